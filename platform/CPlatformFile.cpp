@@ -1,0 +1,229 @@
+#include "CPlatformFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CPlatformFile::~CPlatformFile()
+{
+    Close();
+}
+
+CPlatformFile::OpenResult CPlatformFile::Open(const QString& path, bool readOnly)
+{
+    return OpenFd(path, readOnly ? O_RDONLY : O_RDWR);
+}
+
+CPlatformFile::OpenResult CPlatformFile::Create(const QString& path)
+{
+    // Truncate only once the lock is ours, so that creating over a file in use never destroys it.
+    const OpenResult r = OpenFd(path, O_RDWR | O_CREAT);
+    if (r != OpenResult::Opened)
+        return r;
+    if (::ftruncate(m_fd, 0) != 0) {
+        SetErrorFromErrno(errno);
+        Close();
+        return OpenResult::Failed;
+    }
+    return r;
+}
+
+CPlatformFile::OpenResult CPlatformFile::OpenFd(const QString& path, int flags)
+{
+    Close();
+    m_error = Error::None;
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        SetErrorFromErrno(errno);
+        return OpenResult::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetError(Error::Other, errno ? errno : EISDIR);
+        ::close(fd);
+        return OpenResult::Failed;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK) {
+            SetError(Error::InUse, e);
+            return OpenResult::InUse;
+        }
+        SetErrorFromErrno(e);
+        return OpenResult::Failed;
+    }
+    m_fd = fd;
+    m_readOnly = (flags & O_ACCMODE) == O_RDONLY;
+    m_position = 0;
+    m_path = path;
+    return OpenResult::Opened;
+}
+
+void CPlatformFile::Close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd); // closing the descriptor also releases the lock
+        m_fd = -1;
+    }
+    m_position = 0;
+}
+
+int64_t CPlatformFile::Read(void* buffer, int64_t count)
+{
+    if (m_fd < 0 || count < 0) {
+        SetError(Error::Other, EBADF);
+        return 0;
+    }
+    auto* p = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(m_fd, p + done, size_t(count - done), off_t(m_position + uint64_t(done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetErrorFromErrno(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    m_position += uint64_t(done);
+    return done;
+}
+
+bool CPlatformFile::Write(const void* buffer, int64_t count)
+{
+    return WriteRaw(buffer, count);
+}
+
+bool CPlatformFile::WriteRaw(const void* buffer, int64_t count)
+{
+    if (m_fd < 0 || count < 0) {
+        SetError(Error::Other, EBADF);
+        return false;
+    }
+    if (m_readOnly) {
+        SetError(Error::ReadOnly, EBADF);
+        return false;
+    }
+    const auto* p = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(m_fd, p + done, size_t(count - done), off_t(m_position + uint64_t(done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetErrorFromErrno(errno);
+            m_position += uint64_t(done);
+            return false;
+        }
+        done += n;
+    }
+    m_position += uint64_t(done);
+    return true;
+}
+
+bool CPlatformFile::SetLength(uint64_t length)
+{
+    if (m_fd < 0) {
+        SetError(Error::Other, EBADF);
+        return false;
+    }
+    if (m_readOnly) {
+        SetError(Error::ReadOnly, EBADF);
+        return false;
+    }
+    const uint64_t current = Length();
+    if (length > current) {
+        // ftruncate alone would make a sparse file and the full disk would only show at a later write.
+        const int rc = ::posix_fallocate(m_fd, off_t(current), off_t(length - current));
+        if (rc == 0)
+            return true;
+        if (rc != EOPNOTSUPP && rc != EINVAL) {
+            SetErrorFromErrno(rc);
+            return false;
+        }
+    }
+    if (::ftruncate(m_fd, off_t(length)) != 0) {
+        SetErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+uint64_t CPlatformFile::Length() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return uint64_t(st.st_size);
+}
+
+bool CPlatformFile::Flush()
+{
+    if (m_fd < 0)
+        return false;
+    if (m_readOnly)
+        return true;
+    if (::fdatasync(m_fd) != 0) {
+        SetErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+QString CPlatformFile::LastErrorText() const
+{
+    return QString::fromLocal8Bit(std::strerror(m_errno));
+}
+
+bool CPlatformFile::IsReadOnlyFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return false;
+    // Root may write anywhere, so the permission bits are what count as the read-only attribute.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::access(native.constData(), W_OK) != 0;
+}
+
+void CPlatformFile::SetErrorFromErrno(int e)
+{
+    switch (e) {
+    case ENOSPC:
+    case EDQUOT:
+        SetError(Error::DiskFull, e);
+        break;
+    case EWOULDBLOCK:
+        SetError(Error::InUse, e);
+        break;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        SetError(Error::ReadOnly, e);
+        break;
+    case ENOENT:
+        SetError(Error::NotFound, e);
+        break;
+    default:
+        SetError(Error::Other, e);
+        break;
+    }
+}

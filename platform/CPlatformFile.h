@@ -1,0 +1,64 @@
+// A file opened with exclusive sharing: the file services the data file class builds on.
+// Every opener of ours takes an exclusive, non-blocking lock on the file, so a second opener (another
+// process, or a second store in this one) is refused with "in use" instead of sharing the file.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class CPlatformFile {
+public:
+    enum class OpenResult { Opened, InUse, Failed };
+    enum class Error { None, InUse, DiskFull, ReadOnly, NotFound, Other };
+
+    CPlatformFile() = default;
+    CPlatformFile(const CPlatformFile&) = delete;
+    CPlatformFile& operator=(const CPlatformFile&) = delete;
+    virtual ~CPlatformFile();
+
+    // Opens an existing file, read-only or for reading and writing, with exclusive sharing.
+    OpenResult Open(const QString& path, bool readOnly);
+    // Creates the file (truncating an existing one) for reading and writing, with exclusive sharing.
+    OpenResult Create(const QString& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    bool IsReadOnly() const { return m_readOnly; }
+    const QString& Path() const { return m_path; }
+
+    void Seek(uint64_t position) { m_position = position; }
+    uint64_t Position() const { return m_position; }
+    // Reads up to `count` bytes at the current position; returns the number read (short at the end).
+    int64_t Read(void* buffer, int64_t count);
+    // Writes all `count` bytes at the current position; false on any failure (see LastError()).
+    virtual bool Write(const void* buffer, int64_t count);
+    // Sets the file length; growth reserves the disk space so that a full disk is told at once.
+    bool SetLength(uint64_t length);
+    uint64_t Length() const;
+    // Forces written data to the disk (fdatasync).
+    bool Flush();
+
+    Error LastError() const { return m_error; }
+    QString LastErrorText() const;
+
+    // True when the file carries no write permission (our stand-in for the read-only attribute).
+    static bool IsReadOnlyFile(const QString& path);
+
+protected:
+    void SetError(Error error, int errnoValue = 0)
+    {
+        m_error = error;
+        m_errno = errnoValue;
+    }
+    bool WriteRaw(const void* buffer, int64_t count);
+
+private:
+    OpenResult OpenFd(const QString& path, int flags);
+    void SetErrorFromErrno(int e);
+
+    int m_fd = -1;
+    bool m_readOnly = false;
+    uint64_t m_position = 0;
+    QString m_path;
+    Error m_error = Error::None;
+    int m_errno = 0;
+};

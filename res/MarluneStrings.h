@@ -1,0 +1,36 @@
+// Access to the string table: the texts the program shows, by resource number.
+#pragma once
+
+#include <QString>
+
+// Returns the text of string `id`, or a null QString when the table has no such string.
+QString MarluneString(int id);
+bool HasMarluneString(int id);
+
+// Numbers of the strings the store and its callers refer to by name.
+namespace Str {
+enum : int {
+    DecompressFailed = 122,
+    CannotWriteMore = 123,
+    FileWriteFailed = 124,
+    CompressFailed = 125,
+    NoMemorySave = 132,
+    DiskWriteFailed = 133,
+    TitleTooLong = 135,
+    DataInvalid = 142,
+    WrongPassword = 143,
+    DataFileMissingCreate = 183,
+    ChangeDataLocation = 184,
+    CreateFailed = 185,
+    ReadOnly = 186,
+    InUseChangeLocation = 188,
+    NoMemory = 196,
+    DataFolderNotFound = 197,
+    DataTooLarge = 226,
+    ProgramName = 235,
+    AskPlainTextMode = 236,
+    BackupFound = 244,
+    RestoreFailed = 245,
+    DataFolderInvalid = 254,
+};
+}
