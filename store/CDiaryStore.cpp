@@ -1,0 +1,490 @@
+// The container: opening, verifying, creating the data file, allocation and the header settings.
+#include "CDiaryStore.h"
+
+#include "Codepage932.h"
+#include "FileKey.h"
+#include "MarluneStrings.h"
+#include "RecordLayout.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+std::atomic<bool> g_fileTooLarge{false};
+
+IndexEntry MakeEntry(Unit unit, const RecordHead& h, bool hidden)
+{
+    return IndexEntry{unit, h.length, h.year, h.month, h.day, h.type, uint8_t(hidden ? 1 : 0)};
+}
+} // namespace
+
+bool CDiaryStore::FileTooLarge()
+{
+    return g_fileTooLarge.load();
+}
+
+void CDiaryStore::ResetFileTooLarge()
+{
+    g_fileTooLarge = false;
+}
+
+CDiaryStore::CDiaryStore(IStoreUi* ui) : m_ui(ui ? ui : &m_silent), m_key(FileKey()), m_sizeLimit(rec::kSizeLimit) {}
+
+CDiaryStore::~CDiaryStore()
+{
+    Close();
+}
+
+bool CDiaryStore::Create(const QString& path)
+{
+    m_cipher.SetKey(reinterpret_cast<const uint8_t*>(m_key.constData()), size_t(m_key.size()));
+    Close();
+    if (m_file.Create(path) != CPlatformFile::OpenResult::Opened)
+        return false;
+    uint8_t h[rec::kUnit] = {};
+    h[0] = rec::HeaderRecord;
+    rec::Put32(h, 8, 1);
+    rec::Put32(h, rec::hdr::Total, 1);
+    h[rec::hdr::Major] = 4;
+    h[rec::hdr::Minor] = 70;
+    std::memcpy(h + rec::hdr::Magic, rec::hdr::kMagic, sizeof rec::hdr::kMagic);
+    h[rec::hdr::FormatFlag] = 1;
+    h[rec::hdr::PlainText] = 1;
+    h[rec::hdr::SkipEnter] = 1;
+    h[rec::hdr::AutoResize] = 1;
+    rec::Put32(h, rec::hdr::MaxPicture, 1280);
+    m_cipher.Encipher(h, sizeof h);
+    m_file.Seek(0);
+    m_file.ArmGuard();
+    const bool ok = m_file.Write(h, sizeof h) && m_file.Flush();
+    m_total = 1;
+    m_file.Close();
+    m_index.Clear();
+    return ok;
+}
+
+int CDiaryStore::Open(bool readOnly)
+{
+    Close();
+    m_cipher.SetKey(reinterpret_cast<const uint8_t*>(m_key.constData()), size_t(m_key.size()));
+    m_readOnly = CPlatformFile::IsReadOnlyFile(m_path);
+    switch (m_file.Open(m_path, readOnly || m_readOnly)) {
+    case CPlatformFile::OpenResult::Opened:
+        break;
+    case CPlatformFile::OpenResult::InUse:
+        return InUse;
+    case CPlatformFile::OpenResult::Failed:
+        return OpenFailed;
+    }
+    uint8_t h[rec::kUnit] = {};
+    m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
+    BuildIndex();
+    if (!m_file.IsReadOnly())
+        Recover();
+    return Opened;
+}
+
+void CDiaryStore::Close()
+{
+    m_file.Close();
+    m_index.Clear();
+    m_chainIntact = false;
+    m_total = 0;
+}
+
+// Walks the chain once from unit 0, exactly as every search would, and keeps the heads. A walk that
+// meets a zero length or runs past the physical end stops there and marks the chain broken: such a
+// file fails Verify and is never written.
+void CDiaryStore::BuildIndex()
+{
+    m_index.Clear();
+    m_chainIntact = false;
+    const uint64_t physicalUnits = m_file.Length() / rec::kUnit;
+    uint8_t header[rec::kUnit] = {};
+    const bool magicOk = ReadHeader(header) && std::memcmp(header + rec::hdr::Magic, rec::hdr::kMagic, 7) == 0;
+    uint64_t u = 0;
+    bool broken = false;
+    while (u < m_total) {
+        uint8_t h[rec::kHeadSize];
+        if (u >= physicalUnits || !ReadHead24(u, h)) {
+            broken = true;
+            break;
+        }
+        const RecordHead head = RecordHead::Decode(h);
+        if (head.length == 0) {
+            broken = true;
+            break;
+        }
+        m_index.Append(MakeEntry(u, head, (head.flags & rec::kPending) && head.type != rec::Free));
+        u += head.length;
+    }
+    m_chainIntact = magicOk && !broken && u == m_total && m_total <= physicalUnits && m_total > 0;
+
+    // A committed save whose old records were not yet freed: its records are the entry, the old ones
+    // are not (Recover() makes that so on disk when the file is writable).
+    if (magicOk && std::memcmp(header + rec::hdr::JournalMark, rec::hdr::kJournal, 4) == 0) {
+        const DiaryDate date{int16_t(rec::Get16(header, rec::hdr::JournalYear)), header[rec::hdr::JournalMonth],
+                             header[rec::hdr::JournalDay]};
+        Unit keep[3];
+        for (int i = 0; i < 3; ++i)
+            keep[i] = rec::Get64(header, rec::hdr::JournalUnits + 8 * i);
+        for (const IndexEntry& e : m_index.Entries()) {
+            const bool kept = e.unit != 0 && (e.unit == keep[0] || e.unit == keep[1] || e.unit == keep[2]);
+            IndexEntry copy = e;
+            if (kept)
+                copy.hidden = 0;
+            else if (e.SameDate(date) &&
+                     (e.type == rec::EntryHead || e.type == rec::PlainBody || e.type == rec::RichBody))
+                copy.hidden = 1;
+            else
+                continue;
+            m_index.Update(copy);
+        }
+    }
+}
+
+// Finishes what an interrupted save left: frees the records the index hides and clears the journal.
+void CDiaryStore::Recover()
+{
+    if (!m_chainIntact)
+        return;
+    uint8_t header[rec::kUnit];
+    if (!ReadHeader(header))
+        return;
+    const bool journal = std::memcmp(header + rec::hdr::JournalMark, rec::hdr::kJournal, 4) == 0;
+    std::vector<Unit> hidden;
+    for (const IndexEntry& e : m_index.Entries())
+        if (e.hidden)
+            hidden.push_back(e.unit);
+    if (!journal && hidden.empty())
+        return;
+    for (Unit u : hidden)
+        FreeRecordAt(u);
+    if (journal) {
+        for (int i = 0; i < 3; ++i) {
+            const Unit u = rec::Get64(header, rec::hdr::JournalUnits + 8 * i);
+            uint8_t h[rec::kHeadSize];
+            if (u != 0 && u < m_total && m_index.Find(u) < m_index.Size() && ReadHead24(u, h) &&
+                (h[1] & rec::kPending)) {
+                h[1] = 0;
+                WriteHead24(u, h);
+            }
+        }
+        ChangeHeader([](uint8_t* h) { std::memset(h + rec::hdr::JournalMark, 0, 36); });
+    }
+    m_file.Flush();
+}
+
+bool CDiaryStore::Verify()
+{
+    if (!m_file.IsOpen() || !m_chainIntact)
+        return false;
+    for (const IndexEntry& e : m_index.Entries())
+        if (!rec::IsKnownType(e.type))
+            return false;
+    return true;
+}
+
+int64_t CDiaryStore::ReadAt(int64_t count, void* destination)
+{
+    if (count <= 0)
+        return 0;
+    QByteArray tmp(qsizetype((count + 7) & ~int64_t(7)), '\0');
+    const int64_t got = m_file.Read(tmp.data(), count);
+    if (got < count)
+        return got;
+    m_cipher.Decipher(reinterpret_cast<uint8_t*>(tmp.data()), size_t(tmp.size()));
+    std::memcpy(destination, tmp.constData(), size_t(count));
+    return got;
+}
+
+bool CDiaryStore::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
+{
+    const uint64_t bytes = units * rec::kUnit;
+    m_file.Seek(unit * rec::kUnit);
+    if (m_file.Read(destination, int64_t(bytes)) != int64_t(bytes))
+        return false;
+    m_cipher.Decipher(destination, size_t(bytes));
+    return true;
+}
+
+bool CDiaryStore::ReadHead24(Unit unit, uint8_t* plain24)
+{
+    m_file.Seek(unit * rec::kUnit);
+    if (m_file.Read(plain24, rec::kHeadSize) != rec::kHeadSize)
+        return false;
+    m_cipher.Decipher(plain24, rec::kHeadSize);
+    return true;
+}
+
+bool CDiaryStore::WriteHead24(Unit unit, const uint8_t* plain24)
+{
+    uint8_t h[rec::kHeadSize];
+    std::memcpy(h, plain24, sizeof h);
+    m_cipher.Encipher(h, sizeof h);
+    m_file.Seek(unit * rec::kUnit);
+    m_file.ArmGuard();
+    return m_file.Write(h, sizeof h);
+}
+
+bool CDiaryStore::ReadHeader(uint8_t* header128)
+{
+    return ReadUnits(0, 1, header128);
+}
+
+bool CDiaryStore::WriteHeader(const uint8_t* plain128)
+{
+    uint8_t h[rec::kUnit];
+    std::memcpy(h, plain128, sizeof h);
+    m_cipher.Encipher(h, sizeof h);
+    m_file.Seek(0);
+    m_file.ArmGuard();
+    return m_file.Write(h, sizeof h);
+}
+
+template <typename Fn>
+void CDiaryStore::ChangeHeader(Fn&& change)
+{
+    uint8_t h[rec::kUnit];
+    if (!ReadHeader(h))
+        return;
+    change(h);
+    WriteHeader(h);
+}
+
+void CDiaryStore::IndexRecord(Unit unit, const RecordHead& head, bool hidden)
+{
+    m_index.Update(MakeEntry(unit, head, hidden));
+}
+
+bool CDiaryStore::WriteRecord(const uint8_t* buffer)
+{
+    const uint32_t n = rec::Get32(buffer, 8);
+    if (n == 0 || !m_chainIntact || m_file.IsReadOnly())
+        return false;
+    Unit s = FindFreeSpace(n);
+    if (s == 0) {
+        if (!m_chainIntact)
+            return false;
+        if ((m_total + n) * rec::kUnit > m_sizeLimit) {
+            g_fileTooLarge = true;
+            Message(Str::DataTooLarge);
+            return false;
+        }
+        s = Grow(m_total + n);
+        if (s == 0)
+            return false;
+    }
+    // The head unit goes last: until it is written the run is still the reserved Free record, so a
+    // failure part-way leaves nothing a reader would take for a record.
+    uint8_t unit[rec::kUnit];
+    for (uint32_t i = n; i-- > 0;) {
+        std::memcpy(unit, buffer + size_t(i) * rec::kUnit, rec::kUnit);
+        m_cipher.Encipher(unit, rec::kUnit);
+        m_file.Seek((s + i) * rec::kUnit);
+        m_file.ArmGuard();
+        if (!m_file.Write(unit, rec::kUnit))
+            return false;
+    }
+    const RecordHead head = RecordHead::Decode(buffer);
+    IndexRecord(s, head, (head.flags & rec::kPending) != 0);
+    m_lastWritten = s;
+    return true;
+}
+
+Unit CDiaryStore::FindFreeSpace(uint32_t units)
+{
+    if (m_total == 0 || units == 0 || !m_chainIntact || m_file.IsReadOnly())
+        return 0;
+    const auto& entries = m_index.Entries();
+    size_t i = 0;
+    while (i < entries.size()) {
+        if (entries[i].type != rec::Free) {
+            ++i;
+            continue;
+        }
+        uint64_t sum = entries[i].length;
+        size_t j = i + 1;
+        while (sum < units && j < entries.size() && entries[j].type == rec::Free)
+            sum += entries[j++].length;
+        if (sum < units) {
+            if (j >= entries.size())
+                return 0;
+            i = j + 1; // the record that interrupted the run cannot be part of any run
+            continue;
+        }
+        // Take the run [i, j) of `sum` units: a Free head of the asked length, the rest stays free.
+        const Unit s = entries[i].unit;
+        uint8_t h[rec::kHeadSize];
+        if (!ReadHead24(s, h))
+            return 0;
+        RecordHead first = RecordHead::Decode(h);
+        first.type = rec::Free;
+        first.flags = 0;
+        first.length = units;
+        std::vector<IndexEntry> replacement{MakeEntry(s, first, false)};
+        if (sum > units) {
+            RecordHead rest = first;
+            rest.length = uint32_t(sum - units);
+            uint8_t r[rec::kHeadSize];
+            std::memcpy(r, h, sizeof r);
+            rest.EncodeInto(r);
+            if (!WriteHead24(s + units, r))
+                return 0;
+            replacement.push_back(MakeEntry(s + units, rest, false));
+        }
+        first.EncodeInto(h);
+        if (!WriteHead24(s, h))
+            return 0;
+        m_index.Replace(i, j, replacement);
+        return s;
+    }
+    return 0;
+}
+
+Unit CDiaryStore::Grow(uint64_t newTotal)
+{
+    if (!m_chainIntact || newTotal <= m_total || m_file.IsReadOnly())
+        return 0;
+    uint8_t header[rec::kUnit];
+    if (!ReadHeader(header))
+        return 0;
+    const uint64_t oldLength = m_file.Length();
+    const Unit first = m_total;
+    auto fail = [&]() -> Unit {
+        if (m_file.LastError() == CPlatformFile::Error::DiskFull)
+            Message(Str::CannotWriteMore);
+        m_file.CPlatformFile::SetLength(oldLength);
+        return 0;
+    };
+    if (!m_file.SetLength(newTotal * rec::kUnit))
+        return fail();
+    // The new units become one Free record before the header counts them, so the chain is valid at
+    // every moment even if the caller's write never comes.
+    uint8_t freeHead[rec::kHeadSize] = {};
+    rec::Put32(freeHead, 8, uint32_t(newTotal - first));
+    if (!WriteHead24(first, freeHead))
+        return fail();
+    rec::Put32(header, rec::hdr::Total, uint32_t(newTotal));
+    if (!WriteHeader(header))
+        return fail();
+    m_total = newTotal;
+    m_index.Append(MakeEntry(first, RecordHead::Decode(freeHead), false));
+    return first;
+}
+
+bool CDiaryStore::FreeRecordAt(Unit unit)
+{
+    const size_t i = m_index.Find(unit);
+    if (i >= m_index.Size() || unit == 0 || m_file.IsReadOnly())
+        return false;
+    uint8_t h[rec::kHeadSize];
+    if (!ReadHead24(unit, h))
+        return false;
+    h[0] = rec::Free;
+    h[1] = 0;
+    if (!WriteHead24(unit, h))
+        return false;
+    IndexEntry e = m_index.Entries()[i];
+    e.type = rec::Free;
+    e.hidden = 0;
+    m_index.Update(e);
+    return true;
+}
+
+bool CDiaryStore::WriteUnitAt(Unit unit, const uint8_t* plain128)
+{
+    if (unit == 0 || unit >= m_total || m_file.IsReadOnly())
+        return false;
+    uint8_t u[rec::kUnit];
+    std::memcpy(u, plain128, sizeof u);
+    m_cipher.Encipher(u, sizeof u);
+    m_file.Seek(unit * rec::kUnit);
+    m_file.ArmGuard();
+    if (!m_file.Write(u, sizeof u))
+        return false;
+    if (m_index.Find(unit) < m_index.Size()) {
+        const RecordHead head = RecordHead::Decode(plain128);
+        IndexRecord(unit, head, (head.flags & rec::kPending) != 0);
+    }
+    return true;
+}
+
+// ---- header settings: read the header, change one field, write it back and flush ----
+
+QString CDiaryStore::GetPassword()
+{
+    uint8_t h[rec::kUnit];
+    if (!ReadHeader(h))
+        return QString();
+    return FromCp932(QByteArray(reinterpret_cast<const char*>(h + rec::hdr::Password), rec::hdr::PasswordSize));
+}
+
+void CDiaryStore::SetPassword(const QString& password)
+{
+    const QByteArray bytes = ToCp932(password).left(rec::hdr::PasswordSize);
+    ChangeHeader([&](uint8_t* h) {
+        std::memset(h + rec::hdr::Password, 0, rec::hdr::PasswordSize);
+        std::memcpy(h + rec::hdr::Password, bytes.constData(), size_t(bytes.size()));
+    });
+    m_file.Flush();
+}
+
+namespace {
+template <typename Store>
+uint8_t HeaderByte(Store& store, int offset)
+{
+    uint8_t h[rec::kUnit] = {};
+    return store.ReadHeader(h) ? h[offset] : 0;
+}
+} // namespace
+
+bool CDiaryStore::GetPlainTextMode()
+{
+    return HeaderByte(*this, rec::hdr::PlainText) == 1;
+}
+
+bool CDiaryStore::PlainTextModeChosen()
+{
+    return HeaderByte(*this, rec::hdr::PlainText) != 0;
+}
+
+void CDiaryStore::SetPlainTextMode(bool on)
+{
+    ChangeHeader([on](uint8_t* h) { h[rec::hdr::PlainText] = on ? 1 : 2; });
+    m_file.Flush();
+}
+
+bool CDiaryStore::GetSkipEnter()
+{
+    return HeaderByte(*this, rec::hdr::SkipEnter) == 1;
+}
+
+void CDiaryStore::SetSkipEnter(bool on)
+{
+    ChangeHeader([on](uint8_t* h) { h[rec::hdr::SkipEnter] = on ? 1 : 0; });
+    m_file.Flush();
+}
+
+bool CDiaryStore::GetAutoResize()
+{
+    return HeaderByte(*this, rec::hdr::AutoResize) == 1;
+}
+
+void CDiaryStore::SetAutoResize(bool on)
+{
+    ChangeHeader([on](uint8_t* h) { h[rec::hdr::AutoResize] = on ? 1 : 0; });
+    m_file.Flush();
+}
+
+uint32_t CDiaryStore::GetMaxPictureSize()
+{
+    uint8_t h[rec::kUnit] = {};
+    return ReadHeader(h) ? rec::Get32(h, rec::hdr::MaxPicture) : 0;
+}
+
+void CDiaryStore::SetMaxPictureSize(uint32_t pixels)
+{
+    ChangeHeader([pixels](uint8_t* h) { rec::Put32(h, rec::hdr::MaxPicture, pixels); });
+    m_file.Flush();
+}

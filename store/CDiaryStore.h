@@ -1,0 +1,146 @@
+// The one store object of a run: the data file, its records and every operation on them.
+// It holds the file open with exclusive sharing between Open and Close; whole-file operations close
+// it and open it again. Failures reach the user through IStoreUi, never through a widget.
+#pragma once
+
+#include "Blowfish.h"
+#include "CMarluneFile.h"
+#include "RecordIndex.h"
+#include "StoreTypes.h"
+#include "StoreUi.h"
+
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class CDiaryStore {
+public:
+    enum OpenResult { Opened = 0, InUse = 1, OpenFailed = 2 };
+
+    explicit CDiaryStore(IStoreUi* ui = nullptr);
+    ~CDiaryStore();
+    CDiaryStore(const CDiaryStore&) = delete;
+    CDiaryStore& operator=(const CDiaryStore&) = delete;
+
+    void SetUi(IStoreUi* ui) { m_ui = ui ? ui : &m_silent; }
+    IStoreUi* Ui() const { return m_ui; }
+    void SetPath(const QString& dataFilePath) { m_path = dataFilePath; }
+    const QString& Path() const { return m_path; }
+    // The 32-character file key; bulk operations copy it into a second store before use.
+    void SetKey(const QByteArray& key) { m_key = key; }
+    const QByteArray& Key() const { return m_key; }
+
+    // ---- container ----
+    bool Create(const QString& path);
+    int Open(bool readOnly = false);
+    void Close();
+    bool IsOpen() const { return m_file.IsOpen(); }
+    bool IsReadOnly() const { return m_readOnly; }
+    bool Verify();
+    uint64_t TotalUnits() const { return m_total; }
+
+    bool WriteRecord(const uint8_t* buffer);
+    Unit FindFreeSpace(uint32_t units);
+    Unit Grow(uint64_t newTotal);
+    bool FreeRecordAt(Unit unit);
+    bool WriteUnitAt(Unit unit, const uint8_t* plain128);
+    void Seek(uint64_t bytePosition) { m_file.Seek(bytePosition); }
+    int64_t ReadAt(int64_t count, void* destination);
+    // Reads and deciphers `units` whole units starting at `unit`; false when the file is shorter.
+    bool ReadUnits(Unit unit, uint64_t units, uint8_t* destination);
+
+    // ---- header settings ----
+    QString GetPassword();
+    void SetPassword(const QString& password);
+    bool GetPlainTextMode();
+    void SetPlainTextMode(bool on);
+    bool PlainTextModeChosen();
+    bool GetSkipEnter();
+    void SetSkipEnter(bool on);
+    bool GetAutoResize();
+    void SetAutoResize(bool on);
+    uint32_t GetMaxPictureSize();
+    void SetMaxPictureSize(uint32_t pixels);
+    // The deciphered 128-byte header; false when it cannot be read.
+    bool ReadHeader(uint8_t* header128);
+
+    // ---- entries ----
+    Unit FindEntryHead(const DiaryDate& date, uint8_t* head128 = nullptr, uint8_t* title128 = nullptr);
+    std::optional<QByteArray> ReadPlainBody(const DiaryDate& date);
+    QString ReadPlainBodyText(const DiaryDate& date);
+    QString ReadPlainBodyAt(Unit unit);
+    std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
+    Unit FindRichBody(const DiaryDate& date);
+    RecordHead ReadHeadAt(Unit unit);
+    bool DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote);
+    bool ImportEntry(const DiaryDate& date, const QString& body, const QString& title, const QString& weather);
+    Unit NextEntryDate(const DiaryDate& date);
+    Unit PreviousEntryDate(const DiaryDate& date);
+    // Counters per record type 0-7 for keys in [from, to]; empty keys mean "00000000" / "99999999".
+    bool CountRecords(const QString& fromKey, const QString& toKey, std::array<uint64_t, 8>* counts);
+    Unit FindNext(Unit start, bool withAttachments, bool withHeads, RecordHead* head = nullptr);
+    bool DeleteAllContent();
+    Unit FindNextOfYear(Unit start, int year, uint8_t* unit128);
+    // Saves the entry of a date: new records first, then the old ones go (see RecordLayout.h).
+    bool SaveEntry(const EntryData& entry);
+    bool SetEntryColours(const DiaryDate& date, const EntryColours& colours);
+    // Decoded title, weather and colours of a date's head; false when it has none.
+    bool ReadEntryHead(const DiaryDate& date, QString* title, QString* weather, EntryColours* colours);
+
+    // ---- sticky notes and weather ----
+    Unit FindStickyNote(const DiaryDate& date, uint8_t* unit0 = nullptr, uint8_t* unit1 = nullptr);
+    Unit NextStickyNote(Unit start, uint8_t* unit0 = nullptr, uint8_t* unit1 = nullptr, uint8_t* unit2 = nullptr);
+    bool DeleteStickyNote(const DiaryDate& date);
+    bool WriteStickyNote(const uint8_t* record384);
+    Unit ReadWeatherList(uint8_t* buffer640);
+    bool WriteWeatherList(const QStringList& names);
+    // The 20 choices, the defaults when the file has no list.
+    QStringList WeatherChoices();
+    static QStringList DefaultWeatherChoices();
+
+    // ---- helpers for the other store operations ----
+    // First visible record of `type` with `date`, in file order.
+    Unit FindRecord(uint8_t type, const DiaryDate& date) const;
+    const CRecordIndex& Index() const { return m_index; }
+    bool ChainIntact() const { return m_chainIntact; }
+    // Flushes written data to the disk; false (after no message) when that fails.
+    bool Flush() { return m_file.Flush(); }
+    CMarluneFile& File() { return m_file; }
+    // Test seam: a smaller size limit than the real 99,000,000,000 bytes.
+    void SetSizeLimitForTesting(uint64_t bytes) { m_sizeLimit = bytes; }
+    static bool FileTooLarge();
+    static void ResetFileTooLarge();
+
+private:
+    bool WriteHead24(Unit unit, const uint8_t* plain24);
+    bool ReadHead24(Unit unit, uint8_t* plain24);
+    bool WriteHeader(const uint8_t* plain128);
+    template <typename Fn>
+    void ChangeHeader(Fn&& change);
+    void BuildIndex();
+    void Recover();
+    void IndexRecord(Unit unit, const RecordHead& head, bool hidden = false);
+    std::optional<QByteArray> ReadBodyAt(Unit unit, bool richLayout);
+    bool FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t type), const std::vector<Unit>& keep);
+    Unit WriteNewRecord(QByteArray& record, bool pending);
+    bool CommitSave(const DiaryDate& date, const std::vector<Unit>& written);
+    enum class BuildResult { Ok, CompressFailed, NoMemory };
+    BuildResult BuildBodyRecord(uint8_t type, const DiaryDate& date, const QByteArray& raw, QByteArray* record);
+    QByteArray BuildHeadRecord(const DiaryDate& date, const QString& title, const QString& weather,
+                               const EntryColours& colours);
+    void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
+
+    CSilentUi m_silent;
+    IStoreUi* m_ui;
+    QString m_path;
+    QByteArray m_key;
+    Blowfish m_cipher;
+    CMarluneFile m_file;
+    CRecordIndex m_index;
+    uint64_t m_total = 0;
+    uint64_t m_sizeLimit;
+    bool m_readOnly = false;
+    bool m_chainIntact = false;
+    Unit m_lastWritten = 0; // where the last WriteRecord put its record
+};

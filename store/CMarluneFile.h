@@ -1,0 +1,30 @@
+// The data file as the store writes it: the platform file plus a guard against stray header writes.
+// A write at offset 0 fails unless the guard was armed just before it; every write disarms it again,
+// so only the store's own header writes can touch unit 0.
+#pragma once
+
+#include "CPlatformFile.h"
+
+class CMarluneFile : public CPlatformFile {
+public:
+    void ArmGuard() { m_guardArmed = true; }
+    void DisarmGuard() { m_guardArmed = false; }
+    bool Write(const void* buffer, int64_t count) override;
+
+    // Test seam: after `writes` more successful writes (or length changes), every write fails with
+    // `error` until the seam is cleared with a negative count.
+    void FailWritesAfter(int writes, Error error = Error::Other)
+    {
+        m_failAfter = writes;
+        m_failError = error;
+    }
+    bool SetLength(uint64_t length);
+    bool Flush();
+
+private:
+    bool InjectedFailure();
+
+    bool m_guardArmed = false;
+    int m_failAfter = -1;
+    Error m_failError = Error::Other;
+};

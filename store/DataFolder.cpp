@@ -1,0 +1,136 @@
+#include "DataFolder.h"
+
+#include "CDiaryStore.h"
+#include "MarluneStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+QString DefaultDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+           MarluneString(Str::ProgramName);
+}
+
+QString DataFilePath(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QLatin1String(kDataFileName);
+}
+
+bool EnsureDataFolder(const QString& folder, IStoreUi& ui)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        ui.ShowMessage(Str::DataFolderInvalid, MsgIcon::Warning);
+        return false;
+    }
+    if (!info.exists() && !QDir().mkpath(folder)) {
+        ui.ShowMessage(Str::DataFolderNotFound, MsgIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool CopyFileSafely(const QString& source, const QString& target, QString* errorText)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = in.errorString();
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (errorText)
+            *errorText = out.errorString();
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            if (errorText)
+                *errorText = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        if (errorText)
+            *errorText = in.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        if (errorText)
+            *errorText = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+enum class Offer { NoBackup, Restored, Declined, Failed };
+
+Offer OfferBackup(const StartupCheck& check, const QString& dataPath, IStoreUi& ui)
+{
+    if (check.backupPath.isEmpty() || !QFileInfo::exists(check.backupPath))
+        return Offer::NoBackup;
+    if (!ui.AskYesNo(Str::BackupFound, MsgIcon::Warning))
+        return Offer::Declined;
+    QString error;
+    if (CopyFileSafely(check.backupPath, dataPath, &error))
+        return Offer::Restored;
+    ui.ShowText(error, MsgIcon::Warning);
+    ui.ShowMessage(Str::RestoreFailed, MsgIcon::Warning);
+    return Offer::Failed;
+}
+
+int AskChangeLocation(IStoreUi& ui)
+{
+    if (ui.AskYesNo(Str::ChangeDataLocation, MsgIcon::Warning) && ui.ChooseDataLocation())
+        return StartupRetry;
+    return StartupEnd;
+}
+} // namespace
+
+int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreUi& ui)
+{
+    const QString path = DataFilePath(check.folder);
+    store.SetPath(path);
+    if (QFileInfo::exists(path)) {
+        const int opened = store.Open(false);
+        store.Close();
+        if (opened == CDiaryStore::InUse) {
+            if (ui.AskYesNo(Str::InUseChangeLocation, MsgIcon::Warning) && ui.ChooseDataLocation())
+                return StartupRetry;
+            return StartupEnd;
+        }
+        const bool valid = opened == CDiaryStore::Opened && store.Verify();
+        if (opened == CDiaryStore::Opened)
+            store.Close();
+        if (!valid) {
+            ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
+            if (OfferBackup(check, path, ui) == Offer::Restored)
+                return StartupRetry;
+            return AskChangeLocation(ui);
+        }
+    } else {
+        bool create = true;
+        if (check.folderChosenByUser && !check.folderHoldsOlderData)
+            create = ui.AskYesNo(Str::DataFileMissingCreate, MsgIcon::Warning, {QLatin1String(kDataFileName)});
+        if (OfferBackup(check, path, ui) == Offer::Restored)
+            return StartupRetry;
+        if (!create)
+            return AskChangeLocation(ui);
+        if (!store.Create(path)) {
+            ui.ShowMessage(Str::CreateFailed, MsgIcon::Warning);
+            return AskChangeLocation(ui);
+        }
+    }
+    if (CPlatformFile::IsReadOnlyFile(path))
+        ui.ShowMessage(Str::ReadOnly, MsgIcon::Information);
+    return StartupOpened;
+}

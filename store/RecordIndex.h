@@ -1,0 +1,47 @@
+// In-memory copy of the record chain: one small entry per record, in file order.
+// The store holds the data file exclusively for the whole run, so the copy stays exact as long as every
+// change of a record head goes through the store, which updates it on each write. It answers every
+// "walk the chain from unit N" question without reading the file.
+#pragma once
+
+#include "StoreTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+struct IndexEntry {
+    uint64_t unit;
+    uint32_t length;
+    int16_t year;
+    uint8_t month;
+    uint8_t day;
+    uint8_t type;
+    uint8_t hidden; // 1: left out of every search (a record of an uncommitted or superseded save)
+
+    DiaryDate Date() const { return {year, month, day}; }
+    bool SameDate(const DiaryDate& d) const { return year == d.year && month == d.month && day == d.day; }
+};
+static_assert(sizeof(IndexEntry) <= 24);
+
+class CRecordIndex {
+public:
+    void Clear() { m_entries.clear(); }
+    void Append(const IndexEntry& e) { m_entries.push_back(e); }
+    const std::vector<IndexEntry>& Entries() const { return m_entries; }
+    size_t Size() const { return m_entries.size(); }
+    size_t MemoryBytes() const { return m_entries.capacity() * sizeof(IndexEntry); }
+
+    // Position of the first record whose unit is >= `unit`.
+    size_t LowerBound(uint64_t unit) const;
+    // Position of the record starting exactly at `unit`, or Size().
+    size_t Find(uint64_t unit) const;
+
+    // Replaces records [first, last) by `replacement` (which must cover the same units).
+    void Replace(size_t first, size_t last, const std::vector<IndexEntry>& replacement);
+    // Sets the head of the record at `unit` (adding it when the unit starts no record, which only
+    // happens for units appended by growth).
+    void Update(const IndexEntry& e);
+
+private:
+    std::vector<IndexEntry> m_entries;
+};

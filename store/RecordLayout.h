@@ -1,0 +1,158 @@
+// Byte layout of the data file "Marlune42.dat". Everything a reader needs to understand a byte of the
+// file is in this header's comments.
+//
+// The file is a chain of records made of 128-byte units; its length is always a whole number of
+// units. Every unit is stored enciphered (Blowfish, ECB, little-endian halves); the layouts below are
+// the plain form. All integers are little-endian. Texts are UTF-16LE except the header password and
+// the title of the compact entry head, which are code page 932.
+//
+// Invariants the store keeps:
+//   - the chain of record lengths, walked from unit 0, ends exactly at the header's total unit count;
+//   - a run reserved for a record is always a valid Free record until the record is written over it;
+//   - a save leaves the date with the complete old or the complete new entry, never neither and never
+//     a mix (see the save journal below).
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <cstring>
+
+namespace rec {
+
+constexpr uint32_t kUnit = 128;
+constexpr uint64_t kSizeLimit = 99'000'000'000ull; // bytes; a data file never grows past this
+
+// Record types.
+enum Type : uint8_t {
+    Free = 0,
+    EntryHead = 1,
+    PlainBody = 2,
+    StickyNote = 3,
+    Attachment = 4,
+    RichBody = 5,
+    WeatherList = 6,
+    Thumbnail = 7,
+    HeaderRecord = 0xFF,
+};
+inline bool IsKnownType(uint8_t t) { return t <= Thumbnail || t == HeaderRecord; }
+
+// RecordHead: the first 24 bytes of the first unit of every record.
+//   off size field
+//     0    1 record type
+//     1    1 reserved; our saves put kPending here while a new record is not yet committed
+//     2    2 year (signed)
+//     4    1 month (0 for a year note)
+//     5    1 day (0 for a month or year note)
+//     6    2 reserved
+//     8    4 length in units, this unit included (at least 1)
+//    12   12 type-specific
+constexpr int kHeadSize = 24;
+constexpr uint8_t kPending = 0x01;
+
+// DataFileHeader: unit 0, a record of length 1.
+//   off size field                                            written by Create
+//     0    1 type 0xFF                                         0xFF
+//     8    4 length in units                                   1
+//    24    4 total units in the file, header included (u32)    1
+//    28   11 password, code page 932, NUL-padded (0 = none)    0
+//    39    1 major version of the writer                       4
+//    40    1 minor version of the writer                       70
+//    41    7 magic "Marlune", no terminator                    "Marlune"
+//    48    1 format flag (not interpreted)                     1
+//    49    1 plain-text mode: 0 never chosen, 1 on, 2 off      1
+//    50    1 skip Enter in the password dialog (6+ chars)      1
+//    51    1 shrink attached pictures                          1
+//    52    4 maximum picture size in pixels, 0 reads as 1280   1280
+//    56   72 reserved in the format; we keep the save journal here:
+//    56    4   journal mark "SAVE" while a committed save is being applied, else 0
+//    60    2   date of that save: year
+//    62    1   month
+//    63    1   day
+//    64   24   three u64 units of the records that make up the new entry (0 = unused)
+//
+// The journal is what makes a save atomic: new records are first written with kPending in byte 1
+// (readers ignore them), flushed, then the journal is written in one header write (the commit), then
+// the old records are freed, the pending marks cleared and the journal erased. At open, a journal
+// still present is applied again and remaining pending records are freed.
+namespace hdr {
+constexpr int Total = 24, Password = 28, PasswordSize = 11, Major = 39, Minor = 40, Magic = 41, FormatFlag = 48,
+              PlainText = 49, SkipEnter = 50, AutoResize = 51, MaxPicture = 52, JournalMark = 56, JournalYear = 60,
+              JournalMonth = 62, JournalDay = 63, JournalUnits = 64;
+constexpr char kMagic[7] = {'M', 'a', 'r', 'l', 'u', 'n', 'e'};
+constexpr char kJournal[4] = {'S', 'A', 'V', 'E'};
+} // namespace hdr
+
+// EntryHead (type 1), normally 2 units.
+//   unit 0: 0 head (length 2) | 24 compact title, 40 bytes cp932 (length-1 records only)
+//           65 weather, 10 UTF-16 units, NUL-padded (not 2-aligned) | 88 title colour 0x00BBGGRR
+//           92 background set 0/1 | 96 background colour | 100 blink kind 0/1/2
+//           102 colours set 0/1 (0 = defaults apply)
+//   unit 1: title, 64 UTF-16 units, NUL-padded
+// A length-1 record is the older compact form; this program never writes it.
+namespace head {
+constexpr int CompactTitle = 24, CompactTitleSize = 40, Weather = 65, WeatherChars = 10, TitleColour = 88,
+              BackgroundSet = 92, Background = 96, Blink = 100, ColoursSet = 102, TitleChars = 64;
+}
+
+// PlainBody (type 2): UTF-16 text with its NUL, zlib-compressed.
+//   24 raw size in bytes ((units + 1) * 2) | 28 compressed 1/0 | 32 stored size (u32) | 44 data...
+// Units for stored size L: 1 when L <= 84, else (L - 84) / 128 + 2.
+namespace plain {
+constexpr int RawSize = 24, Compressed = 28, StoredSize = 32, Data = 44, FirstUnitData = 84;
+inline uint32_t UnitsFor(uint64_t stored)
+{
+    return stored <= FirstUnitData ? 1u : uint32_t((stored - FirstUnitData) / kUnit + 2);
+}
+} // namespace plain
+
+// RichBody (type 5): RTF text, zlib-compressed.
+//   24 raw size | 28 compressed 1/0 | 32 stored size (u64, low 32 bits used) | 128 data (unit 1 on)
+// Units for stored size L: L / 128 + 2.
+namespace rich {
+constexpr int RawSize = 24, Compressed = 28, StoredSize = 32;
+inline uint32_t UnitsFor(uint64_t stored) { return uint32_t(stored / kUnit + 2); }
+} // namespace rich
+
+// StickyNote (type 3), 3 units.
+//   unit 0: 64 face name (16 UTF-16) | 96 width | 100 height | 104 weight | 108 italic
+//           112 text colour | 116 background | 120 position (1/10000 of the main window height)
+//           124 edge 0 left / 1 right | 125 transparency %
+//   unit 1: 0 blink kind | 1 start enabled | 2 start year (i16) | 4 month | 5 day
+//           6 end enabled | 8 end year (i16) | 10 month | 11 day
+//   unit 2: text, 64 UTF-16 units, NUL-padded
+namespace sticky {
+constexpr int Units = 3, Face = 64, FaceChars = 16, Width = 96, Height = 100, Weight = 104, Italic = 108,
+              TextColour = 112, Background = 116, Position = 120, Edge = 124, Transparency = 125;
+constexpr int BlinkKind = 0, StartEnabled = 1, StartYear = 2, StartMonth = 4, StartDay = 5, EndEnabled = 6,
+              EndYear = 8, EndMonth = 10, EndDay = 11, TextChars = 64;
+} // namespace sticky
+
+// WeatherList (type 6), 5 units, date 0/0/0, one per file.
+//   128 twenty slots of 20 bytes: a name of up to 10 UTF-16 units, NUL-padded; empty = unused
+namespace weather {
+constexpr int Units = 5, Slots = 128, SlotSize = 20, SlotCount = 20, SlotChars = 10;
+}
+
+inline uint16_t Get16(const uint8_t* p, int off) { return uint16_t(p[off] | p[off + 1] << 8); }
+inline uint32_t Get32(const uint8_t* p, int off)
+{
+    return uint32_t(p[off]) | uint32_t(p[off + 1]) << 8 | uint32_t(p[off + 2]) << 16 | uint32_t(p[off + 3]) << 24;
+}
+inline uint64_t Get64(const uint8_t* p, int off) { return Get32(p, off) | uint64_t(Get32(p, off + 4)) << 32; }
+inline void Put16(uint8_t* p, int off, uint16_t v)
+{
+    p[off] = uint8_t(v);
+    p[off + 1] = uint8_t(v >> 8);
+}
+inline void Put32(uint8_t* p, int off, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[off + i] = uint8_t(v >> (8 * i));
+}
+inline void Put64(uint8_t* p, int off, uint64_t v)
+{
+    Put32(p, off, uint32_t(v));
+    Put32(p, off + 4, uint32_t(v >> 32));
+}
+
+} // namespace rec
