@@ -46,7 +46,8 @@ CPlatformFile::OpenResult CPlatformFile::OpenFd(const QString& path, int flags)
         SetErrorFromErrno(errno);
         return OpenResult::Failed;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         SetError(Error::Other, errno ? errno : EISDIR);
         ::close(fd);
@@ -168,7 +169,8 @@ bool CPlatformFile::SetLength(uint64_t length)
 
 uint64_t CPlatformFile::Length() const
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return 0;
     return uint64_t(st.st_size);
@@ -195,7 +197,8 @@ QString CPlatformFile::LastErrorText() const
 bool CPlatformFile::IsReadOnlyFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(native.constData(), &st) != 0)
         return false;
     // Root may write anywhere, so the permission bits are what count as the read-only attribute.

@@ -6,7 +6,8 @@
 #include <QString>
 #include <cstdint>
 
-class CPlatformFile {
+class CPlatformFile
+{
 public:
     enum class OpenResult { Opened, InUse, Failed };
     enum class Error { None, InUse, DiskFull, ReadOnly, NotFound, Other };

@@ -8,7 +8,8 @@ QString MarluneString(int id);
 bool HasMarluneString(int id);
 
 // Numbers of the strings the store and its callers refer to by name.
-namespace Str {
+namespace Str
+{
 enum : int {
     DecompressFailed = 122,
     CannotWriteMore = 123,

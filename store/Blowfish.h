@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-class Blowfish {
+class Blowfish
+{
 public:
     Blowfish();
     // Standard key schedule; the key bytes are cycled big-endian into 32-bit words.

@@ -9,7 +9,8 @@
 #include <atomic>
 #include <cstring>
 
-namespace {
+namespace
+{
 std::atomic<bool> g_fileTooLarge{false};
 
 IndexEntry MakeEntry(Unit unit, const RecordHead& h, bool hidden)
@@ -28,7 +29,10 @@ void CDiaryStore::ResetFileTooLarge()
     g_fileTooLarge = false;
 }
 
-CDiaryStore::CDiaryStore(IStoreUi* ui) : m_ui(ui ? ui : &m_silent), m_key(FileKey()), m_sizeLimit(rec::kSizeLimit) {}
+CDiaryStore::CDiaryStore(IStoreUi* ui)
+    : m_ui(ui ? ui : &m_silent), m_key(FileKey()), m_sizeLimit(rec::kSizeLimit)
+{
+}
 
 CDiaryStore::~CDiaryStore()
 {
@@ -101,7 +105,8 @@ void CDiaryStore::BuildIndex()
     m_chainIntact = false;
     const uint64_t physicalUnits = m_file.Length() / rec::kUnit;
     uint8_t header[rec::kUnit] = {};
-    const bool magicOk = ReadHeader(header) && std::memcmp(header + rec::hdr::Magic, rec::hdr::kMagic, 7) == 0;
+    const bool magicOk =
+        ReadHeader(header) && std::memcmp(header + rec::hdr::Magic, rec::hdr::kMagic, 7) == 0;
     uint64_t u = 0;
     bool broken = false;
     while (u < m_total) {
@@ -116,6 +121,8 @@ void CDiaryStore::BuildIndex()
             break;
         }
         m_index.Append(MakeEntry(u, head, (head.flags & rec::kPending) && head.type != rec::Free));
+        // An unknown type means a file we do not understand: readable, but never written.
+        broken = broken || !rec::IsKnownType(head.type);
         u += head.length;
     }
     m_chainIntact = magicOk && !broken && u == m_total && m_total <= physicalUnits && m_total > 0;
@@ -123,8 +130,8 @@ void CDiaryStore::BuildIndex()
     // A committed save whose old records were not yet freed: its records are the entry, the old ones
     // are not (Recover() makes that so on disk when the file is writable).
     if (magicOk && std::memcmp(header + rec::hdr::JournalMark, rec::hdr::kJournal, 4) == 0) {
-        const DiaryDate date{int16_t(rec::Get16(header, rec::hdr::JournalYear)), header[rec::hdr::JournalMonth],
-                             header[rec::hdr::JournalDay]};
+        const DiaryDate date{int16_t(rec::Get16(header, rec::hdr::JournalYear)),
+                             header[rec::hdr::JournalMonth], header[rec::hdr::JournalDay]};
         Unit keep[3];
         for (int i = 0; i < 3; ++i)
             keep[i] = rec::Get64(header, rec::hdr::JournalUnits + 8 * i);
@@ -242,8 +249,7 @@ bool CDiaryStore::WriteHeader(const uint8_t* plain128)
     return m_file.Write(h, sizeof h);
 }
 
-template <typename Fn>
-void CDiaryStore::ChangeHeader(Fn&& change)
+template <typename Fn> void CDiaryStore::ChangeHeader(Fn&& change)
 {
     uint8_t h[rec::kUnit];
     if (!ReadHeader(h))
@@ -417,7 +423,8 @@ QString CDiaryStore::GetPassword()
     uint8_t h[rec::kUnit];
     if (!ReadHeader(h))
         return QString();
-    return FromCp932(QByteArray(reinterpret_cast<const char*>(h + rec::hdr::Password), rec::hdr::PasswordSize));
+    return FromCp932(
+        QByteArray(reinterpret_cast<const char*>(h + rec::hdr::Password), rec::hdr::PasswordSize));
 }
 
 void CDiaryStore::SetPassword(const QString& password)
@@ -430,9 +437,9 @@ void CDiaryStore::SetPassword(const QString& password)
     m_file.Flush();
 }
 
-namespace {
-template <typename Store>
-uint8_t HeaderByte(Store& store, int offset)
+namespace
+{
+template <typename Store> uint8_t HeaderByte(Store& store, int offset)
 {
     uint8_t h[rec::kUnit] = {};
     return store.ReadHeader(h) ? h[offset] : 0;

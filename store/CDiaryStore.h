@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <optional>
 
-class CDiaryStore {
+class CDiaryStore
+{
 public:
     enum OpenResult { Opened = 0, InUse = 1, OpenFailed = 2 };
 
@@ -74,7 +75,8 @@ public:
     Unit FindRichBody(const DiaryDate& date);
     RecordHead ReadHeadAt(Unit unit);
     bool DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote);
-    bool ImportEntry(const DiaryDate& date, const QString& body, const QString& title, const QString& weather);
+    bool ImportEntry(const DiaryDate& date, const QString& body, const QString& title,
+                     const QString& weather);
     Unit NextEntryDate(const DiaryDate& date);
     Unit PreviousEntryDate(const DiaryDate& date);
     // Counters per record type 0-7 for keys in [from, to]; empty keys mean "00000000" / "99999999".
@@ -90,7 +92,8 @@ public:
 
     // ---- sticky notes and weather ----
     Unit FindStickyNote(const DiaryDate& date, uint8_t* unit0 = nullptr, uint8_t* unit1 = nullptr);
-    Unit NextStickyNote(Unit start, uint8_t* unit0 = nullptr, uint8_t* unit1 = nullptr, uint8_t* unit2 = nullptr);
+    Unit NextStickyNote(Unit start, uint8_t* unit0 = nullptr, uint8_t* unit1 = nullptr,
+                        uint8_t* unit2 = nullptr);
     bool DeleteStickyNote(const DiaryDate& date);
     bool WriteStickyNote(const uint8_t* record384);
     Unit ReadWeatherList(uint8_t* buffer640);
@@ -116,8 +119,7 @@ private:
     bool WriteHead24(Unit unit, const uint8_t* plain24);
     bool ReadHead24(Unit unit, uint8_t* plain24);
     bool WriteHeader(const uint8_t* plain128);
-    template <typename Fn>
-    void ChangeHeader(Fn&& change);
+    template <typename Fn> void ChangeHeader(Fn&& change);
     void BuildIndex();
     void Recover();
     void IndexRecord(Unit unit, const RecordHead& head, bool hidden = false);
@@ -126,7 +128,8 @@ private:
     Unit WriteNewRecord(QByteArray& record, bool pending);
     bool CommitSave(const DiaryDate& date, const std::vector<Unit>& written);
     enum class BuildResult { Ok, CompressFailed, NoMemory };
-    BuildResult BuildBodyRecord(uint8_t type, const DiaryDate& date, const QByteArray& raw, QByteArray* record);
+    BuildResult BuildBodyRecord(uint8_t type, const DiaryDate& date, const QByteArray& raw,
+                                QByteArray* record);
     QByteArray BuildHeadRecord(const DiaryDate& date, const QString& title, const QString& weather,
                                const EntryColours& colours);
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }

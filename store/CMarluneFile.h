@@ -5,7 +5,8 @@
 
 #include "CPlatformFile.h"
 
-class CMarluneFile : public CPlatformFile {
+class CMarluneFile : public CPlatformFile
+{
 public:
     void ArmGuard() { m_guardArmed = true; }
     void DisarmGuard() { m_guardArmed = false; }

@@ -3,7 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace {
+namespace
+{
 // ICU knows Windows-31J under this name; it maps the NEC and IBM extensions and the
 // Microsoft forms of ～ and －, unlike plain Shift_JIS.
 constexpr const char* kCodec = "windows-31j";

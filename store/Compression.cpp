@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <new>
 
-namespace {
+namespace
+{
 constexpr size_t kChunk = 500'000;
 }
 

@@ -9,4 +9,5 @@ enum class ZResult { Ok, Failed, NoMemory };
 ZResult Deflate(const char* data, size_t size, QByteArray* out);
 // Inflates a whole stream. `expected` is the size the record says (a hint only); output beyond
 // `limit` bytes is refused as NoMemory so that a damaged record cannot exhaust memory.
-ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t expected, size_t limit = size_t(1) << 31);
+ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t expected,
+                size_t limit = size_t(1) << 31);

@@ -71,7 +71,8 @@ bool CopyFileSafely(const QString& source, const QString& target, QString* error
     return true;
 }
 
-namespace {
+namespace
+{
 enum class Offer { NoBackup, Restored, Declined, Failed };
 
 Offer OfferBackup(const StartupCheck& check, const QString& dataPath, IStoreUi& ui)
@@ -108,9 +109,8 @@ int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreU
                 return StartupRetry;
             return StartupEnd;
         }
-        const bool valid = opened == CDiaryStore::Opened && store.Verify();
-        if (opened == CDiaryStore::Opened)
-            store.Close();
+        const bool valid = store.Open(false) == CDiaryStore::Opened && store.Verify();
+        store.Close();
         if (!valid) {
             ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
             if (OfferBackup(check, path, ui) == Offer::Restored)
@@ -120,7 +120,8 @@ int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreU
     } else {
         bool create = true;
         if (check.folderChosenByUser && !check.folderHoldsOlderData)
-            create = ui.AskYesNo(Str::DataFileMissingCreate, MsgIcon::Warning, {QLatin1String(kDataFileName)});
+            create =
+                ui.AskYesNo(Str::DataFileMissingCreate, MsgIcon::Warning, {QLatin1String(kDataFileName)});
         if (OfferBackup(check, path, ui) == Offer::Restored)
             return StartupRetry;
         if (!create)

@@ -19,10 +19,10 @@ bool EnsureDataFolder(const QString& folder, IStoreUi& ui);
 bool CopyFileSafely(const QString& source, const QString& target, QString* errorText);
 
 struct StartupCheck {
-    QString folder;               // the data folder in use
+    QString folder; // the data folder in use
     bool folderChosenByUser = false;
     bool folderHoldsOlderData = false;
-    QString backupPath;           // the backup of the data file; empty when there is none
+    QString backupPath; // the backup of the data file; empty when there is none
 };
 
 enum StartupResult { StartupEnd = 0, StartupOpened = 1, StartupRetry = 2 };

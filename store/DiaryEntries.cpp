@@ -10,7 +10,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 bool IsEntryType(uint8_t t)
 {
     return t == rec::EntryHead || t == rec::PlainBody || t == rec::RichBody;
@@ -96,15 +97,16 @@ Unit CDiaryStore::FindEntryHead(const DiaryDate& date, uint8_t* head128, uint8_t
             if (!ReadUnits(u + 1, 1, title128))
                 std::memset(title128, 0, rec::kUnit);
         } else {
-            const QString title = FromCp932(
-                QByteArray(reinterpret_cast<const char*>(unit0 + rec::head::CompactTitle), rec::head::CompactTitleSize));
+            const QString title = FromCp932(QByteArray(
+                reinterpret_cast<const char*>(unit0 + rec::head::CompactTitle), rec::head::CompactTitleSize));
             PutUtf16Field(title128, title, rec::head::TitleChars);
         }
     }
     return u;
 }
 
-bool CDiaryStore::ReadEntryHead(const DiaryDate& date, QString* title, QString* weather, EntryColours* colours)
+bool CDiaryStore::ReadEntryHead(const DiaryDate& date, QString* title, QString* weather,
+                                EntryColours* colours)
 {
     uint8_t head[rec::kUnit], titleUnit[rec::kUnit];
     if (FindEntryHead(date, head, titleUnit) == 0)
@@ -223,7 +225,8 @@ std::optional<QByteArray> CDiaryStore::ReadRichBody(const DiaryDate& date)
     return u ? ReadBodyAt(u, true) : std::nullopt;
 }
 
-bool CDiaryStore::FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t), const std::vector<Unit>& keep)
+bool CDiaryStore::FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t),
+                                  const std::vector<Unit>& keep)
 {
     std::vector<Unit> victims;
     for (const IndexEntry& e : m_index.Entries())
@@ -243,7 +246,9 @@ bool CDiaryStore::DeleteEntry(const DiaryDate& date, bool withAttachments, bool 
     // Heads and bodies go through the journal so that an interruption never leaves half an entry.
     bool ok = CommitSave(date, {});
     if (withAttachments)
-        ok = FreeDateRecords(date, [](uint8_t t) { return t == rec::Attachment || t == rec::Thumbnail; }, {}) && ok;
+        ok = FreeDateRecords(date, [](uint8_t t) { return t == rec::Attachment || t == rec::Thumbnail; },
+                             {}) &&
+             ok;
     if (withStickyNote)
         ok = FreeDateRecords(date, [](uint8_t t) { return t == rec::StickyNote; }, {}) && ok;
     return m_file.Flush() && ok;
@@ -265,8 +270,8 @@ QByteArray CDiaryStore::BuildHeadRecord(const DiaryDate& date, const QString& ti
     return record;
 }
 
-CDiaryStore::BuildResult CDiaryStore::BuildBodyRecord(uint8_t type, const DiaryDate& date, const QByteArray& raw,
-                                                      QByteArray* record)
+CDiaryStore::BuildResult CDiaryStore::BuildBodyRecord(uint8_t type, const DiaryDate& date,
+                                                      const QByteArray& raw, QByteArray* record)
 {
     QByteArray packed;
     switch (Deflate(raw.constData(), size_t(raw.size()), &packed)) {
@@ -357,7 +362,8 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
     }
     const QString title = entry.title.left(rec::head::TitleChars);
     const QString weather = entry.weather.left(rec::head::WeatherChars);
-    const bool empty = title.isEmpty() && weather.isEmpty() && entry.body.isEmpty() && !entry.colours.coloursSet;
+    const bool empty =
+        title.isEmpty() && weather.isEmpty() && entry.body.isEmpty() && !entry.colours.coloursSet;
     std::vector<Unit> written;
     auto fail = [&](int message) {
         for (Unit u : written)
@@ -419,8 +425,7 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
 bool CDiaryStore::ImportEntry(const DiaryDate& date, const QString& body, const QString& title,
                               const QString& weather)
 {
-    if (body.isEmpty() && title.isEmpty() && weather.isEmpty())
-    {
+    if (body.isEmpty() && title.isEmpty() && weather.isEmpty()) {
         DeleteEntry(date, false, false);
         return true;
     }

@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 // Reads the first units of a record into up to three caller buffers; units the record does not
 // have are zero.
 template <typename Store>
@@ -106,7 +107,8 @@ bool CDiaryStore::WriteWeatherList(const QStringList& names)
 
 QStringList CDiaryStore::DefaultWeatherChoices()
 {
-    QStringList list{QStringLiteral("晴れ"), QStringLiteral("曇り"), QStringLiteral("雨"), QStringLiteral("雪")};
+    QStringList list{QStringLiteral("晴れ"), QStringLiteral("曇り"), QStringLiteral("雨"),
+                     QStringLiteral("雪")};
     while (list.size() < rec::weather::SlotCount)
         list.append(QString());
     return list;

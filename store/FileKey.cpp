@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-namespace {
+namespace
+{
 // The phrase is kept as four words and one byte, each XORed with a fixed mask, so that it never
 // stands whole in the binary.
 constexpr uint32_t kMask = 0x5A3C96E1u;

@@ -12,4 +12,7 @@ QByteArray BuiltInKeyPhrase();
 QByteArray KeyPhrase();
 // 32 lowercase hexadecimal characters of MD5(phrase).
 QByteArray FileKey(const QByteArray& phrase);
-inline QByteArray FileKey() { return FileKey(KeyPhrase()); }
+inline QByteArray FileKey()
+{
+    return FileKey(KeyPhrase());
+}

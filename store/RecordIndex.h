@@ -23,7 +23,8 @@ struct IndexEntry {
 };
 static_assert(sizeof(IndexEntry) <= 24);
 
-class CRecordIndex {
+class CRecordIndex
+{
 public:
     void Clear() { m_entries.clear(); }
     void Append(const IndexEntry& e) { m_entries.push_back(e); }

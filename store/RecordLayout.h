@@ -17,7 +17,8 @@
 #include <cstdint>
 #include <cstring>
 
-namespace rec {
+namespace rec
+{
 
 constexpr uint32_t kUnit = 128;
 constexpr uint64_t kSizeLimit = 99'000'000'000ull; // bytes; a data file never grows past this
@@ -34,7 +35,10 @@ enum Type : uint8_t {
     Thumbnail = 7,
     HeaderRecord = 0xFF,
 };
-inline bool IsKnownType(uint8_t t) { return t <= Thumbnail || t == HeaderRecord; }
+inline bool IsKnownType(uint8_t t)
+{
+    return t <= Thumbnail || t == HeaderRecord;
+}
 
 // RecordHead: the first 24 bytes of the first unit of every record.
 //   off size field
@@ -74,10 +78,11 @@ constexpr uint8_t kPending = 0x01;
 // (readers ignore them), flushed, then the journal is written in one header write (the commit), then
 // the old records are freed, the pending marks cleared and the journal erased. At open, a journal
 // still present is applied again and remaining pending records are freed.
-namespace hdr {
-constexpr int Total = 24, Password = 28, PasswordSize = 11, Major = 39, Minor = 40, Magic = 41, FormatFlag = 48,
-              PlainText = 49, SkipEnter = 50, AutoResize = 51, MaxPicture = 52, JournalMark = 56, JournalYear = 60,
-              JournalMonth = 62, JournalDay = 63, JournalUnits = 64;
+namespace hdr
+{
+constexpr int Total = 24, Password = 28, PasswordSize = 11, Major = 39, Minor = 40, Magic = 41,
+              FormatFlag = 48, PlainText = 49, SkipEnter = 50, AutoResize = 51, MaxPicture = 52,
+              JournalMark = 56, JournalYear = 60, JournalMonth = 62, JournalDay = 63, JournalUnits = 64;
 constexpr char kMagic[7] = {'M', 'a', 'r', 'l', 'u', 'n', 'e'};
 constexpr char kJournal[4] = {'S', 'A', 'V', 'E'};
 } // namespace hdr
@@ -89,7 +94,8 @@ constexpr char kJournal[4] = {'S', 'A', 'V', 'E'};
 //           102 colours set 0/1 (0 = defaults apply)
 //   unit 1: title, 64 UTF-16 units, NUL-padded
 // A length-1 record is the older compact form; this program never writes it.
-namespace head {
+namespace head
+{
 constexpr int CompactTitle = 24, CompactTitleSize = 40, Weather = 65, WeatherChars = 10, TitleColour = 88,
               BackgroundSet = 92, Background = 96, Blink = 100, ColoursSet = 102, TitleChars = 64;
 }
@@ -97,7 +103,8 @@ constexpr int CompactTitle = 24, CompactTitleSize = 40, Weather = 65, WeatherCha
 // PlainBody (type 2): UTF-16 text with its NUL, zlib-compressed.
 //   24 raw size in bytes ((units + 1) * 2) | 28 compressed 1/0 | 32 stored size (u32) | 44 data...
 // Units for stored size L: 1 when L <= 84, else (L - 84) / 128 + 2.
-namespace plain {
+namespace plain
+{
 constexpr int RawSize = 24, Compressed = 28, StoredSize = 32, Data = 44, FirstUnitData = 84;
 inline uint32_t UnitsFor(uint64_t stored)
 {
@@ -108,9 +115,13 @@ inline uint32_t UnitsFor(uint64_t stored)
 // RichBody (type 5): RTF text, zlib-compressed.
 //   24 raw size | 28 compressed 1/0 | 32 stored size (u64, low 32 bits used) | 128 data (unit 1 on)
 // Units for stored size L: L / 128 + 2.
-namespace rich {
+namespace rich
+{
 constexpr int RawSize = 24, Compressed = 28, StoredSize = 32;
-inline uint32_t UnitsFor(uint64_t stored) { return uint32_t(stored / kUnit + 2); }
+inline uint32_t UnitsFor(uint64_t stored)
+{
+    return uint32_t(stored / kUnit + 2);
+}
 } // namespace rich
 
 // StickyNote (type 3), 3 units.
@@ -120,7 +131,8 @@ inline uint32_t UnitsFor(uint64_t stored) { return uint32_t(stored / kUnit + 2);
 //   unit 1: 0 blink kind | 1 start enabled | 2 start year (i16) | 4 month | 5 day
 //           6 end enabled | 8 end year (i16) | 10 month | 11 day
 //   unit 2: text, 64 UTF-16 units, NUL-padded
-namespace sticky {
+namespace sticky
+{
 constexpr int Units = 3, Face = 64, FaceChars = 16, Width = 96, Height = 100, Weight = 104, Italic = 108,
               TextColour = 112, Background = 116, Position = 120, Edge = 124, Transparency = 125;
 constexpr int BlinkKind = 0, StartEnabled = 1, StartYear = 2, StartMonth = 4, StartDay = 5, EndEnabled = 6,
@@ -129,16 +141,24 @@ constexpr int BlinkKind = 0, StartEnabled = 1, StartYear = 2, StartMonth = 4, St
 
 // WeatherList (type 6), 5 units, date 0/0/0, one per file.
 //   128 twenty slots of 20 bytes: a name of up to 10 UTF-16 units, NUL-padded; empty = unused
-namespace weather {
+namespace weather
+{
 constexpr int Units = 5, Slots = 128, SlotSize = 20, SlotCount = 20, SlotChars = 10;
 }
 
-inline uint16_t Get16(const uint8_t* p, int off) { return uint16_t(p[off] | p[off + 1] << 8); }
+inline uint16_t Get16(const uint8_t* p, int off)
+{
+    return uint16_t(p[off] | p[off + 1] << 8);
+}
 inline uint32_t Get32(const uint8_t* p, int off)
 {
-    return uint32_t(p[off]) | uint32_t(p[off + 1]) << 8 | uint32_t(p[off + 2]) << 16 | uint32_t(p[off + 3]) << 24;
+    return uint32_t(p[off]) | uint32_t(p[off + 1]) << 8 | uint32_t(p[off + 2]) << 16 |
+           uint32_t(p[off + 3]) << 24;
 }
-inline uint64_t Get64(const uint8_t* p, int off) { return Get32(p, off) | uint64_t(Get32(p, off + 4)) << 32; }
+inline uint64_t Get64(const uint8_t* p, int off)
+{
+    return Get32(p, off) | uint64_t(Get32(p, off + 4)) << 32;
+}
 inline void Put16(uint8_t* p, int off, uint16_t v)
 {
     p[off] = uint8_t(v);

@@ -5,7 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-namespace {
+namespace
+{
 // Writes the text key into buf (no terminator) and returns its length; handles years and
 // months outside the usual widths the way "%04d%02d%02d" does.
 int FormatKey(const DiaryDate& d, char* buf)
@@ -53,7 +54,9 @@ bool DiaryDate::FromKey(const QString& key, DiaryDate* out)
 int CompareKeys(const DiaryDate& a, const DiaryDate& b)
 {
     // The common case: both keys are exactly eight digits, so text order is numeric order.
-    auto plain = [](const DiaryDate& d) { return d.year >= 0 && d.year <= 9999 && d.month <= 99 && d.day <= 99; };
+    auto plain = [](const DiaryDate& d) {
+        return d.year >= 0 && d.year <= 9999 && d.month <= 99 && d.day <= 99;
+    };
     if (plain(a) && plain(b)) {
         const long ka = long(a.year) * 10000 + a.month * 100 + a.day;
         const long kb = long(b.year) * 10000 + b.month * 100 + b.day;

@@ -42,7 +42,7 @@ int CompareKeys(const DiaryDate& a, const DiaryDate& b);
 
 // The per-date colour fields of an entry head.
 struct EntryColours {
-    uint32_t titleColour = 0;      // 0x00BBGGRR
+    uint32_t titleColour = 0; // 0x00BBGGRR
     bool backgroundSet = false;
     uint32_t backgroundColour = 0; // 0x00BBGGRR
     uint8_t blink = 0;             // 0 none, 1 text, 2 text and background
@@ -56,6 +56,6 @@ struct EntryData {
     QString title;
     QString weather;
     EntryColours colours;
-    QString body;     // the body as plain text
-    QByteArray rtf;   // the body as RTF; written only when plain-text mode is off and this is not null
+    QString body;   // the body as plain text
+    QByteArray rtf; // the body as RTF; written only when plain-text mode is off and this is not null
 };

@@ -7,7 +7,8 @@
 
 enum class MsgIcon { Warning, Information, Error };
 
-class IStoreUi {
+class IStoreUi
+{
 public:
     virtual ~IStoreUi() = default;
     // Shows string `stringId` with its %s / %d filled from `args` in order.
@@ -24,7 +25,8 @@ public:
 QString FormatMessage(int stringId, const QStringList& args = {});
 
 // Drops every message and answers every question No: for callers that must stay silent.
-class CSilentUi : public IStoreUi {
+class CSilentUi : public IStoreUi
+{
 public:
     void ShowMessage(int, MsgIcon, const QStringList&) override {}
     void ShowText(const QString&, MsgIcon) override {}

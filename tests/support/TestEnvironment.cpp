@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
+namespace
+{
 std::unique_ptr<QTemporaryDir>& RootDir()
 {
     static std::unique_ptr<QTemporaryDir> dir;
@@ -22,7 +23,8 @@ void SetEnv(const char* name, const QString& value)
 }
 
 // Installed before main's tests run: redirects every per-user folder Qt or we might use.
-class PrivateFoldersEnvironment : public ::testing::Environment {
+class PrivateFoldersEnvironment : public ::testing::Environment
+{
 public:
     void SetUp() override { testenv::Root(); }
 };
@@ -30,7 +32,8 @@ public:
 const auto* kRegistered = ::testing::AddGlobalTestEnvironment(new PrivateFoldersEnvironment);
 } // namespace
 
-namespace testenv {
+namespace testenv
+{
 QString Root()
 {
     auto& dir = RootDir();
@@ -54,7 +57,8 @@ QString Root()
 
 QString NewDir(const QString& hint)
 {
-    const QString path = Root() + QStringLiteral("/t-") + (hint.isEmpty() ? QString() : hint + QLatin1Char('-')) +
+    const QString path = Root() + QStringLiteral("/t-") +
+                         (hint.isEmpty() ? QString() : hint + QLatin1Char('-')) +
                          QUuid::createUuid().toString(QUuid::Id128).left(12);
     QDir().mkpath(path);
     return path;

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace testenv {
+namespace testenv
+{
 // The private root directory of this test process (created on first use).
 QString Root();
 // A fresh, empty directory below Root().

@@ -1,0 +1,428 @@
+// Entry records: saving, reading, deleting, neighbours, counting, sticky notes and weather.
+#include "StoreTestUtil.h"
+
+#include "Codepage932.h"
+#include "MarluneStrings.h"
+
+#include <cstring>
+
+namespace
+{
+
+EntryData Entry(DiaryDate d, QString title, QString body, QString weather = QString())
+{
+    EntryData e;
+    e.date = d;
+    e.title = std::move(title);
+    e.body = std::move(body);
+    e.weather = std::move(weather);
+    return e;
+}
+
+struct UnitCountCase {
+    bool rich;
+    uint64_t stored;
+    uint32_t units;
+};
+
+class BodyUnitCounts : public ::testing::TestWithParam<UnitCountCase>
+{
+};
+
+TEST_P(BodyUnitCounts, FollowTheLayoutRule)
+{
+    const auto c = GetParam();
+    EXPECT_EQ(c.rich ? rec::rich::UnitsFor(c.stored) : rec::plain::UnitsFor(c.stored), c.units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BodyUnitCounts,
+                         ::testing::Values(UnitCountCase{false, 84, 1}, UnitCountCase{false, 85, 2},
+                                           UnitCountCase{false, 211, 2}, UnitCountCase{false, 212, 3},
+                                           UnitCountCase{false, 213, 3}, UnitCountCase{false, 339, 3},
+                                           UnitCountCase{false, 340, 4}, UnitCountCase{true, 127, 2},
+                                           UnitCountCase{true, 128, 3}, UnitCountCase{true, 255, 3},
+                                           UnitCountCase{true, 256, 4}));
+
+TEST_F(StoreFixture, SavedEntryReadsBackAfterReopen)
+{
+    store.SetPlainTextMode(false);
+    EntryData e = Entry({2024, 2, 29}, QStringLiteral("閏日"), QStringLiteral("今日は😀\r\n二行目"),
+                        QStringLiteral("晴れ"));
+    e.colours = {0x0000FF, true, 0x00FFEE, 2, true};
+    e.rtf = QByteArray("{\\rtf1\\ansi x}");
+    ASSERT_TRUE(store.SaveEntry(e));
+    Reopen();
+    QString title, weather;
+    EntryColours colours;
+    ASSERT_TRUE(store.ReadEntryHead(e.date, &title, &weather, &colours));
+    EXPECT_EQ(title, e.title);
+    EXPECT_EQ(weather, e.weather);
+    EXPECT_EQ(colours, e.colours);
+    EXPECT_EQ(store.ReadPlainBodyText(e.date), e.body);
+    const auto raw = store.ReadPlainBody(e.date);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->size(), (e.body.size() + 1) * 2);
+    EXPECT_EQ(store.ReadRichBody(e.date), std::optional<QByteArray>(e.rtf));
+    EXPECT_TRUE(store.Verify());
+}
+
+TEST_F(StoreFixture, LongBodiesSpanManyUnits)
+{
+    QString body;
+    for (int i = 0; i < 20000; ++i)
+        body += QChar(0x4E00 + (i * 7919) % 20000); // poorly compressible CJK text
+    ASSERT_TRUE(store.SaveEntry(Entry({2005, 1, 1}, QString(), body)));
+    Reopen();
+    EXPECT_EQ(store.ReadPlainBodyText({2005, 1, 1}), body);
+}
+
+TEST_F(StoreFixture, TitleAndWeatherAreCut)
+{
+    const QString title70 = QString(70, QChar(0x3042));
+    ASSERT_TRUE(store.SaveEntry(
+        Entry({2024, 1, 1}, title70, QStringLiteral("x"), QStringLiteral("あいうえおかきくけこさし"))));
+    QString title, weather;
+    ASSERT_TRUE(store.ReadEntryHead({2024, 1, 1}, &title, &weather, nullptr));
+    EXPECT_EQ(title, title70.left(64));
+    EXPECT_EQ(weather, QStringLiteral("あいうえおかきくけこ"));
+}
+
+TEST_F(StoreFixture, EmptySaveRemovesHeadAndBodyButKeepsNoteAndAttachments)
+{
+    const DiaryDate d{2024, 3, 3};
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("t"), QStringLiteral("b"))));
+    Raw(rec::Attachment, d, 2);
+    Raw(rec::Thumbnail, d, 1);
+    Raw(rec::StickyNote, d, 3);
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QString(), QString())));
+    EXPECT_EQ(store.FindEntryHead(d), 0u);
+    EXPECT_FALSE(store.ReadPlainBody(d));
+    EXPECT_NE(store.FindRecord(rec::Attachment, d), 0u);
+    EXPECT_NE(store.FindRecord(rec::Thumbnail, d), 0u);
+    EXPECT_NE(store.FindStickyNote(d), 0u);
+}
+
+TEST_F(StoreFixture, ColoursAloneKeepAnEntryHead)
+{
+    EntryData e = Entry({2024, 3, 4}, QString(), QString());
+    e.colours.coloursSet = true;
+    ASSERT_TRUE(store.SaveEntry(e));
+    EXPECT_NE(store.FindEntryHead(e.date), 0u);
+}
+
+TEST_F(StoreFixture, PlainTextModeWritesNoRichBodyAndDropsAnOldOne)
+{
+    store.SetPlainTextMode(false);
+    EntryData e = Entry({2024, 4, 1}, QStringLiteral("t"), QStringLiteral("b"));
+    e.rtf = QByteArray("{\\rtf1 b}");
+    ASSERT_TRUE(store.SaveEntry(e));
+    ASSERT_NE(store.FindRichBody(e.date), 0u);
+    store.SetPlainTextMode(true);
+    ASSERT_TRUE(store.SaveEntry(e));
+    EXPECT_EQ(store.FindRichBody(e.date), 0u);
+    EXPECT_EQ(store.ReadPlainBodyText(e.date), QStringLiteral("b"));
+}
+
+TEST_F(StoreFixture, RepeatedSavesReuseSpaceInsteadOfGrowing)
+{
+    const DiaryDate d{2024, 6, 1};
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("t"), QStringLiteral("body 0"))));
+    const uint64_t total = store.TotalUnits();
+    for (int i = 1; i < 20; ++i)
+        ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("t"), QStringLiteral("body %1").arg(i))));
+    EXPECT_LE(store.TotalUnits(), 2 * total);
+    EXPECT_EQ(store.ReadPlainBodyText(d), QStringLiteral("body 19"));
+}
+
+// Interrupts a save after every possible number of writes (the failed write and all that would
+// follow are lost, as in a crash) and checks what the reopened file holds for the date.
+TEST_F(StoreFixture, InterruptedSaveLeavesTheWholeOldOrTheWholeNewEntry)
+{
+    store.SetPlainTextMode(false);
+    const DiaryDate d{2023, 12, 24};
+    EntryData oldEntry = Entry(d, QStringLiteral("古い題"), QStringLiteral("古い本文"), QStringLiteral("雪"));
+    oldEntry.rtf = QByteArray("{\\rtf1 old}");
+    EntryData newEntry =
+        Entry(d, QStringLiteral("新しい題"), QString(300, QChar(u'新')), QStringLiteral("晴れ"));
+    newEntry.rtf = QByteArray("{\\rtf1 new}");
+    ASSERT_TRUE(store.SaveEntry(Entry({2023, 12, 23}, QStringLiteral("neighbour"), QStringLiteral("n"))));
+    ASSERT_TRUE(store.SaveEntry(oldEntry));
+
+    bool sawOld = false, sawNew = false;
+    for (int writes = 0; writes < 40; ++writes) {
+        ASSERT_TRUE(store.SaveEntry(oldEntry));
+        store.File().FailWritesAfter(writes);
+        const bool saved = store.SaveEntry(newEntry);
+        store.File().FailWritesAfter(-1);
+        store.Close();
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened) << writes;
+        ASSERT_TRUE(store.Verify()) << writes;
+        QString title, weather;
+        ASSERT_TRUE(store.ReadEntryHead(d, &title, &weather, nullptr)) << writes;
+        const QString body = store.ReadPlainBodyText(d);
+        const auto rtf = store.ReadRichBody(d);
+        const bool isOld = title == oldEntry.title && weather == oldEntry.weather && body == oldEntry.body &&
+                           rtf == std::optional<QByteArray>(oldEntry.rtf);
+        const bool isNew = title == newEntry.title && weather == newEntry.weather && body == newEntry.body &&
+                           rtf == std::optional<QByteArray>(newEntry.rtf);
+        EXPECT_TRUE(isOld || isNew) << "after " << writes << " writes: " << title.toStdString();
+        std::array<uint64_t, 8> counts{};
+        ASSERT_TRUE(store.CountRecords(d.Key(), d.Key(), &counts));
+        EXPECT_EQ(counts[rec::EntryHead], 1u) << writes;
+        EXPECT_EQ(counts[rec::PlainBody], 1u) << writes;
+        EXPECT_EQ(counts[rec::RichBody], 1u) << writes;
+        if (saved) {
+            EXPECT_TRUE(isNew) << writes;
+        }
+        sawOld |= isOld;
+        sawNew |= isNew;
+        EXPECT_EQ(store.ReadPlainBodyText({2023, 12, 23}), QStringLiteral("n"));
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+}
+
+TEST_F(StoreFixture, FailedSaveReportsDiskWriteFailureAndKeepsTheOldEntry)
+{
+    const DiaryDate d{2022, 1, 1};
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("old"), QStringLiteral("old body"))));
+    ui.messages.clear();
+    store.File().FailWritesAfter(1);
+    EXPECT_FALSE(store.SaveEntry(Entry(d, QStringLiteral("new"), QStringLiteral("new body"))));
+    store.File().FailWritesAfter(-1);
+    EXPECT_EQ(ui.messages.value(ui.messages.size() - 1), int(Str::DiskWriteFailed));
+    QString title;
+    ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, nullptr));
+    EXPECT_EQ(title, QStringLiteral("old"));
+    EXPECT_EQ(store.ReadPlainBodyText(d), QStringLiteral("old body"));
+}
+
+TEST_F(StoreFixture, CorruptBodyGivesDecompressMessageAndNoText)
+{
+    const DiaryDate d{2022, 2, 2};
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("t"), QString(100, QChar(u'x')))));
+    const Unit body = store.FindRecord(rec::PlainBody, d);
+    store.Close();
+    PatchUnit(path, body, [](uint8_t* u) { u[rec::plain::Data + 4] ^= 0xFF; });
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    ui.messages.clear();
+    EXPECT_EQ(store.ReadPlainBodyText(d), QString());
+    EXPECT_EQ(ui.messages, QList<int>{Str::DecompressFailed});
+    store.Close();
+    PatchUnit(path, body, [](uint8_t* u) { rec::Put32(u, rec::plain::StoredSize, 1u << 30); });
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    ui.messages.clear();
+    EXPECT_FALSE(store.ReadPlainBody(d));
+    EXPECT_EQ(ui.messages, QList<int>{Str::DecompressFailed});
+}
+
+TEST_F(StoreFixture, CompactHeadTitleIsDecodedFromCodePage932)
+{
+    const DiaryDate d{2004, 3, 15};
+    const Unit u = Raw(rec::EntryHead, d, 1);
+    store.Close();
+    PatchUnit(path, u, [](uint8_t* p) {
+        const QByteArray t = ToCp932(QStringLiteral("日記"));
+        memcpy(p + rec::head::CompactTitle, t.constData(), size_t(t.size()));
+    });
+    const Unit u2 = [&] {
+        EXPECT_EQ(store.Open(), CDiaryStore::Opened);
+        return Raw(rec::EntryHead, {2004, 3, 16}, 1);
+    }();
+    store.Close();
+    // A 40-byte title without a NUL is read to the end of the field.
+    PatchUnit(path, u2, [](uint8_t* p) { memset(p + rec::head::CompactTitle, 'A', 40); });
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    QString title;
+    ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, nullptr));
+    EXPECT_EQ(title, QStringLiteral("日記"));
+    ASSERT_TRUE(store.ReadEntryHead({2004, 3, 16}, &title, nullptr, nullptr));
+    EXPECT_EQ(title, QString(40, QLatin1Char('A')));
+}
+
+struct DeleteCase {
+    bool attachments, sticky;
+};
+
+class DeleteEntryCases : public StoreFixture, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(DeleteEntryCases, FreesExactlyTheChosenTypes)
+{
+    const DiaryDate d{2024, 7, 7};
+    store.SetPlainTextMode(false);
+    EntryData e = Entry(d, QStringLiteral("t"), QStringLiteral("b"));
+    e.rtf = QByteArray("{\\rtf1 b}");
+    ASSERT_TRUE(store.SaveEntry(e));
+    Raw(rec::Attachment, d, 2);
+    Raw(rec::Thumbnail, d, 1);
+    Raw(rec::StickyNote, d, 3);
+    ASSERT_TRUE(store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()));
+    ASSERT_TRUE(store.DeleteEntry(d, GetParam().attachments, GetParam().sticky));
+    Reopen();
+    std::array<uint64_t, 8> counts{};
+    ASSERT_TRUE(store.CountRecords(d.Key(), d.Key(), &counts));
+    EXPECT_EQ(counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::RichBody], 0u);
+    EXPECT_EQ(counts[rec::Attachment], GetParam().attachments ? 0u : 1u);
+    EXPECT_EQ(counts[rec::Thumbnail], GetParam().attachments ? 0u : 1u);
+    EXPECT_EQ(counts[rec::StickyNote], GetParam().sticky ? 0u : 1u);
+    EXPECT_NE(store.ReadWeatherList(std::array<uint8_t, 640>{}.data()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeleteEntryCases,
+                         ::testing::Values(DeleteCase{false, false}, DeleteCase{true, false},
+                                           DeleteCase{false, true}, DeleteCase{true, true}));
+
+TEST_F(StoreFixture, NeighbourDatesFollowKeyOrderWithNotes)
+{
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 2, 5}, QString(), QStringLiteral("day"))));
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 2, 0}, QString(), QStringLiteral("month note"))));
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 0, 0}, QString(), QStringLiteral("year note"))));
+    ASSERT_TRUE(store.SaveEntry(Entry({2023, 12, 31}, QString(), QStringLiteral("eve"))));
+    Raw(rec::Attachment, {2024, 3, 1}, 1);
+    auto dateAt = [&](Unit u) { return store.ReadHeadAt(u).Date(); };
+    EXPECT_EQ(dateAt(store.NextEntryDate({2024, 1, 31})), (DiaryDate{2024, 2, 0}));
+    EXPECT_EQ(dateAt(store.NextEntryDate({2024, 2, 0})), (DiaryDate{2024, 2, 5}));
+    EXPECT_EQ(dateAt(store.NextEntryDate({2024, 2, 5})), (DiaryDate{2024, 3, 1}));
+    EXPECT_EQ(store.NextEntryDate({2024, 3, 1}), 0u);
+    EXPECT_EQ(dateAt(store.PreviousEntryDate({2024, 1, 1})), (DiaryDate{2024, 0, 0}));
+    EXPECT_EQ(dateAt(store.PreviousEntryDate({2024, 0, 0})), (DiaryDate{2023, 12, 31}));
+    EXPECT_EQ(store.PreviousEntryDate({2023, 12, 31}), 0u);
+}
+
+TEST_F(StoreFixture, CountsAndYearListingWalkInFileOrder)
+{
+    for (int day = 1; day <= 5; ++day)
+        ASSERT_TRUE(store.SaveEntry(Entry({2024, 1, day}, QStringLiteral("t"), QStringLiteral("b"))));
+    ASSERT_TRUE(store.SaveEntry(Entry({2025, 1, 1}, QStringLiteral("t"), QStringLiteral("b"))));
+    std::array<uint64_t, 8> counts{};
+    ASSERT_TRUE(store.CountRecords(QStringLiteral("20240102"), QStringLiteral("20240199"), &counts));
+    EXPECT_EQ(counts[rec::EntryHead], 4u);
+    EXPECT_EQ(counts[rec::PlainBody], 4u);
+    ASSERT_TRUE(store.CountRecords(QString(), QString(), &counts));
+    EXPECT_EQ(counts[rec::PlainBody], 6u);
+
+    int found = 0;
+    uint8_t unit[128];
+    for (Unit u = store.FindNextOfYear(0, 2024, unit); u; u = store.FindNextOfYear(u + 1, 2024, unit)) {
+        EXPECT_EQ(RecordHead::Decode(unit).year, 2024);
+        ++found;
+    }
+    EXPECT_EQ(found, 10);
+    int bodies = 0;
+    for (Unit u = store.FindNext(0, false, false); u; u = store.FindNext(u + 1, false, false))
+        ++bodies;
+    EXPECT_EQ(bodies, 6);
+}
+
+TEST_F(StoreFixture, CountingStopsAtAnUnknownType)
+{
+    const Unit u = Raw(rec::Attachment, {2024, 1, 1}, 1);
+    store.Close();
+    PatchUnit(path, u, [](uint8_t* p) { p[0] = 9; });
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    std::array<uint64_t, 8> counts{};
+    EXPECT_FALSE(store.CountRecords(QString(), QString(), &counts));
+}
+
+TEST_F(StoreFixture, DeleteAllContentKeepsHeaderAndWeather)
+{
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 1, 1}, QStringLiteral("t"), QStringLiteral("b"))));
+    Raw(rec::StickyNote, {2024, 1, 1}, 3);
+    ASSERT_TRUE(store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()));
+    ASSERT_TRUE(store.DeleteAllContent());
+    std::array<uint64_t, 8> counts{};
+    ASSERT_TRUE(store.CountRecords(QString(), QString(), &counts));
+    for (int t = 1; t <= 7; ++t)
+        EXPECT_EQ(counts[size_t(t)], t == rec::WeatherList ? 1u : 0u) << t;
+}
+
+TEST_F(StoreFixture, WeatherListDefaultsAndRoundTrip)
+{
+    EXPECT_EQ(store.ReadWeatherList(std::array<uint8_t, 640>{}.data()), 0u);
+    const QStringList defaults = store.WeatherChoices();
+    ASSERT_EQ(defaults.size(), 20);
+    EXPECT_EQ(defaults.mid(0, 4), (QStringList{QStringLiteral("晴れ"), QStringLiteral("曇り"),
+                                               QStringLiteral("雨"), QStringLiteral("雪")}));
+    EXPECT_TRUE(defaults.at(4).isEmpty());
+    QStringList mine = defaults;
+    mine[4] = QStringLiteral("とても長い天気の名前です");
+    ASSERT_TRUE(store.WriteWeatherList(mine));
+    ASSERT_TRUE(store.WriteWeatherList(mine));
+    Reopen();
+    EXPECT_EQ(store.WeatherChoices().at(4), QStringLiteral("とても長い天気の名前"));
+    std::array<uint64_t, 8> counts{};
+    ASSERT_TRUE(store.CountRecords(QString(), QString(), &counts));
+    EXPECT_EQ(counts[rec::WeatherList], 1u);
+}
+
+TEST_F(StoreFixture, StickyNoteReplacesTheDatesNote)
+{
+    const DiaryDate d{2024, 8, 0};
+    auto note = [&](const QString& text, uint32_t colour) {
+        std::array<uint8_t, 384> r{};
+        RecordHead h;
+        h.type = rec::StickyNote;
+        h.year = 2024;
+        h.month = 8;
+        h.length = 3;
+        h.EncodeInto(r.data());
+        rec::Put32(r.data(), rec::sticky::TextColour, colour);
+        r[128 + rec::sticky::BlinkKind] = 1;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            rec::Put16(r.data(), 256 + int(i) * 2, text.at(i).unicode());
+        return r;
+    };
+    ASSERT_TRUE(store.WriteStickyNote(note(QStringLiteral("一枚目"), 1).data()));
+    ASSERT_TRUE(store.WriteStickyNote(note(QStringLiteral("二枚目"), 2).data()));
+    Reopen();
+    uint8_t u0[128], u1[128], u2[128];
+    const Unit u = store.NextStickyNote(0, u0, u1, u2);
+    ASSERT_NE(u, 0u);
+    EXPECT_EQ(rec::Get32(u0, rec::sticky::TextColour), 2u);
+    EXPECT_EQ(u1[rec::sticky::BlinkKind], 1);
+    EXPECT_EQ(store.NextStickyNote(u + 1), 0u);
+    EXPECT_EQ(store.FindStickyNote(d), u);
+    ASSERT_TRUE(store.DeleteStickyNote(d));
+    EXPECT_EQ(store.FindStickyNote(d), 0u);
+}
+
+TEST_F(StoreFixture, SetEntryColoursChangesInPlaceOrWritesAHead)
+{
+    const DiaryDate d{2024, 9, 9};
+    const EntryColours c{0x112233, true, 0x445566, 1, true};
+    ASSERT_TRUE(store.SetEntryColours(d, c));
+    EntryColours read;
+    QString title;
+    ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, &read));
+    EXPECT_EQ(read, c);
+    EXPECT_TRUE(title.isEmpty());
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("題"), QStringLiteral("b"))));
+    const Unit head = store.FindEntryHead(d);
+    const uint64_t total = store.TotalUnits();
+    const EntryColours c2{0x010203, false, 0, 0, true};
+    ASSERT_TRUE(store.SetEntryColours(d, c2));
+    EXPECT_EQ(store.FindEntryHead(d), head);
+    EXPECT_EQ(store.TotalUnits(), total);
+    ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, &read));
+    EXPECT_EQ(read, c2);
+    EXPECT_EQ(title, QStringLiteral("題"));
+}
+
+TEST_F(StoreFixture, ImportEntryStoresPlainFormOnly)
+{
+    store.SetPlainTextMode(false);
+    const DiaryDate d{2010, 10, 10};
+    ASSERT_TRUE(
+        store.ImportEntry(d, QStringLiteral("本文"), QString(80, QLatin1Char('t')), QStringLiteral("晴れ")));
+    EXPECT_EQ(store.FindRichBody(d), 0u);
+    QString title;
+    EntryColours colours;
+    ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, &colours));
+    EXPECT_EQ(title.size(), 64);
+    EXPECT_FALSE(colours.coloursSet);
+    EXPECT_TRUE(store.ImportEntry(d, QString(), QString(), QString()));
+    EXPECT_EQ(store.FindEntryHead(d), 0u);
+}
+} // namespace
