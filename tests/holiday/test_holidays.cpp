@@ -7,23 +7,25 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-QString U(const char* utf8)
+// Lists of lines are compared as UTF-8 so that a failure prints them readably.
+std::vector<std::string> Utf8(const QStringList& lines)
 {
-    return QString::fromUtf8(utf8);
+    std::vector<std::string> list;
+    for (const QString& line : lines)
+        list.push_back(line.toStdString());
+    return list;
 }
 
-QStringList Lines(const std::vector<const char*>& lines)
+std::vector<std::string> Lines(const std::vector<const char*>& lines)
 {
-    QStringList list;
-    for (const char* line : lines)
-        list.append(U(line));
-    return list;
+    return std::vector<std::string>(lines.begin(), lines.end());
 }
 
 std::string Num(int value)
@@ -84,6 +86,11 @@ struct YearCase {
     std::vector<const char*> expected;
 };
 
+void PrintTo(const YearCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class HolidayYear : public testing::TestWithParam<YearCase>
 {
 };
@@ -91,7 +98,7 @@ class HolidayYear : public testing::TestWithParam<YearCase>
 TEST_P(HolidayYear, ListsExactlyTheExpectedDays)
 {
     const YearCase& c = GetParam();
-    EXPECT_EQ(LoadRules(c.rules).ListYear(c.year), Lines(c.expected));
+    EXPECT_EQ(Utf8(LoadRules(c.rules).ListYear(c.year)), Lines(c.expected));
 }
 
 const YearCase kYearCases[] = {
@@ -162,6 +169,11 @@ struct ElementCase {
     QDate date;
     bool holiday;
 };
+
+void PrintTo(const ElementCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class HolidayElement : public testing::TestWithParam<ElementCase>
 {
@@ -274,6 +286,11 @@ struct BadFileCase {
     const char* content; // nullptr: no file at all
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class HolidayBadFile : public testing::TestWithParam<BadFileCase>
 {
 };
@@ -334,13 +351,18 @@ struct OfficialYear {
     std::vector<const char*> days;
 };
 
+void PrintTo(const OfficialYear& c, std::ostream* os)
+{
+    *os << c.year;
+}
+
 class ShippedYear : public testing::TestWithParam<OfficialYear>
 {
 };
 
 TEST_P(ShippedYear, MatchesTheOfficialList)
 {
-    EXPECT_EQ(Shipped().ListYear(GetParam().year), Lines(GetParam().days));
+    EXPECT_EQ(Utf8(Shipped().ListYear(GetParam().year)), Lines(GetParam().days));
 }
 
 const OfficialYear kOfficialYears[] = {
@@ -393,6 +415,11 @@ struct OfficialDay {
     const char* name;
 };
 
+void PrintTo(const OfficialDay& c, std::ostream* os)
+{
+    *os << c.date.toString(Qt::ISODate).toStdString();
+}
+
 class ShippedDay : public testing::TestWithParam<OfficialDay>
 {
 };
@@ -401,7 +428,7 @@ TEST_P(ShippedDay, HasTheOfficialName)
 {
     const std::optional<QString> name = Shipped().HolidayName(GetParam().date);
     if (GetParam().name)
-        EXPECT_EQ(name.value_or(QStringLiteral("(none)")), U(GetParam().name));
+        EXPECT_EQ(name.value_or(QStringLiteral("(none)")).toStdString(), GetParam().name);
     else
         EXPECT_FALSE(name.has_value()) << name->toStdString();
 }
@@ -461,7 +488,7 @@ TEST(ShippedRules, AreFoundBesideTheRunningProgram)
     EXPECT_EQ(path, QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("holiday.xml")));
     CCheckHoliday holidays;
     ASSERT_TRUE(holidays.Load(path));
-    EXPECT_EQ(holidays.HolidayName(QDate(2024, 1, 1)).value_or(QString()), U("元日"));
+    EXPECT_EQ(holidays.HolidayName(QDate(2024, 1, 1)).value_or(QString()).toStdString(), "元日");
 }
 
 } // namespace
