@@ -51,50 +51,17 @@ struct FontEntry {
     int codePage = 0; // 0: the document's \ansicpg
 };
 
+// clang-format off
 enum class Word {
-    Rtf,
-    Ansi,
-    AnsiCodePage,
-    Pc,
-    Pca,
-    Mac,
-    DefaultFont,
-    FontTable,
-    ColorTable,
-    SkipDestination,
-    Font,
-    FontCharset,
-    CodePage,
-    Red,
-    Green,
-    Blue,
-    FontSize,
-    Bold,
-    Italic,
-    Underline,
-    UnderlineOff,
-    Strike,
-    Hidden,
-    Colour,
-    Highlight,
-    Super,
-    Sub,
-    NoSuperSub,
-    Plain,
-    Pard,
-    Left,
-    Centre,
-    Right,
-    Justify,
-    Par,
-    Line,
-    Tab,
-    Cell,
-    UnicodeSkip,
-    Unicode,
-    Binary,
-    Character,
+    Rtf, Ansi, AnsiCodePage, Pc, Pca, Mac, DefaultFont,
+    FontTable, ColorTable, SkipDestination,
+    Font, FontCharset, CodePage, Red, Green, Blue,
+    FontSize, Bold, Italic, Underline, UnderlineOff, Strike, Hidden, Colour, Highlight,
+    Super, Sub, NoSuperSub, Plain,
+    Pard, Left, Centre, Right, Justify,
+    Par, Line, Tab, Cell, UnicodeSkip, Unicode, Binary, Character,
 };
+// clang-format on
 
 struct WordInfo {
     Word word;
@@ -170,72 +137,19 @@ const std::unordered_map<std::string_view, WordInfo>& wordTable()
               "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
             t.emplace(ul, WordInfo{Word::Underline});
         // Groups whose content is never body text. Destinations marked with \* are skipped anyway.
-        for (const char* dest : {"stylesheet",
-                                 "info",
-                                 "pict",
-                                 "object",
-                                 "themedata",
-                                 "colorschememapping",
-                                 "latentstyles",
-                                 "datastore",
-                                 "xmlnstbl",
-                                 "listtable",
-                                 "listoverridetable",
-                                 "rsidtbl",
-                                 "generator",
-                                 "header",
-                                 "headerl",
-                                 "headerr",
-                                 "headerf",
-                                 "footer",
-                                 "footerl",
-                                 "footerr",
-                                 "footerf",
-                                 "footnote",
-                                 "annotation",
-                                 "atnid",
-                                 "atnauthor",
-                                 "fldinst",
-                                 "filetbl",
-                                 "revtbl",
-                                 "pn",
-                                 "pntxta",
-                                 "pntxtb",
-                                 "nonshppict",
-                                 "shp",
-                                 "shpinst",
-                                 "sp",
-                                 "xe",
-                                 "tc",
-                                 "template",
-                                 "author",
-                                 "operator",
-                                 "title",
-                                 "subject",
-                                 "comment",
-                                 "company",
-                                 "doccomm",
-                                 "keywords",
-                                 "objdata",
-                                 "bkmkstart",
-                                 "bkmkend",
-                                 "defchp",
-                                 "defpap",
-                                 "pgdsctbl",
-                                 "protusertbl",
-                                 "fchars",
-                                 "lchars",
-                                 "background",
-                                 "txe",
-                                 "private",
-                                 "buptim",
-                                 "creatim",
-                                 "printim",
-                                 "revtim",
-                                 "userprops",
-                                 "mmathPr",
-                                 "listtext"})
+        // clang-format off
+        for (const char* dest : {
+                 "stylesheet", "info", "pict", "object", "themedata", "colorschememapping", "latentstyles",
+                 "datastore", "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator",
+                 "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+                 "footnote", "annotation", "atnid", "atnauthor", "fldinst", "filetbl", "revtbl",
+                 "pn", "pntxta", "pntxtb", "nonshppict", "shp", "shpinst", "sp", "xe", "tc", "template",
+                 "author", "operator", "title", "subject", "comment", "company", "doccomm", "keywords",
+                 "objdata", "bkmkstart", "bkmkend", "defchp", "defpap", "pgdsctbl", "protusertbl",
+                 "fchars", "lchars", "background", "txe", "private", "buptim", "creatim", "printim",
+                 "revtim", "userprops", "mmathPr"})
             t.emplace(dest, WordInfo{Word::SkipDestination});
+        // clang-format on
         return t;
     }();
     return table;
@@ -396,11 +310,14 @@ bool Reader::popGroup()
     }
     if (m_state.destination == Destination::FontTable)
         commitFont();
-    if (m_stack.empty())
+    if (m_stack.size() <= 1) {
+        // The outermost group: its state stays, for the last paragraph's format.
+        m_stack.clear();
         return false;
+    }
     m_state = m_stack.back();
     m_stack.pop_back();
-    return !m_stack.empty();
+    return true;
 }
 
 void Reader::controlWord()
@@ -705,6 +622,8 @@ void Reader::dispatch(std::string_view name, bool hasParam, int param)
         m_state.unicodeSkip = std::clamp(param, 0, 255);
         break;
     case Word::Unicode: {
+        if (!hasParam)
+            break;
         // Values above 32767 are written as negative numbers.
         const int unit = param < 0 ? param + 65536 : param;
         appendCharacter(unit >= 1 && unit <= 0xFFFF ? QChar(char16_t(unit))

@@ -73,6 +73,9 @@ const Sample kSamples[] = {
     {"FontEntryWithPanoseAndAlternative",
      R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil\fcharset128{\*\panose 020b0609070205080204}\'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e{\*\falt MS Gothic};}}\fs22 x})",
      u"[ＭＳ ゴシック,11]x", true},
+    {"LastParagraphWithoutPar",
+     R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72;}}\f0\fs22 a\par\qc b})",
+     u"[ＭＳ,11]a¶<c>[ＭＳ,11]b", true},
     {"AnsiCodePageWithoutFontTable", R"({\rtf1\ansi\ansicpg932 \'82\'a0})", u"[Default,10]あ", true},
 };
 
