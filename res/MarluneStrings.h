@@ -33,5 +33,16 @@ enum : int {
     BackupFound = 244,
     RestoreFailed = 245,
     DataFolderInvalid = 254,
+    CliUsage = 5000,
+    CliNoEntry = 5001,
+    CliBadArguments = 5002,
+    CliBadDate = 5003,
+    CliUnknownCommand = 5004,
+    CliCannotRead = 5005,
+    CliNoStickyNote = 5006,
+    CliDataFileMissing = 5007,
+    CliInUse = 5008,
+    CliCannotOpen = 5009,
+    CliAlreadyExists = 5010,
 };
 }

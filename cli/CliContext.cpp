@@ -1,0 +1,230 @@
+#include "CliContext.h"
+
+#include "DataFolder.h"
+#include "MarluneStrings.h"
+
+#include <QDate>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+QString OneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.trimmed();
+}
+
+void WriteErr(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Constant-time comparison: the time taken does not tell how much of a guess was right.
+bool SameSecret(const QString& a, const QString& b)
+{
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    unsigned diff = unsigned(x.size() ^ y.size());
+    const qsizetype n = std::max(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i)
+        diff |= unsigned(uint8_t(i < x.size() ? x[i] : 0) ^ uint8_t(i < y.size() ? y[i] : 0));
+    return diff == 0;
+}
+} // namespace
+
+void CCliUi::ShowMessage(int stringId, MsgIcon, const QStringList& args)
+{
+    lastMessage = stringId;
+    WriteErr(OneLine(FormatMessage(stringId, args)));
+}
+
+void CCliUi::ShowText(const QString& text, MsgIcon)
+{
+    WriteErr(OneLine(text));
+}
+
+bool CCliUi::AskYesNo(int stringId, MsgIcon, const QStringList& args)
+{
+    if (answer != Answer::Ask)
+        return answer == Answer::Yes;
+    if (!isatty(STDIN_FILENO))
+        return false;
+    WriteErr(OneLine(FormatMessage(stringId, args)) + QStringLiteral(" [y/N]"));
+    char line[32] = {};
+    if (!std::fgets(line, sizeof line, stdin))
+        return false;
+    return line[0] == 'y' || line[0] == 'Y';
+}
+
+QString CCliContext::DataPath() const
+{
+    return DataFilePath(dataDir);
+}
+
+CDiaryStore& CCliContext::OpenStore(bool readOnly)
+{
+    if (m_store && m_store->IsOpen())
+        return *m_store;
+    if (!QFile::exists(DataPath()))
+        throw CliError{Str::CliDataFileMissing, {QLatin1String(kDataFileName)}};
+    m_store = std::make_unique<CDiaryStore>(&ui);
+    m_store->SetPath(DataPath());
+    switch (m_store->Open(readOnly)) {
+    case CDiaryStore::Opened:
+        break;
+    case CDiaryStore::InUse:
+        throw CliError{Str::CliInUse};
+    default:
+        throw CliError{Str::CliCannotOpen};
+    }
+    if (!m_store->Verify()) {
+        m_store->Close();
+        throw CliError{Str::DataInvalid};
+    }
+    const QString stored = m_store->GetPassword();
+    if (!stored.isEmpty() && !SameSecret(ReadPassword(MarluneString(151)), stored)) {
+        m_store->Close();
+        throw CliError{Str::WrongPassword};
+    }
+    return *m_store;
+}
+
+void CCliContext::CloseStore()
+{
+    if (m_store)
+        m_store->Close();
+}
+
+QString CCliContext::ReadPassword(const QString& prompt)
+{
+    if (!passwordFile.isEmpty()) {
+        QFile f(passwordFile);
+        if (!f.open(QIODevice::ReadOnly))
+            throw CliError{Str::CliCannotRead};
+        QString line = QString::fromUtf8(f.readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        return line;
+    }
+    if (!isatty(STDIN_FILENO))
+        return QString();
+    WriteErr(prompt + QStringLiteral(": "));
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof line, stdin) != nullptr;
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    WriteErr(QString());
+    QString text = got ? QString::fromLocal8Bit(line) : QString();
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+DiaryDate ParseDate(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    bool ok = parts.size() >= 1 && parts.size() <= 3;
+    int values[3] = {0, 0, 0};
+    for (qsizetype i = 0; ok && i < parts.size(); ++i) {
+        const int width = i == 0 ? 4 : 2;
+        ok = parts[i].size() == width;
+        values[i] = ok ? parts[i].toInt(&ok) : 0;
+    }
+    const DiaryDate d{values[0], values[1], values[2]};
+    if (ok && d.year >= 1 && parts.size() == 3)
+        ok = QDate(d.year, d.month, d.day).isValid();
+    else if (ok && parts.size() == 2)
+        ok = d.year >= 1 && d.month >= 1 && d.month <= 12;
+    else if (ok)
+        ok = d.year >= 1;
+    if (!ok)
+        throw CliError{Str::CliBadDate, {}, 2};
+    return d;
+}
+
+QString FormatDate(const DiaryDate& d)
+{
+    if (d.month == 0 && d.day == 0)
+        return QStringLiteral("%1").arg(d.year, 4, 10, QLatin1Char('0'));
+    if (d.day == 0)
+        return QStringLiteral("%1-%2")
+            .arg(d.year, 4, 10, QLatin1Char('0'))
+            .arg(d.month, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year, 4, 10, QLatin1Char('0'))
+        .arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.day, 2, 10, QLatin1Char('0'));
+}
+
+QString ParseKey(const QString& text, bool upperBound)
+{
+    if (text.isNull())
+        return QString();
+    DiaryDate d;
+    if (DiaryDate::FromKey(text, &d))
+        return text;
+    d = ParseDate(text);
+    // A month or a year as the upper bound includes all of it.
+    if (upperBound && d.month == 0 && d.day == 0)
+        return QStringLiteral("%1").arg(d.year, 4, 10, QLatin1Char('0')) + QStringLiteral("9999");
+    if (upperBound && d.day == 0)
+        return d.Key().left(6) + QStringLiteral("99");
+    return d.Key();
+}
+
+QString TakeOption(QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0)
+        return QString();
+    if (i + 1 >= args.size())
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+bool TakeFlag(QStringList& args, const QString& name)
+{
+    return args.removeAll(name) > 0;
+}
+
+void ExpectNoMore(const QStringList& args)
+{
+    if (!args.isEmpty())
+        throw CliError{Str::CliBadArguments, {}, 2};
+}
+
+void PrintJson(const QJsonObject& object)
+{
+    PrintLine(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+void PrintLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+QByteArray ReadInput(const QString& fileOrDash)
+{
+    QFile f;
+    const bool ok = fileOrDash == QStringLiteral("-")
+                        ? f.open(stdin, QIODevice::ReadOnly)
+                        : (f.setFileName(fileOrDash), f.open(QIODevice::ReadOnly));
+    if (!ok)
+        throw CliError{Str::CliCannotRead};
+    return f.readAll();
+}

@@ -1,0 +1,392 @@
+// Commands on the data file, its entries, sticky notes and weather list.
+#include "CliContext.h"
+#include "CommandRegistry.h"
+#include "DataFolder.h"
+#include "MarluneStrings.h"
+#include "RecordLayout.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <map>
+
+namespace
+{
+const char* const kTypeNames[8] = {"free",       "entry_head", "plain_body",   "sticky_note",
+                                   "attachment", "rich_body",  "weather_list", "thumbnail"};
+
+void PutColours(QJsonObject& o, const EntryColours& c)
+{
+    o[QStringLiteral("title_colour")] = qint64(c.titleColour);
+    o[QStringLiteral("background_set")] = c.backgroundSet;
+    o[QStringLiteral("background_colour")] = qint64(c.backgroundColour);
+    o[QStringLiteral("blink")] = int(c.blink);
+    o[QStringLiteral("colours_set")] = c.coloursSet;
+}
+
+// "TITLE,BGON,BG,BLINK,SET": colours as 0x00BBGGRR numbers (decimal or 0x-hex), flags 0/1.
+EntryColours ParseColours(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 5)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    uint32_t v[5];
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toUInt(&ok, 0);
+        if (!ok || (i == 3 && v[i] > 2) || ((i == 1 || i == 4) && v[i] > 1) ||
+            ((i == 0 || i == 2) && v[i] > 0xFFFFFF))
+            throw CliError{Str::CliBadArguments, {}, 2};
+    }
+    return EntryColours{v[0], v[1] != 0, v[2], uint8_t(v[3]), v[4] != 0};
+}
+
+QString BodyFromBytes(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+int Init(CCliContext& c, QStringList args)
+{
+    ExpectNoMore(args);
+    if (!EnsureDataFolder(c.dataDir, c.ui))
+        return 1;
+    if (QFileInfo::exists(c.DataPath())) {
+        c.OpenStore();
+        return 0; // already there and valid
+    }
+    CDiaryStore store(&c.ui);
+    if (!store.Create(c.DataPath()))
+        throw CliError{Str::CreateFailed};
+    return 0;
+}
+
+int Verify(CCliContext& c, QStringList args)
+{
+    ExpectNoMore(args);
+    c.OpenStore(true);
+    PrintLine(QStringLiteral("ok"));
+    return 0;
+}
+
+int Info(CCliContext& c, QStringList args)
+{
+    ExpectNoMore(args);
+    CDiaryStore& s = c.OpenStore(true);
+    uint8_t h[rec::kUnit];
+    s.ReadHeader(h);
+    QJsonObject o;
+    o[QStringLiteral("path")] = c.DataPath();
+    o[QStringLiteral("file_size")] = qint64(QFileInfo(c.DataPath()).size());
+    o[QStringLiteral("total_units")] = qint64(s.TotalUnits());
+    o[QStringLiteral("version")] = QStringLiteral("%1.%2").arg(h[rec::hdr::Major]).arg(h[rec::hdr::Minor]);
+    o[QStringLiteral("password_set")] = !s.GetPassword().isEmpty(); // never the password itself
+    o[QStringLiteral("plain_text_mode")] = int(h[rec::hdr::PlainText]);
+    o[QStringLiteral("skip_enter")] = s.GetSkipEnter();
+    o[QStringLiteral("auto_resize")] = s.GetAutoResize();
+    o[QStringLiteral("max_picture_size")] = qint64(s.GetMaxPictureSize());
+    o[QStringLiteral("read_only")] = s.IsReadOnly();
+    std::array<uint64_t, 8> counts{};
+    s.CountRecords(QString(), QString(), &counts);
+    QJsonObject records;
+    for (int t = 0; t < 8; ++t)
+        records[QLatin1String(kTypeNames[t])] = qint64(counts[size_t(t)]);
+    o[QStringLiteral("records")] = records;
+    PrintJson(o);
+    return 0;
+}
+
+int Put(CCliContext& c, QStringList args)
+{
+    if (args.isEmpty())
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate date = ParseDate(args.takeFirst());
+    const QString title = TakeOption(args, QStringLiteral("--title"));
+    const QString weather = TakeOption(args, QStringLiteral("--weather"));
+    const QString bodyFile = TakeOption(args, QStringLiteral("--body-file"));
+    const QString rtfFile = TakeOption(args, QStringLiteral("--rtf-file"));
+    const QString colours = TakeOption(args, QStringLiteral("--colours"));
+    ExpectNoMore(args);
+    CDiaryStore& s = c.OpenStore();
+
+    // Options not given keep what the entry has, as the open document would.
+    EntryData e;
+    e.date = date;
+    s.ReadEntryHead(date, &e.title, &e.weather, &e.colours);
+    e.body = s.ReadPlainBodyText(date);
+    if (const auto rich = s.ReadRichBody(date); rich && bodyFile.isNull())
+        e.rtf = *rich;
+    if (!title.isNull())
+        e.title = title;
+    if (!weather.isNull())
+        e.weather = weather;
+    if (!colours.isNull())
+        e.colours = ParseColours(colours);
+    if (!bodyFile.isNull()) {
+        e.body = BodyFromBytes(ReadInput(bodyFile));
+        e.rtf = QByteArray();
+    }
+    if (!rtfFile.isNull())
+        e.rtf = ReadInput(rtfFile);
+    if (e.title.size() > rec::head::TitleChars)
+        c.ui.ShowMessage(Str::TitleTooLong, MsgIcon::Warning);
+    return s.SaveEntry(e) ? 0 : 1;
+}
+
+QJsonObject EntryJson(CDiaryStore& s, const DiaryDate& d, bool withBody)
+{
+    QJsonObject o;
+    QString title, weather;
+    EntryColours colours;
+    s.ReadEntryHead(d, &title, &weather, &colours);
+    o[QStringLiteral("date")] = FormatDate(d);
+    o[QStringLiteral("title")] = title;
+    o[QStringLiteral("weather")] = weather;
+    PutColours(o, colours);
+    const QString body = s.ReadPlainBodyText(d);
+    if (withBody)
+        o[QStringLiteral("body")] = body;
+    else
+        o[QStringLiteral("body_length")] = body.size();
+    o[QStringLiteral("has_rich")] = s.FindRichBody(d) != 0;
+    return o;
+}
+
+bool HasEntry(CDiaryStore& s, const DiaryDate& d)
+{
+    return s.FindEntryHead(d) || s.FindRecord(rec::PlainBody, d) || s.FindRichBody(d);
+}
+
+int Get(CCliContext& c, QStringList args)
+{
+    if (args.size() != 1)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args.first());
+    CDiaryStore& s = c.OpenStore(true);
+    if (!HasEntry(s, d))
+        throw CliError{Str::CliNoEntry};
+    PrintJson(EntryJson(s, d, true));
+    return 0;
+}
+
+// Every date in [from, to] that has a head or a body, in key order.
+std::vector<DiaryDate> EntryDates(CDiaryStore& s, const QString& from, const QString& to)
+{
+    std::map<QString, DiaryDate> dates;
+    for (const IndexEntry& e : s.Index().Entries()) {
+        if (e.hidden || (e.type != rec::EntryHead && e.type != rec::PlainBody && e.type != rec::RichBody))
+            continue;
+        const QString key = e.Date().Key();
+        if ((from.isEmpty() || key >= from) && (to.isEmpty() || key <= to))
+            dates.emplace(key, e.Date());
+    }
+    std::vector<DiaryDate> out;
+    for (const auto& [key, date] : dates)
+        out.push_back(date);
+    return out;
+}
+
+int List(CCliContext& c, QStringList args)
+{
+    const QString from = ParseKey(TakeOption(args, QStringLiteral("--from")), false);
+    const QString to = ParseKey(TakeOption(args, QStringLiteral("--to")), true);
+    ExpectNoMore(args);
+    CDiaryStore& s = c.OpenStore(true);
+    for (const DiaryDate& d : EntryDates(s, from, to))
+        PrintJson(EntryJson(s, d, false));
+    return 0;
+}
+
+int Delete(CCliContext& c, QStringList args)
+{
+    const bool attachments = TakeFlag(args, QStringLiteral("--attachments"));
+    const bool sticky = TakeFlag(args, QStringLiteral("--sticky"));
+    if (args.size() != 1)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args.first());
+    CDiaryStore& s = c.OpenStore();
+    if (!s.DeleteEntry(d, attachments, sticky))
+        throw CliError{Str::DiskWriteFailed};
+    return 0;
+}
+
+int Neighbour(CCliContext& c, QStringList args, bool next)
+{
+    if (args.size() != 1)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args.first());
+    CDiaryStore& s = c.OpenStore(true);
+    const Unit u = next ? s.NextEntryDate(d) : s.PreviousEntryDate(d);
+    if (u == 0)
+        throw CliError{Str::CliNoEntry};
+    PrintLine(FormatDate(s.ReadHeadAt(u).Date()));
+    return 0;
+}
+
+int Count(CCliContext& c, QStringList args)
+{
+    const QString from = ParseKey(TakeOption(args, QStringLiteral("--from")), false);
+    const QString to = ParseKey(TakeOption(args, QStringLiteral("--to")), true);
+    ExpectNoMore(args);
+    CDiaryStore& s = c.OpenStore(true);
+    std::array<uint64_t, 8> counts{};
+    if (!s.CountRecords(from, to, &counts))
+        throw CliError{Str::DataInvalid};
+    QJsonObject o;
+    for (int t = 0; t < 8; ++t)
+        o[QLatin1String(kTypeNames[t])] = qint64(counts[size_t(t)]);
+    o[QStringLiteral("entries")] = qint64(EntryDates(s, from, to).size());
+    PrintJson(o);
+    return 0;
+}
+
+int Weather(CCliContext& c, QStringList args)
+{
+    const QString set = TakeOption(args, QStringLiteral("--set"));
+    ExpectNoMore(args);
+    CDiaryStore& s = c.OpenStore(set.isNull());
+    if (!set.isNull()) {
+        QStringList names = set.split(QLatin1Char(','));
+        if (names.size() > rec::weather::SlotCount)
+            throw CliError{Str::CliBadArguments, {}, 2};
+        while (names.size() < rec::weather::SlotCount)
+            names.append(QString());
+        if (!s.WriteWeatherList(names))
+            throw CliError{Str::DiskWriteFailed};
+    }
+    QJsonArray list;
+    for (const QString& name : s.WeatherChoices())
+        list.append(name);
+    QJsonObject o;
+    o[QStringLiteral("weather")] = list;
+    PrintJson(o);
+    return 0;
+}
+
+// ---- sticky notes ----
+
+QString Utf16At(const uint8_t* p, int maxUnits)
+{
+    QString s;
+    for (int i = 0; i < maxUnits && rec::Get16(p, i * 2); ++i)
+        s.append(QChar(rec::Get16(p, i * 2)));
+    return s;
+}
+
+int NoteGet(CDiaryStore& s, const DiaryDate& d)
+{
+    uint8_t u0[rec::kUnit], u1[rec::kUnit], u2[rec::kUnit];
+    const Unit u = s.FindStickyNote(d, u0, u1);
+    if (u == 0)
+        throw CliError{Str::CliNoStickyNote};
+    s.NextStickyNote(u, nullptr, nullptr, u2);
+    QJsonObject o;
+    o[QStringLiteral("date")] = FormatDate(d);
+    o[QStringLiteral("text")] = Utf16At(u2, rec::sticky::TextChars);
+    o[QStringLiteral("font")] = Utf16At(u0 + rec::sticky::Face, rec::sticky::FaceChars);
+    o[QStringLiteral("font_height")] = qint64(int32_t(rec::Get32(u0, rec::sticky::Height)));
+    o[QStringLiteral("font_weight")] = qint64(rec::Get32(u0, rec::sticky::Weight));
+    o[QStringLiteral("italic")] = u0[rec::sticky::Italic] != 0;
+    o[QStringLiteral("text_colour")] = qint64(rec::Get32(u0, rec::sticky::TextColour));
+    o[QStringLiteral("background_colour")] = qint64(rec::Get32(u0, rec::sticky::Background));
+    o[QStringLiteral("position")] = qint64(rec::Get32(u0, rec::sticky::Position));
+    o[QStringLiteral("edge")] = u0[rec::sticky::Edge] ? QStringLiteral("right") : QStringLiteral("left");
+    o[QStringLiteral("transparency")] = int(u0[rec::sticky::Transparency]);
+    o[QStringLiteral("blink")] = int(u1[rec::sticky::BlinkKind]);
+    PrintJson(o);
+    return 0;
+}
+
+int NotePut(CDiaryStore& s, const DiaryDate& d, QStringList& args)
+{
+    const QString text = TakeOption(args, QStringLiteral("--text"));
+    const QString textColour = TakeOption(args, QStringLiteral("--text-colour"));
+    const QString background = TakeOption(args, QStringLiteral("--background"));
+    const QString position = TakeOption(args, QStringLiteral("--position"));
+    const bool right = TakeFlag(args, QStringLiteral("--right"));
+    ExpectNoMore(args);
+    if (text.isEmpty()) {
+        throw CliError{113}; // 付箋上の文字を入力してください。
+    }
+    if (text.size() > rec::sticky::TextChars)
+        throw CliError{114}; // 付箋上の文字が長すぎます。
+    std::array<uint8_t, 3 * rec::kUnit> r{};
+    // Start from the date's note when it has one, so that options not given keep their values.
+    if (s.FindStickyNote(d, r.data(), r.data() + rec::kUnit) == 0) {
+        rec::Put32(r.data(), rec::sticky::Weight, 400);
+        rec::Put32(r.data(), rec::sticky::Background, 0x80FFFF); // a yellow note
+    }
+    RecordHead h;
+    h.type = rec::StickyNote;
+    h.year = int16_t(d.year);
+    h.month = uint8_t(d.month);
+    h.day = uint8_t(d.day);
+    h.length = 3;
+    h.EncodeInto(r.data());
+    std::fill(r.begin() + 12, r.begin() + 24, 0);
+    auto number = [](const QString& v, uint32_t max) {
+        bool ok = false;
+        const uint32_t n = v.toUInt(&ok, 0);
+        if (!ok || n > max)
+            throw CliError{Str::CliBadArguments, {}, 2};
+        return n;
+    };
+    if (!textColour.isNull())
+        rec::Put32(r.data(), rec::sticky::TextColour, number(textColour, 0xFFFFFF));
+    if (!background.isNull())
+        rec::Put32(r.data(), rec::sticky::Background, number(background, 0xFFFFFF));
+    if (!position.isNull())
+        rec::Put32(r.data(), rec::sticky::Position, number(position, 10000));
+    if (right)
+        r[rec::sticky::Edge] = 1;
+    uint8_t* textUnit = r.data() + 2 * rec::kUnit;
+    std::fill(textUnit, textUnit + rec::kUnit, 0);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        rec::Put16(textUnit, int(i * 2), text.at(i).unicode());
+    if (!s.WriteStickyNote(r.data()))
+        throw CliError{Str::DiskWriteFailed};
+    return 0;
+}
+
+int Note(CCliContext& c, QStringList args)
+{
+    if (args.size() < 2)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const QString verb = args.takeFirst();
+    const DiaryDate d = ParseDate(args.takeFirst());
+    if (verb == QStringLiteral("get")) {
+        ExpectNoMore(args);
+        return NoteGet(c.OpenStore(true), d);
+    }
+    if (verb == QStringLiteral("put"))
+        return NotePut(c.OpenStore(), d, args);
+    if (verb == QStringLiteral("delete")) {
+        ExpectNoMore(args);
+        CDiaryStore& s = c.OpenStore();
+        if (s.FindStickyNote(d) == 0)
+            throw CliError{Str::CliNoStickyNote};
+        return s.DeleteStickyNote(d) ? 0 : 1;
+    }
+    throw CliError{Str::CliBadArguments, {}, 2};
+}
+
+const RegisterCommand kInit("init", "init", Init);
+const RegisterCommand kVerify("verify", "verify", Verify);
+const RegisterCommand kInfo("info", "info", Info);
+const RegisterCommand kPut("put",
+                           "put DATE [--title T] [--weather W] [--body-file F|-] [--rtf-file F] "
+                           "[--colours TITLE,BGON,BG,BLINK,SET]",
+                           Put);
+const RegisterCommand kGet("get", "get DATE", Get);
+const RegisterCommand kList("list", "list [--from KEY] [--to KEY]", List);
+const RegisterCommand kDelete("delete", "delete DATE [--attachments] [--sticky]", Delete);
+const RegisterCommand kNext("next", "next DATE",
+                            [](CCliContext& c, QStringList a) { return Neighbour(c, a, true); });
+const RegisterCommand kPrev("prev", "prev DATE",
+                            [](CCliContext& c, QStringList a) { return Neighbour(c, a, false); });
+const RegisterCommand kCount("count", "count [--from KEY] [--to KEY]", Count);
+const RegisterCommand kWeather("weather", "weather [--set a,b,...]", Weather);
+const RegisterCommand kNote("note",
+                            "note get|put|delete DATE [--text T] [--text-colour C] [--background C] "
+                            "[--position 0-10000] [--right]",
+                            Note);
+} // namespace

@@ -1,0 +1,60 @@
+// marlune-cli: the diary's data file from the command line, over the same store as the program.
+#include "CliContext.h"
+#include "CommandRegistry.h"
+#include "DataFolder.h"
+#include "MarluneStrings.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+std::map<QString, CliCommand>& CliCommands()
+{
+    static std::map<QString, CliCommand> commands;
+    return commands;
+}
+
+namespace
+{
+void PrintUsage()
+{
+    std::fprintf(stderr, "%s\n", MarluneString(Str::CliUsage).toUtf8().constData());
+    for (const auto& [name, command] : CliCommands())
+        std::fprintf(stderr, "  %s\n", command.usage.toUtf8().constData());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Talvik"));
+    QCoreApplication::setApplicationName(QStringLiteral("Marlune"));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    CCliContext context;
+    try {
+        const QString dir = TakeOption(args, QStringLiteral("--data-dir"));
+        context.dataDir = dir.isNull() ? DefaultDataFolder() : dir;
+        context.passwordFile = TakeOption(args, QStringLiteral("--password-file"));
+        if (TakeFlag(args, QStringLiteral("--yes")))
+            context.ui.answer = CCliUi::Answer::Yes;
+        if (TakeFlag(args, QStringLiteral("--no")))
+            context.ui.answer = CCliUi::Answer::No;
+        if (args.isEmpty() || args.first() == QStringLiteral("--help") ||
+            args.first() == QStringLiteral("help")) {
+            PrintUsage();
+            return args.isEmpty() ? 2 : 0;
+        }
+        const auto it = CliCommands().find(args.takeFirst());
+        if (it == CliCommands().end())
+            throw CliError{Str::CliUnknownCommand, {}, 2};
+        const int code = it->second.run(context, args);
+        context.CloseStore();
+        std::fflush(stdout);
+        return code;
+    } catch (const CliError& error) {
+        context.CloseStore();
+        context.ui.ShowMessage(error.stringId, MsgIcon::Warning, error.args);
+        if (error.exitCode == 2 && error.stringId != Str::CliBadDate)
+            PrintUsage();
+        return error.exitCode;
+    }
+}
