@@ -166,6 +166,17 @@ int hexValue(char c)
     return -1;
 }
 
+// Control characters and object marks are never body text; the writer drops them too. This also
+// drops the bytes code page 932 cannot decode, which ICU turns into U+001A, and evens out ICU's
+// swapped control codes 0x1A, 0x1C and 0x7F.
+void removeNonText(QString& text)
+{
+    text.removeIf([](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n')) ||
+               c.unicode() == 0x7F || c == QChar::ObjectReplacementCharacter;
+    });
+}
+
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -675,7 +686,7 @@ void Reader::flushText()
     if (m_state.destination == Destination::FontTable) {
         m_entryName += m_text;
     } else if (m_state.destination == Destination::Text && !m_state.hidden) {
-        m_text.remove(QChar(0));
+        removeNonText(m_text);
         startPendingBlock();
         m_cursor.insertText(m_text, charFormat());
     }
@@ -746,9 +757,9 @@ void insertPlainText(const QByteArray& data, QTextCursor& cursor)
 {
     CodePages pages;
     QString text = pages.decode(kCodePageJapanese, data);
-    text.remove(QChar(0));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    removeNonText(text);
     cursor.insertText(text);
 }
 

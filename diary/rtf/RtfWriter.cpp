@@ -180,6 +180,11 @@ void Writer::writeText(QStringView text, int codePage, QByteArray& out, bool* ne
         out += w;
         *needDelimiter = true;
     };
+    // A control symbol takes no delimiter: a space after it would be text.
+    const auto symbol = [&](const char* s) {
+        out += s;
+        *needDelimiter = false;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const char16_t u = c.unicode();
@@ -188,12 +193,13 @@ void Writer::writeText(QStringView text, int codePage, QByteArray& out, bool* ne
         } else if (u == QChar::LineSeparator) {
             word("\\line");
         } else if (u == 0x00A0) {
-            out += "\\~";
+            symbol("\\~");
         } else if (u == 0x00AD) {
-            out += "\\-";
+            symbol("\\-");
         } else if (u == 0x2011) {
-            out += "\\_";
-        } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter || u == QChar::ParagraphSeparator) {
+            symbol("\\_");
+        } else if (u < 0x20 || u == 0x7F || u == QChar::ObjectReplacementCharacter ||
+                   u == QChar::ParagraphSeparator) {
             // control characters and embedded objects have no place in a body
         } else if (u < 0x80) {
             if (*needDelimiter)

@@ -142,6 +142,7 @@ const Broken kBroken[] = {
      "{\\rtf1{\\colortbl" + repeated(";\\red1", 50000) + "}{\\fonttbl" + repeated("{\\f1 A;}", 50000) +
          "}ok}",
      u"ok"},
+    {"ControlCharactersDropped", "{\\rtf1\\ansicpg932 a\\'7f\\'1c\\'1a\x01\\u1?bc}", u"abc"},
     {"NulBytes", QByteArray("{\\rtf1 a\0b}", 11), u"ab"},
     {"NotRtfIsPlainShiftJisText", "\x82\xa0line\r\nnext", u"あline\nnext", false},
     {"Empty", "", u"", false},

@@ -34,8 +34,9 @@ std::unique_ptr<QTextDocument> readBack(const QByteArray& rtf)
 
 // Characters from every path of the writer: code page 932 bytes (kanji, ①, ～, half-width kana),
 // characters Shift-JIS lacks (Korean, é, ¥, which must not become a backslash), surrogate pairs
-// inside and outside code page 932's reach, tabs, RTF's own special characters.
-const QString kMixedText = QStringLiteral("日本語①～ｱ한é¥😀𠮷\tA{x}\\y\u00a0\u2028z");
+// inside and outside code page 932's reach, tabs, RTF's own special characters and control symbols
+// followed by letters.
+const QString kMixedText = QStringLiteral("日本語①～ｱ한é¥😀𠮷\t\u00a0A{x}\\y\u00ad\u2028z");
 
 struct FormatCase {
     const char* name;
