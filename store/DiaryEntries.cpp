@@ -60,15 +60,14 @@ void PutDate(uint8_t* h, uint8_t type, const DiaryDate& d, uint32_t length)
 
 QString TextFromUtf16Bytes(const QByteArray& bytes)
 {
-    QString s;
-    s.reserve(bytes.size() / 2);
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t c = char16_t(p[i] | p[i + 1] << 8);
-        if (c == 0)
-            break;
-        s.append(QChar(c));
-    }
+    // The bytes are UTF-16LE, which is also this machine's order: take them as they are, up to the NUL.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    const qsizetype units = bytes.size() / 2;
+    QString s(units, Qt::Uninitialized);
+    std::memcpy(s.data(), bytes.constData(), size_t(units) * 2);
+    const qsizetype nul = s.indexOf(QChar(0));
+    if (nul >= 0)
+        s.truncate(nul);
     return s;
 }
 
@@ -133,52 +132,46 @@ RecordHead CDiaryStore::ReadHeadAt(Unit unit)
     return RecordHead::Decode(h);
 }
 
-// Reads a body record at `unit`. Damaged records (sizes beyond the record, a stream that does not
-// inflate) give string 122 and no body; they never read outside the record.
+// Reads a body record at `unit`. The data of both layouts is contiguous in the file (a plain body's
+// from offset 44 of its first unit, a rich body's from its second unit), so the whole record is read
+// and deciphered at once. Damaged records (sizes beyond the record, a stream that does not inflate)
+// give string 122 and no body; they never read outside the record.
 std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit, bool richLayout)
 {
     const size_t i = m_index.Find(unit);
     if (i >= m_index.Size())
         return std::nullopt;
     const uint64_t length = m_index.Entries()[i].length;
-    uint8_t unit0[rec::kUnit];
-    if (!ReadUnits(unit, 1, unit0))
-        return std::nullopt;
-    QByteArray data;
+    if (unit + length > m_total)
+        return std::nullopt; // a record running past the file's end is damaged: never allocate for it
+    QByteArray record;
     try {
-        if (richLayout) {
-            data.resize(qsizetype((length - 1) * rec::kUnit));
-            if (length > 1 && !ReadUnits(unit + 1, length - 1, reinterpret_cast<uint8_t*>(data.data())))
-                return std::nullopt;
-        } else {
-            data.resize(qsizetype((length - 1) * rec::kUnit + rec::plain::FirstUnitData + 2));
-            data.fill('\0');
-            std::memcpy(data.data(), unit0 + rec::plain::Data, rec::plain::FirstUnitData);
-            if (length > 1 && !ReadUnits(unit + 1, length - 1,
-                                         reinterpret_cast<uint8_t*>(data.data()) + rec::plain::FirstUnitData))
-                return std::nullopt;
-        }
+        record.resize(qsizetype(length * rec::kUnit));
     } catch (const std::bad_alloc&) {
         Message(Str::NoMemory);
         return std::nullopt;
     }
-    const uint32_t raw = rec::Get32(unit0, richLayout ? rec::rich::RawSize : rec::plain::RawSize);
-    const uint32_t stored = rec::Get32(unit0, richLayout ? rec::rich::StoredSize : rec::plain::StoredSize);
-    const bool compressed = unit0[richLayout ? rec::rich::Compressed : rec::plain::Compressed] != 0;
+    auto* p = reinterpret_cast<uint8_t*>(record.data());
+    if (!ReadUnits(unit, length, p))
+        return std::nullopt;
+    const int dataOffset = richLayout ? int(rec::kUnit) : rec::plain::Data;
+    const uint64_t available = uint64_t(record.size()) - uint64_t(dataOffset);
+    const uint32_t raw = rec::Get32(p, richLayout ? rec::rich::RawSize : rec::plain::RawSize);
+    const uint32_t stored = rec::Get32(p, richLayout ? rec::rich::StoredSize : rec::plain::StoredSize);
+    const bool compressed = p[richLayout ? rec::rich::Compressed : rec::plain::Compressed] != 0;
     if (!compressed) {
-        if (raw > uint64_t(data.size())) {
+        if (raw > available) {
             Message(Str::DecompressFailed);
             return std::nullopt;
         }
-        data.truncate(raw);
-        return data;
+        return record.mid(dataOffset, raw);
     }
-    if (stored > uint64_t(data.size())) {
+    if (stored > available) {
         Message(Str::DecompressFailed);
         return std::nullopt;
     }
     QByteArray out;
-    switch (Inflate(data.constData(), stored, &out, raw)) {
+    switch (Inflate(record.constData() + dataOffset, stored, &out, raw)) {
     case ZResult::Ok:
         return out;
     case ZResult::NoMemory:

@@ -1,0 +1,106 @@
+#include "DiaryGenerator.h"
+
+#include "CDiaryStore.h"
+#include "DataFolder.h"
+#include "RecordLayout.h"
+
+#include <QDate>
+#include <QFile>
+#include <random>
+
+namespace
+{
+QString Body(std::mt19937& rng)
+{
+    static const QString words[] = {QStringLiteral("今日は"),
+                                    QStringLiteral("朝から雨が降っていた。"),
+                                    QStringLiteral("散歩に出かけた。"),
+                                    QStringLiteral("夕食は カレー。"),
+                                    QStringLiteral("仕事が忙しい。"),
+                                    QStringLiteral("友だちと話した。\r\n"),
+                                    QStringLiteral("Meeting at 10:00. "),
+                                    QStringLiteral("本を読んだ。")};
+    const int length = std::uniform_int_distribution<int>(200, 3000)(rng);
+    QString body;
+    while (body.size() < length)
+        body += words[rng() % std::size(words)];
+    return body.left(length);
+}
+
+QByteArray Rtf(const QString& body)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS UI Gothic;}}"
+                     "{\\colortbl ;\\red255\\green0\\blue0;}\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs20 ";
+    for (QChar c : body) {
+        if (c.unicode() < 0x80)
+            rtf += char(c.unicode());
+        else
+            rtf += "\\u" + QByteArray::number(int16_t(c.unicode())) + '?';
+    }
+    return rtf + "\\par}";
+}
+} // namespace
+
+GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years)
+{
+    GeneratedDiary diary;
+    diary.path = DataFilePath(folder);
+    diary.firstYear = firstYear;
+    diary.years = years;
+    const QDate first(firstYear, 1, 1), last(firstYear + years - 1, 12, 31);
+    diary.dayEntries = int(first.daysTo(last)) + 1;
+    const QString marker = diary.path + QStringLiteral(".complete");
+    if (QFile::exists(marker))
+        return diary;
+
+    CDiaryStore store;
+    store.SetPath(diary.path);
+    store.Create(diary.path);
+    store.Open();
+    store.SetPlainTextMode(false);
+    store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices());
+    std::mt19937 rng(42);
+    for (QDate d = first; d <= last; d = d.addDays(1)) {
+        EntryData e;
+        e.date = {d.year(), d.month(), d.day()};
+        e.title = QStringLiteral("%1月%2日の日記").arg(d.month()).arg(d.day());
+        e.weather = CDiaryStore::DefaultWeatherChoices().at(int(rng() % 4));
+        e.body = Body(rng);
+        e.rtf = Rtf(e.body);
+        store.SaveEntry(e);
+        if (d.day() == 1) {
+            EntryData month;
+            month.date = {d.year(), d.month(), 0};
+            month.title = QStringLiteral("月ノート");
+            month.body = Body(rng);
+            store.SaveEntry(month);
+            if (d.month() == 1) {
+                EntryData year = month;
+                year.date = {d.year(), 0, 0};
+                year.title = QStringLiteral("年ノート");
+                store.SaveEntry(year);
+            }
+        }
+        if (d.day() == 15) {
+            std::array<uint8_t, 3 * rec::kUnit> note{};
+            RecordHead h;
+            h.type = rec::StickyNote;
+            h.year = int16_t(d.year());
+            h.month = uint8_t(d.month());
+            h.day = 15;
+            h.length = 3;
+            h.EncodeInto(note.data());
+            rec::Put16(note.data(), 2 * rec::kUnit, u'付');
+            store.WriteStickyNote(note.data());
+        }
+        // Some days are rewritten, which leaves free records behind like real editing does.
+        if (rng() % 10 == 0) {
+            e.body += QStringLiteral("追記。");
+            e.rtf = Rtf(e.body);
+            store.SaveEntry(e);
+        }
+    }
+    store.Close();
+    QFile(marker).open(QIODevice::WriteOnly);
+    return diary;
+}

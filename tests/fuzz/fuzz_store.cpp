@@ -1,0 +1,71 @@
+// Feeds arbitrary data files to the store: open, verify, walk and read everything, and on a file that
+// verifies, save and delete an entry. Nothing may crash, hang or read outside its buffers.
+// The input is the plain form of the file; it is enciphered before the store sees it, so that the
+// fuzzer mutates record heads rather than cipher text.
+#include "Blowfish.h"
+#include "CDiaryStore.h"
+#include "FileKey.h"
+#include "RecordLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdint>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    static const QString path = QDir::tempPath() + QStringLiteral("/fuzz-store-%1.dat").arg(getpid());
+    static const QByteArray key = FileKey(BuiltInKeyPhrase());
+    static Blowfish cipher = [] {
+        Blowfish bf;
+        bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
+        return bf;
+    }();
+    QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
+    cipher.Encipher(reinterpret_cast<uint8_t*>(file.data()), size_t(file.size()) & ~size_t(7));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(file);
+    }
+    CDiaryStore store;
+    store.SetKey(key);
+    store.SetPath(path);
+    if (store.Open() != CDiaryStore::Opened)
+        return 0;
+    const bool valid = store.Verify();
+    std::array<uint64_t, 8> counts{};
+    store.CountRecords(QString(), QString(), &counts);
+    uint8_t unit[rec::kUnit], title[rec::kUnit], u1[rec::kUnit], u2[rec::kUnit];
+    for (Unit u = store.FindNext(0, true, true); u; u = store.FindNext(u + 1, true, true)) {
+        const RecordHead h = store.ReadHeadAt(u);
+        const DiaryDate d = h.Date();
+        store.FindEntryHead(d, unit, title);
+        store.ReadPlainBodyText(d);
+        store.ReadRichBody(d);
+        store.NextEntryDate(d);
+        store.PreviousEntryDate(d);
+    }
+    for (Unit u = store.FindNextOfYear(0, 2024, unit); u; u = store.FindNextOfYear(u + 1, 2024, unit))
+        store.ReadPlainBodyAt(u);
+    for (Unit u = store.NextStickyNote(0, unit, u1, u2); u; u = store.NextStickyNote(u + 1, unit, u1, u2)) {
+    }
+    store.WeatherChoices();
+    store.GetPassword();
+    if (valid) {
+        EntryData e;
+        e.date = {2024, 1, 2};
+        e.title = QStringLiteral("fuzz");
+        e.body = QStringLiteral("body");
+        store.SaveEntry(e);
+        store.DeleteEntry(e.date, true, true);
+        store.Close();
+        if (store.Open() != CDiaryStore::Opened || !store.Verify())
+            __builtin_trap(); // a valid file must stay valid through our own writes
+    }
+    store.Close();
+    return 0;
+}
