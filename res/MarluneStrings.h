@@ -44,5 +44,22 @@ enum : int {
     CliInUse = 5008,
     CliCannotOpen = 5009,
     CliAlreadyExists = 5010,
+    // attachments
+    TooManyAttachments = 126,
+    PictureNoMemory = 136,
+    AttachNameTooLong = 163,
+    AttachEmpty = 164,
+    AttachTooLarge = 165,
+    AttachReadFailed = 166,
+    AttachWriteFailed = 167,
+    SourceUnreadable = 255,
+    NotAFile = 256,
+    ThumbnailNoMemory = 257,
+    ExtractPathTooLong = 296,
+    EnterFileName = 311,
+    BadFileName = 354,
+    PictureLoadFailed = 499,
+    CliNoAttachment = 5100,
+    CliNumberInUse = 5101,
 };
 }

@@ -13,6 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+class CAttachFile;
 
 class CDiaryStore
 {
@@ -114,6 +117,61 @@ public:
     void SetSizeLimitForTesting(uint64_t bytes) { m_sizeLimit = bytes; }
     static bool FileTooLarge();
     static void ResetFileTooLarge();
+
+    // ---- attachments ----
+    // Attachments and their thumbnails (RecordLayout.h: Attachment, Thumbnail). Operations that write
+    // flush before they return; a replaced record is written anew before the old one is freed.
+    //
+    // Stores the file at `sourcePath` as attachment `number` of `date` (the caller passes the highest
+    // number + 1 and keeps the limit of 50), with a thumbnail for a picture. WebP pictures are stored
+    // as PNG or JPEG; with `convertPictures` and automatic shrinking on, large JPEG and PNG pictures
+    // are shrunk first. With a document list, the new descriptor is appended to it (the caller then
+    // refreshes its views). False after a message when nothing was stored.
+    bool Attach(const QString& sourcePath, const DiaryDate& date, int number,
+                std::vector<CAttachFile>* document, bool convertPictures);
+    // The first Attachment (Thumbnail) record at or after `start` with `date` and `number` (0 = any),
+    // or 0; fills the 128-byte head and the 512-byte name field when given. List a date with number 0,
+    // starting at 0 and continuing after each record found.
+    Unit FindAttachment(Unit start, const DiaryDate& date, int number, uint8_t* head128 = nullptr,
+                        uint8_t* name512 = nullptr);
+    Unit FindThumbnail(Unit start, const DiaryDate& date, int number, uint8_t* head128 = nullptr,
+                       uint8_t* name512 = nullptr);
+    // True when the date has an attachment of exactly this name (case and width matter).
+    bool HasAttachmentNamed(const DiaryDate& date, const QString& name);
+    // The file's bytes of the Attachment or Thumbnail record at `unit`; false after 122 for a damaged
+    // record (sizes beyond the record, a stream that does not inflate) or 196.
+    bool ReadAttachmentData(Unit unit, QByteArray* data);
+    // The BMP bytes of the Thumbnail record at `unit`.
+    bool ReadThumbnailData(Unit unit, QByteArray* data);
+    // Fills `file` from the attachment found from `*unit` on, decoding the picture of a picture.
+    // `*unit` is left on the record found (0 when none), also after 136, so the caller continues from
+    // `*unit + 1`.
+    bool LoadAttachment(Unit* unit, const DiaryDate& date, int number, CAttachFile* file);
+    // Writes the attachment to `target`: a full path when `fullPath`, else a folder, where the stored
+    // name is made safe first (it can never name a place outside the folder) and later attachments of
+    // the same name become "stem(2).ext" and so on. Restores the stored times and read-only state.
+    bool ExtractAttachment(const DiaryDate& date, int number, const QString& target, bool fullPath,
+                           bool makeReadOnly);
+    // Renames in place; refuses (with its message) what CheckAttachmentName refuses.
+    bool RenameAttachment(const DiaryDate& date, int number, const QString& newName);
+    bool SetAttachmentNumber(Unit unit, int newNumber);
+    bool SetThumbnailNumber(const DiaryDate& date, int oldNumber, int newNumber);
+    // Stores the rotation only; the thumbnail is rebuilt by the caller (or use TurnAttachment).
+    bool SetAttachmentRotation(const DiaryDate& date, int number, int rotation);
+    // Frees the attachment and its thumbnail; false when the date has neither.
+    bool DeleteAttachment(const DiaryDate& date, int number);
+    // Copies attachment `number` of `from` with its thumbnail to `to` as `newNumber`.
+    bool CopyAttachment(const DiaryDate& from, int number, const DiaryDate& to, int newNumber);
+    // Replaces the thumbnail record of an attachment by the BMP file `bmp`.
+    bool WriteThumbnail(const DiaryDate& date, int number, const QString& name, const QByteArray& bmp);
+    // Turns a picture by `quarters` quarter turns clockwise: stores the new rotation and rebuilds the
+    // thumbnail from the picture, turned.
+    bool TurnAttachment(const DiaryDate& date, int number, int quarters);
+    int HighestAttachmentNumber(const DiaryDate& date);
+    int CountAttachments(const DiaryDate& date);
+    // 0 when `name` may become an attachment's name (1 to 100 characters, nothing a file name cannot
+    // hold), else the number of the message that says why not.
+    static int CheckAttachmentName(const QString& name);
 
 private:
     bool WriteHead24(Unit unit, const uint8_t* plain24);

@@ -146,6 +146,46 @@ namespace weather
 constexpr int Units = 5, Slots = 128, SlotSize = 20, SlotCount = 20, SlotChars = 10;
 }
 
+// Attachment (type 4): one file attached to the entry of the head's date.
+//   off size field
+//    24    4 attachment number (u32, 1 ...), unique within the date
+//    28    4 reserved, 0
+//    32    4 file size in bytes, uncompressed (1 ... 19,999,999)
+//    36    4 reserved, never read
+//    40    8 creation time (i64 seconds since 1970-01-01 UTC)
+//    48    8 last-write time, same form
+//    56    8 last-access time, same form
+//    64    1 attribute bits: 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive
+//    65    7 reserved, never read
+//    72    1 compressed: 1 the data is a zlib stream, 0 the file's bytes as they are
+//    73    7 reserved, 0
+//    80    8 stored size (u64): size of the zlib stream when compressed, else 0
+//    88    1 rotation of a picture in quarter turns clockwise (0-3)
+//    89   39 reserved, 0
+//   128  512 file name without folder: up to 255 UTF-16 units, NUL-padded
+//   640    . data: stored size bytes when compressed, else file size bytes; zero-padded to the end
+// Units for S data bytes: (S - 1) / 128 + 6 (head, four name units, the data units).
+// Names ending in ".ZIP" or ".LZH" (any case) are stored as they are; everything else is compressed.
+// A date keeps at most 50 attachments, numbered in the order they were attached; gaps are not reused.
+// The stored name is outside input (it may come from another PC): it is never used as a path as is.
+namespace att
+{
+constexpr int Number = 24, FileSize = 32, Times = 40, Creation = 40, LastWrite = 48, LastAccess = 56,
+              Attributes = 64, Compressed = 72, StoredSize = 80, Rotation = 88, Name = 128, NameChars = 255,
+              NameBytes = 512, Data = 640, HeadUnits = 5, MaxPerDate = 50;
+constexpr uint32_t kMaxFileSize = 19'999'999;
+constexpr uint8_t kReadOnly = 0x01;
+inline uint32_t UnitsFor(uint64_t dataBytes)
+{
+    return dataBytes == 0 ? uint32_t(HeadUnits) : uint32_t((dataBytes - 1) / kUnit + HeadUnits + 1);
+}
+} // namespace att
+
+// Thumbnail (type 7): the small picture of a picture attachment, in the Attachment layout above with
+// the same date and number. Its head describes the thumbnail's BMP file (size, times), compressed is 0
+// and stored size 0, the name field holds the picture's name, and the data is a Windows BMP file.
+// A picture has at most one; other files have none. Renaming the picture leaves this name alone.
+
 inline uint16_t Get16(const uint8_t* p, int off)
 {
     return uint16_t(p[off] | p[off + 1] << 8);

@@ -1,0 +1,191 @@
+// Commands on the attached files and pictures of a date.
+#include "CAttachFile.h"
+#include "CliContext.h"
+#include "CommandRegistry.h"
+#include "MarluneStrings.h"
+#include "RecordLayout.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <climits>
+
+namespace
+{
+int ParseNumber(const QString& text, int min, int max)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < min || n > max)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    return n;
+}
+
+QString IsoTime(int64_t seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+// The attachment's unit, or a CliError when the date has no attachment of that number.
+Unit Require(CDiaryStore& s, const DiaryDate& d, int number, uint8_t* head = nullptr, uint8_t* name = nullptr)
+{
+    const Unit u = s.FindAttachment(0, d, number, head, name);
+    if (u == 0)
+        throw CliError{Str::CliNoAttachment};
+    return u;
+}
+
+// Numbers as the diary window gives them: highest + 1, at most 50 attachments per date.
+int Attach(CCliContext& c, QStringList args)
+{
+    const bool keep = TakeFlag(args, QStringLiteral("--no-convert"));
+    if (args.size() < 2)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args.takeFirst());
+    CDiaryStore& s = c.OpenStore();
+    int failed = 0;
+    for (const QString& file : args) {
+        if (s.CountAttachments(d) >= rec::att::MaxPerDate)
+            throw CliError{Str::TooManyAttachments};
+        const int number = s.HighestAttachmentNumber(d) + 1;
+        if (s.Attach(file, d, number, nullptr, !keep))
+            PrintLine(QString::number(number));
+        else
+            ++failed;
+    }
+    return failed ? 1 : 0;
+}
+
+int List(CCliContext& c, QStringList args)
+{
+    if (args.size() != 1)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args.first());
+    CDiaryStore& s = c.OpenStore(true);
+    uint8_t head[rec::kUnit], name[rec::att::NameBytes];
+    for (Unit u = s.FindAttachment(0, d, 0, head, name); u != 0;
+         u = s.FindAttachment(u + 1, d, 0, head, name)) {
+        CAttachFile f;
+        f.SetFromRecord(head, name);
+        QJsonObject o;
+        o[QStringLiteral("number")] = f.number;
+        o[QStringLiteral("name")] = f.name;
+        o[QStringLiteral("size")] = qint64(f.fileSize);
+        o[QStringLiteral("stored_size")] = qint64(rec::Get64(head, rec::att::StoredSize));
+        o[QStringLiteral("compressed")] = f.compressed != 0;
+        o[QStringLiteral("rotation")] = f.rotation;
+        o[QStringLiteral("created")] = IsoTime(f.creationTime);
+        o[QStringLiteral("modified")] = IsoTime(f.lastWriteTime);
+        o[QStringLiteral("accessed")] = IsoTime(f.lastAccessTime);
+        o[QStringLiteral("read_only")] = (f.attributes & rec::att::kReadOnly) != 0;
+        o[QStringLiteral("has_thumbnail")] = s.FindThumbnail(0, d, f.number) != 0;
+        PrintJson(o);
+    }
+    return 0;
+}
+
+// A folder target gets the stored name (made safe); anything else is the file to write.
+int Extract(CCliContext& c, QStringList args)
+{
+    const bool readOnly = TakeFlag(args, QStringLiteral("--read-only"));
+    if (args.size() != 3)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args[0]);
+    const int number = ParseNumber(args[1], 1, INT_MAX);
+    CDiaryStore& s = c.OpenStore(true);
+    Require(s, d, number);
+    const bool folder = QFileInfo(args[2]).isDir();
+    return s.ExtractAttachment(d, number, args[2], !folder, readOnly) ? 0 : 1;
+}
+
+int Rename(CCliContext& c, QStringList args)
+{
+    if (args.size() != 3)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args[0]);
+    const int number = ParseNumber(args[1], 1, INT_MAX);
+    if (const int refused = CDiaryStore::CheckAttachmentName(args[2]))
+        throw CliError{refused};
+    CDiaryStore& s = c.OpenStore();
+    Require(s, d, number);
+    if (!s.RenameAttachment(d, number, args[2]))
+        throw CliError{Str::DiskWriteFailed};
+    return 0;
+}
+
+int Renumber(CCliContext& c, QStringList args)
+{
+    if (args.size() != 3)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args[0]);
+    const int from = ParseNumber(args[1], 1, INT_MAX);
+    const int to = ParseNumber(args[2], 1, INT_MAX);
+    CDiaryStore& s = c.OpenStore();
+    const Unit u = Require(s, d, from);
+    if (from == to)
+        return 0;
+    if (s.FindAttachment(0, d, to) != 0)
+        throw CliError{Str::CliNumberInUse};
+    if (!s.SetAttachmentNumber(u, to))
+        throw CliError{Str::DiskWriteFailed};
+    s.SetThumbnailNumber(d, from, to); // a file without thumbnail has none to renumber
+    return 0;
+}
+
+int Rotate(CCliContext& c, QStringList args)
+{
+    if (args.size() != 3)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args[0]);
+    const int number = ParseNumber(args[1], 1, INT_MAX);
+    const int quarters = ParseNumber(args[2], -3, 3);
+    CDiaryStore& s = c.OpenStore();
+    Require(s, d, number);
+    if (!s.TurnAttachment(d, number, quarters))
+        throw CliError{Str::DiskWriteFailed};
+    return 0;
+}
+
+int Detach(CCliContext& c, QStringList args)
+{
+    if (args.size() != 2)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args[0]);
+    const int number = ParseNumber(args[1], 1, INT_MAX);
+    CDiaryStore& s = c.OpenStore();
+    Require(s, d, number);
+    if (!s.DeleteAttachment(d, number))
+        throw CliError{Str::DiskWriteFailed};
+    return 0;
+}
+
+int Thumbnail(CCliContext& c, QStringList args)
+{
+    if (args.size() != 3)
+        throw CliError{Str::CliBadArguments, {}, 2};
+    const DiaryDate d = ParseDate(args[0]);
+    const int number = ParseNumber(args[1], 1, INT_MAX);
+    CDiaryStore& s = c.OpenStore(true);
+    const Unit u = s.FindThumbnail(0, d, number);
+    if (u == 0)
+        throw CliError{Str::CliNoAttachment};
+    QByteArray bmp;
+    if (!s.ReadThumbnailData(u, &bmp))
+        return 1;
+    QFile out(args[2]);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bmp) != bmp.size()) {
+        out.remove();
+        throw CliError{Str::FileWriteFailed};
+    }
+    return 0;
+}
+
+const RegisterCommand kAttach("attach", "attach DATE FILE... [--no-convert]", Attach);
+const RegisterCommand kList("attachments", "attachments DATE", List);
+const RegisterCommand kExtract("extract", "extract DATE N PATH-OR-DIR [--read-only]", Extract);
+const RegisterCommand kRename("rename", "rename DATE N NAME", Rename);
+const RegisterCommand kRenumber("renumber", "renumber DATE OLD NEW", Renumber);
+const RegisterCommand kRotate("rotate", "rotate DATE N QUARTERS (-3..3, clockwise)", Rotate);
+const RegisterCommand kDetach("detach", "detach DATE N", Detach);
+const RegisterCommand kThumbnail("thumbnail", "thumbnail DATE N OUT.bmp", Thumbnail);
+} // namespace
