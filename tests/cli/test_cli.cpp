@@ -1,0 +1,212 @@
+// marlune-cli end to end: each step runs the built tool on one data folder, in order.
+#include "CDiaryStore.h"
+#include "DataFolder.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct CliRun {
+    int exitCode;
+    QString out, err;
+};
+
+CliRun Cli(const QString& dataDir, QStringList args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(MARLUNE_CLI));
+    args.prepend(dataDir);
+    args.prepend(QStringLiteral("--data-dir"));
+    p.setArguments(args);
+    p.start();
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+struct Step {
+    QStringList args;
+    QByteArray input;
+    int exitCode;
+    QString outContains;
+    QString errContains;
+};
+
+TEST(Cli, ScriptedSessionOnOneDataFolder)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli")) + QStringLiteral("/data");
+    const QString S = QStringLiteral("");
+    const std::vector<Step> steps = {
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")}, {}, 1, S, QStringLiteral("見つかりません")},
+        {{QStringLiteral("init")}, {}, 0, S, S},
+        {{QStringLiteral("init")}, {}, 0, S, S},
+        {{QStringLiteral("verify")}, {}, 0, QStringLiteral("ok"), S},
+        {{QStringLiteral("put"), QStringLiteral("2024-05-01"), QStringLiteral("--title"),
+          QStringLiteral("五月"), QStringLiteral("--weather"), QStringLiteral("晴れ"),
+          QStringLiteral("--body-file"), QStringLiteral("-"), QStringLiteral("--colours"),
+          QStringLiteral("0x0000FF,1,0xFFFFFF,2,1")},
+         QByteArray("今日は良い天気。\n二行目"),
+         0,
+         S,
+         S},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"body\":\"今日は良い天気。\\n二行目\""),
+         S},
+        {{QStringLiteral("put"), QStringLiteral("2024-05-01"), QStringLiteral("--weather"),
+          QStringLiteral("雨")},
+         {},
+         0,
+         S,
+         S},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"title\":\"五月\""),
+         S},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"weather\":\"雨\""),
+         S},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"title_colour\":255"),
+         S},
+        {{QStringLiteral("put"), QStringLiteral("2024-05"), QStringLiteral("--title"),
+          QStringLiteral("月ノート")},
+         {},
+         0,
+         S,
+         S},
+        {{QStringLiteral("put"), QStringLiteral("2024"), QStringLiteral("--title"),
+          QStringLiteral("年ノート")},
+         {},
+         0,
+         S,
+         S},
+        {{QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("2024-05")},
+         {},
+         0,
+         QStringLiteral("\"date\":\"2024-05\""),
+         S},
+        {{QStringLiteral("next"), QStringLiteral("2024-04-30")}, {}, 0, QStringLiteral("2024-05\n"), S},
+        {{QStringLiteral("prev"), QStringLiteral("2024-05-01")}, {}, 0, QStringLiteral("2024-05\n"), S},
+        {{QStringLiteral("count"), QStringLiteral("--from"), QStringLiteral("2024"), QStringLiteral("--to"),
+          QStringLiteral("2024")},
+         {},
+         0,
+         QStringLiteral("\"entries\":3"),
+         S},
+        {{QStringLiteral("weather"), QStringLiteral("--set"), QStringLiteral("晴れ,霧")},
+         {},
+         0,
+         QStringLiteral("[\"晴れ\",\"霧\",\"\""),
+         S},
+        {{QStringLiteral("note"), QStringLiteral("put"), QStringLiteral("2024-05-01"),
+          QStringLiteral("--text"), QStringLiteral("付箋です"), QStringLiteral("--right")},
+         {},
+         0,
+         S,
+         S},
+        {{QStringLiteral("note"), QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"text\":\"付箋です\""),
+         S},
+        {{QStringLiteral("note"), QStringLiteral("put"), QStringLiteral("2024-05-01"),
+          QStringLiteral("--text"), S},
+         {},
+         1,
+         S,
+         QStringLiteral("付箋上の文字を入力してください。")},
+        {{QStringLiteral("delete"), QStringLiteral("2024-05-01")}, {}, 0, S, S},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")}, {}, 1, S, QStringLiteral("日記はありません")},
+        {{QStringLiteral("note"), QStringLiteral("get"), QStringLiteral("2024-05-01")}, {}, 0, S, S},
+        {{QStringLiteral("delete"), QStringLiteral("2024-05-01"), QStringLiteral("--sticky")}, {}, 0, S, S},
+        {{QStringLiteral("note"), QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         1,
+         S,
+         QStringLiteral("付箋はありません")},
+        {{QStringLiteral("get"), QStringLiteral("2024-02-30")},
+         {},
+         2,
+         S,
+         QStringLiteral("日付が正しくありません")},
+        {{QStringLiteral("get"), QStringLiteral("2024-13")},
+         {},
+         2,
+         S,
+         QStringLiteral("日付が正しくありません")},
+        {{QStringLiteral("frobnicate")}, {}, 2, S, QStringLiteral("不明なコマンド")},
+        {{QStringLiteral("holidays"), QStringLiteral("2024")},
+         {},
+         0,
+         QStringLiteral("2024-02-12 振替休日\n"),
+         S},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const CliRun r = Cli(dir, s.args, s.input);
+        const std::string what =
+            "step " + std::to_string(i) + ": " + s.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.exitCode, s.exitCode) << what << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(s.outContains)) << what << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(s.errContains)) << what << "\n" << r.err.toStdString();
+        if (s.exitCode != 0) {
+            EXPECT_FALSE(r.err.trimmed().isEmpty()) << what;
+        }
+    }
+}
+
+TEST(Cli, PasswordProtectedFileNeedsThePassword)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-pw"));
+    {
+        CDiaryStore store;
+        store.SetPath(DataFilePath(dir));
+        ASSERT_TRUE(store.Create(DataFilePath(dir)));
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+        store.SetPassword(QStringLiteral("secret"));
+    }
+    auto passwordFile = [&](const QByteArray& text) {
+        QFile f(dir + QStringLiteral("/pw.txt"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        return f.fileName();
+    };
+    CliRun r = Cli(dir, {QStringLiteral("info")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("パスワードが違います。")));
+    r = Cli(dir, {QStringLiteral("--password-file"), passwordFile("wrong\n"), QStringLiteral("info")});
+    EXPECT_EQ(r.exitCode, 1);
+    r = Cli(dir, {QStringLiteral("--password-file"), passwordFile("secret\n"), QStringLiteral("info")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\"password_set\":true")));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("secret")));
+}
+
+TEST(Cli, FileInUseIsToldAndNothingIsWritten)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-busy"));
+    CDiaryStore store;
+    store.SetPath(DataFilePath(dir));
+    ASSERT_TRUE(store.Create(DataFilePath(dir)));
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    const CliRun r = Cli(dir, {QStringLiteral("put"), QStringLiteral("2024-01-01"), QStringLiteral("--title"),
+                               QStringLiteral("x")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("使用中")));
+    EXPECT_EQ(store.FindEntryHead({2024, 1, 1}), 0u);
+}
+} // namespace
