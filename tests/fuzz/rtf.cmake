@@ -1,6 +1,10 @@
 # libFuzzer target for the RTF reader (clang only; built when MARLUNE_FUZZ is ON). The reader's own
 # sources are compiled in, so that they carry the fuzzer's coverage instrumentation.
-if(MARLUNE_FUZZ)
+if(MARLUNE_FUZZ AND TARGET rtf)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(WARNING "fuzz_rtf needs clang's libFuzzer; not built")
+        return()
+    endif()
     get_target_property(rtf_dir rtf SOURCE_DIR)
     get_target_property(rtf_sources rtf SOURCES)
     list(TRANSFORM rtf_sources PREPEND ${rtf_dir}/)
