@@ -1,0 +1,29 @@
+// The store's messages and questions, shown through the program's prompts.
+#pragma once
+
+#include "StoreUi.h"
+#include "UserPrompts.h"
+
+#include <functional>
+
+class CAppStoreUi : public IStoreUi
+{
+public:
+    explicit CAppStoreUi(IUserPrompts& prompts) : m_prompts(prompts) {}
+    void SetChooseDataLocation(std::function<bool()> choose) { m_choose = std::move(choose); }
+
+    void ShowMessage(int stringId, MsgIcon icon, const QStringList& args = {}) override
+    {
+        m_prompts.Message(stringId, icon, args);
+    }
+    void ShowText(const QString& text, MsgIcon icon) override { m_prompts.Text(text, icon); }
+    bool AskYesNo(int stringId, MsgIcon icon, const QStringList& args = {}) override
+    {
+        return m_prompts.Ask(stringId, icon, false, false, args) == Answer::Yes;
+    }
+    bool ChooseDataLocation() override { return m_choose && m_choose(); }
+
+private:
+    IUserPrompts& m_prompts;
+    std::function<bool()> m_choose;
+};

@@ -1,0 +1,42 @@
+#include "CDonationMsgDlg.h"
+
+#include "DialogHelpers.h"
+#include "UserPrompts.h"
+#include "WebSearch.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+CDonationMsgDlg::CDonationMsgDlg(IUserPrompts& prompts, bool atStartup, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(atStartup ? QStringLiteral("donationMessageDialog") : QStringLiteral("donationDialog"));
+    setWindowTitle(QStringLiteral("寄付について"));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("マルーンはフリーソフトです。\n"
+                                           "開発を続けるため、寄付によるご支援をお願いしています。"),
+                            this);
+    layout->addWidget(text);
+    QPushButton* open =
+        NamedButton(QStringLiteral("寄付のページを開く"), QStringLiteral("openDonationButton"), this);
+    layout->addWidget(open);
+    connect(open, &QPushButton::clicked, this,
+            [&prompts] { prompts.OpenUrl(QUrl(CurrentWebAddresses().donation)); });
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    if (atStartup) {
+        QPushButton* later = NamedButton(QStringLiteral("後で表示する"), QStringLiteral("laterButton"), this);
+        QPushButton* never = NamedButton(QStringLiteral("以後、このメッセージを表示しない"),
+                                         QStringLiteral("neverButton"), this);
+        row->addWidget(later);
+        row->addWidget(never);
+        connect(later, &QPushButton::clicked, this, [this] { done(Later); });
+        connect(never, &QPushButton::clicked, this, [this] { done(Never); });
+    } else {
+        QPushButton* ok = NamedButton(QStringLiteral("OK"), QStringLiteral("okButton"), this);
+        row->addWidget(ok);
+        connect(ok, &QPushButton::clicked, this, [this] { done(Close); });
+    }
+    layout->addLayout(row);
+}

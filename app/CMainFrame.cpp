@@ -1,0 +1,379 @@
+#include "CMainFrame.h"
+
+#include "CMarluneApp.h"
+#include "Commands.h"
+#include "Dpi.h"
+#include "FrameStandIns.h"
+#include "MainMenus.h"
+#include "MarluneStrings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+
+namespace
+{
+constexpr int kBarTimerMs = 100;
+constexpr int kTabPressMs = 500;
+
+QString CommandName(int id)
+{
+    return QStringLiteral("cmd_%1").arg(id);
+}
+
+// The commands that change the data file; they are greyed while it is read-only.
+bool NeedsWritableFile(int id)
+{
+    switch (id) {
+    case Cmd::SaveAsDate:
+    case Cmd::DeleteEntry:
+    case Cmd::Attach:
+    case Cmd::Merge:
+    case Cmd::MigrateOlder:
+    case Cmd::ChangePassword:
+    case Cmd::AttachedFiles:
+    case Cmd::Compact:
+    case Cmd::CompactToo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct ToolButton {
+    int id;
+    const char* icon;
+    const char16_t* tip;
+};
+
+constexpr ToolButton kToolButtons[] = {
+    {Cmd::Cut, "cut", u"切り取り(Ctrl+X)"},
+    {Cmd::Copy, "copy", u"コピー(Ctrl+C)"},
+    {Cmd::Paste, "paste", u"貼り付け(Ctrl+V)"},
+    {Cmd::Undo, "undo", u"元に戻す(Ctrl+Z)"},
+    {Cmd::Redo, "redo", u"やり直し(Ctrl+Y)"},
+    {Cmd::EntriesOnly, "entries-only", u"日記が存在する日のみサイドバーに表示(F6)"},
+    {Cmd::PicturesOnly, "pictures-only", u"画像が添付された日記のみサイドバーに表示(Shift+F6)"},
+    {Cmd::Find, "find", u"検索(Ctrl+F)"},
+    {Cmd::FindNext, "find-next", u"次を検索(F3)"},
+    {Cmd::FindPrevious, "find-previous", u"前を検索(Shift+F3)"},
+    {Cmd::NextOrOldest, "next-entry", u"次の日記を開く(Ctrl+→)"},
+    {Cmd::PreviousOrNewest, "previous-entry", u"前の日記を開く(Ctrl+←)"},
+    {Cmd::Timeline, "timeline", u"タイムラインを追加する(F11)"},
+    {Cmd::ContinueWriting, "continue", u"日記の続きを書く(F12)"},
+    {Cmd::BackToPrevious, "back", u"直前の日記に戻る(Shift+Ctrl+←)"},
+};
+} // namespace
+
+CMainFrame::CMainFrame(CMarluneApp& app)
+    : m_app(app), m_ownDiaries(std::make_unique<CNoDiaryWindows>()),
+      m_ownSidebar(std::make_unique<CEmptySidebar>()), m_diaries(m_ownDiaries.get()),
+      m_sidebar(m_ownSidebar.get())
+{
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(MarluneString(Str::MainTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/marlune.svg")));
+    m_recent.SetSlots(app.Settings().recentEntries);
+    m_lastDialogDate = ToDiaryDate(app.GetLogicalToday());
+
+    m_entryArea = new QStackedWidget(this);
+    m_entryArea->setObjectName(QStringLiteral("entryArea"));
+    auto* empty = new QLabel(m_entryArea);
+    empty->setObjectName(QStringLiteral("emptyEntryPage"));
+    empty->setAutoFillBackground(true);
+    m_entryArea->addWidget(empty);
+    setCentralWidget(m_entryArea);
+    BuildBars();
+    BuildMenus();
+    BuildAccelerators();
+
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
+    connect(m_blinkTimer, &QTimer::timeout, this, &CMainFrame::OnBlinkTimer);
+    m_barTimer = new QTimer(this);
+    m_barTimer->setObjectName(QStringLiteral("barTimer"));
+    m_barTimer->setInterval(kBarTimerMs);
+    connect(m_barTimer, &QTimer::timeout, this, [this] { m_diaries->UpdateBars(); });
+    m_tabPressTimer = new QTimer(this);
+    m_tabPressTimer->setObjectName(QStringLiteral("tabPressTimer"));
+    m_tabPressTimer->setSingleShot(true);
+    m_tabPressTimer->setInterval(kTabPressMs);
+    m_lastTickToday = app.GetLogicalToday();
+    RestartBlinkTimer();
+    m_barTimer->start();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_blinkTimer->stop();
+    m_barTimer->stop();
+    m_tabPressTimer->stop();
+}
+
+void CMainFrame::BuildBars()
+{
+    m_cmdBar = addToolBar(QStringLiteral("CmdBar"));
+    m_cmdBar->setObjectName(QStringLiteral("cmdBar"));
+    m_cmdBar->setMovable(false);
+    m_cmdBar->setIconSize(QSize(ScaleByDpi(32), ScaleByDpi(32)));
+    for (const ToolButton& b : kToolButtons) {
+        QAction* action =
+            m_cmdBar->addAction(QIcon(QStringLiteral(":/icons/toolbar/%1.svg").arg(QLatin1String(b.icon))),
+                                QString::fromUtf16(b.tip));
+        action->setObjectName(QStringLiteral("tool_%1").arg(b.id));
+        const int id = b.id;
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    }
+    addToolBarBreak();
+    m_editBar = addToolBar(QStringLiteral("EditBar"));
+    m_editBar->setObjectName(QStringLiteral("editBar"));
+    m_editBar->setMovable(false);
+
+    m_sidebarDock = new QDockWidget(this);
+    m_sidebarDock->setObjectName(QStringLiteral("sidebarDock"));
+    m_sidebarDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_sidebarDock->setTitleBarWidget(new QWidget(m_sidebarDock));
+    m_sidebarDock->setWidget(m_sidebar->Widget());
+    m_sidebar->Widget()->setMinimumWidth(ScaleByDpi(65));
+    const auto area = m_app.Settings().daybarLeft ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea;
+    addDockWidget(area, m_sidebarDock);
+    resizeDocks({m_sidebarDock}, {std::max(m_app.Settings().daybarWidth, ScaleByDpi(65))}, Qt::Horizontal);
+}
+
+void CMainFrame::BuildMenus()
+{
+    m_menuWithEntries = m_diaries->OpenCount() > 0;
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* menu,
+                                                                         const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+            switch (item.kind) {
+            case MenuItem::Separator:
+                menu->addSeparator();
+                break;
+            case MenuItem::Submenu:
+                fill(menu->addMenu(item.text), item.children);
+                break;
+            case MenuItem::RecentSubmenu:
+                m_recentMenu = menu->addMenu(item.text);
+                m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+                break;
+            case MenuItem::Command: {
+                QAction* action = menu->addAction(item.text);
+                action->setObjectName(CommandName(item.id));
+                const int id = item.id;
+                connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+                break;
+            }
+            }
+        }
+    };
+    int index = 0;
+    for (const MenuPopup& popup : MainMenu(m_menuWithEntries)) {
+        QMenu* menu = bar->addMenu(popup.title);
+        menu->setObjectName(QStringLiteral("menu%1").arg(index++));
+        fill(menu, popup.items);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { PrepareMenu(menu); });
+    }
+    setMenuBar(bar); // deletes the previous bar
+    PrepareMenu(nullptr);
+}
+
+void CMainFrame::BuildAccelerators()
+{
+    // Window-wide shortcuts, apart from the menu items (whose texts only show the keys), as an
+    // accelerator table is apart from a menu. Edits take their own editing keys first.
+    for (const Accelerator& a : AcceleratorTable()) {
+        auto* action = new QAction(this);
+        action->setObjectName(
+            QStringLiteral("key_%1_%2").arg(a.id).arg(a.keys.toString(QKeySequence::PortableText)));
+        action->setShortcut(a.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const int id = a.id;
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        addAction(action);
+    }
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const
+{
+    return !(NeedsWritableFile(id) && m_app.IsReadOnly());
+}
+
+void CMainFrame::PrepareMenu(QMenu*)
+{
+    FillRecentMenu();
+    for (QAction* action : menuBar()->findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (!name.startsWith(QLatin1String("cmd_")))
+            continue;
+        const int id = name.mid(4).toInt();
+        action->setEnabled(IsCommandEnabled(id));
+        if (id == Cmd::ToggleToolbar || id == Cmd::ToggleSidebar || id == Cmd::ToggleFormatBar) {
+            action->setCheckable(true);
+            QWidget* bar = id == Cmd::ToggleToolbar   ? static_cast<QWidget*>(m_cmdBar)
+                           : id == Cmd::ToggleSidebar ? static_cast<QWidget*>(m_sidebarDock)
+                                                      : static_cast<QWidget*>(m_editBar);
+            action->setChecked(!bar->isHidden());
+        }
+        // Plain-text mode has no formatting, so the format bar is not offered.
+        if (id == Cmd::ToggleFormatBar)
+            action->setVisible(!m_app.PlainTextMode());
+    }
+}
+
+void CMainFrame::FillRecentMenu()
+{
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    for (const auto& [slot, title] : m_recent.MenuItems()) {
+        QAction* action = m_recentMenu->addAction(title);
+        const int id = Cmd::RecentFirst + slot;
+        action->setObjectName(CommandName(id));
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    }
+}
+
+void CMainFrame::EntriesOpenChanged()
+{
+    if ((m_diaries->OpenCount() > 0) != m_menuWithEntries)
+        BuildMenus();
+}
+
+void CMainFrame::SetDiaryWindows(IDiaryWindows* windows)
+{
+    m_diaries = windows ? windows : m_ownDiaries.get();
+    EntriesOpenChanged();
+}
+
+void CMainFrame::SetSidebar(ISidebar* sidebar)
+{
+    m_sidebar = sidebar ? sidebar : m_ownSidebar.get();
+    QWidget* old = m_sidebarDock->widget();
+    m_sidebarDock->setWidget(m_sidebar->Widget());
+    m_sidebar->Widget()->setMinimumWidth(ScaleByDpi(65));
+    if (old && old != m_sidebar->Widget() && old == m_ownSidebar->Widget())
+        old->setParent(nullptr);
+}
+
+void CMainFrame::SetCommandHook(int id, std::function<void()> handler)
+{
+    m_hooks[id] = std::move(handler);
+}
+
+void CMainFrame::RecomputeTabs()
+{
+    QFont font(QStringLiteral("Meiryo"));
+    font.setPointSizeF(8.5);
+    const QFontMetrics metrics(font);
+    m_tabs.Recompute(m_app.Settings().tabWeekday != 0,
+                     [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    update();
+}
+
+void CMainFrame::AddRecentEntry(const QString& title)
+{
+    m_recent.Add(title);
+    m_app.Settings().recentEntries = m_recent.Slots();
+}
+
+void CMainFrame::SetDocumentTitle(const QString& title)
+{
+    m_documentTitle = title;
+    const QString base = MarluneString(Str::MainTitle);
+    setWindowTitle(title.isEmpty() ? base : base + QStringLiteral(" - ") + title);
+}
+
+void CMainFrame::StartTabPressTimer()
+{
+    m_tabPressTimer->start();
+}
+
+bool CMainFrame::TabPressPending() const
+{
+    return m_tabPressTimer->isActive();
+}
+
+void CMainFrame::RestartBlinkTimer()
+{
+    m_blinkTimer->start(std::max(1, m_app.Settings().titleBlinkInterval));
+}
+
+void CMainFrame::OnBlinkTimer()
+{
+    m_blinkPhase = !m_blinkPhase;
+    m_sidebar->SetBlinkPhase(m_blinkPhase);
+    m_diaries->SetBlinkPhase(m_blinkPhase);
+    if (IStickyNotes* notes = m_app.StickyNotes())
+        notes->SetBlinkPhase(m_blinkPhase);
+    const QDate today = m_app.GetLogicalToday();
+    if (today != m_lastTickToday) {
+        m_lastTickToday = today;
+        m_sidebar->TodayChanged();
+    }
+}
+
+void CMainFrame::ApplyBarVisibility()
+{
+    const CAppSettings& s = m_app.Settings();
+    m_cmdBar->setVisible(s.toolbarVisible != 0);
+    m_editBar->setVisible(s.editbarVisible != 0 && !m_app.PlainTextMode());
+    m_sidebarDock->setVisible(s.daybarVisible != 0);
+}
+
+void CMainFrame::HideSidebar()
+{
+    m_sidebarDock->hide();
+}
+
+void CMainFrame::ApplyStoredPlacement()
+{
+    if (m_placementApplied)
+        return;
+    m_placementApplied = true;
+    const QString state = m_app.Settings().winStat;
+    if (state == QLatin1String("MAXIMIZE"))
+        showMaximized();
+    else if (state == QLatin1String("MINIMIZE"))
+        showMinimized();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_placementApplied)
+        QTimer::singleShot(0, this, &CMainFrame::ApplyStoredPlacement);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (IStickyNotes* notes = m_app.StickyNotes())
+        notes->Reposition();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (IStickyNotes* notes = m_app.StickyNotes())
+        notes->Reposition();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_app.CloseFrame())
+        event->accept();
+    else
+        event->ignore();
+}

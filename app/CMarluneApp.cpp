@@ -1,0 +1,397 @@
+#include "CMarluneApp.h"
+
+#include "CDataFileDlg.h"
+#include "CDonationMsgDlg.h"
+#include "CMainFrame.h"
+#include "CPasswordDlg.h"
+#include "CProgressWnd.h"
+#include "CSingleInstance.h"
+#include "DataFolder.h"
+#include "FileKey.h"
+#include "MarluneStrings.h"
+#include "PasswordCheck.h"
+#include "WholeFileCommands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+// The icons live in the library; a static library's resources are registered by hand.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace
+{
+// The wait cursor and the busy counter for the length of the start-up sequence, on every way out.
+class BusyScope
+{
+public:
+    explicit BusyScope(int& counter) : m_counter(counter)
+    {
+        ++m_counter;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyScope()
+    {
+        QApplication::restoreOverrideCursor();
+        --m_counter;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& m_counter;
+};
+
+constexpr int kMaxPasswordAttempts = 3;
+constexpr int kVersionMajor = 4, kVersionMinor = 70;
+constexpr int kDonationDelayDays = 90;
+constexpr int kNeverDonation = 99999999;
+
+int DateNumber(const QDate& d)
+{
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+WindowEdges WorkArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? EdgesOf(screen->availableGeometry()) : WindowEdges{0, 0, 1280, 800};
+}
+} // namespace
+
+CMarluneApp::CMarluneApp() : CMarluneApp(Options()) {}
+
+CMarluneApp::CMarluneApp(Options options)
+    : m_options(std::move(options)),
+      m_ownPrompts(m_options.prompts ? nullptr : std::make_unique<CMessageBoxPrompts>()),
+      m_prompts(m_options.prompts ? m_options.prompts : m_ownPrompts.get()),
+      m_ownClock(m_options.clock ? nullptr : std::make_unique<CSystemClock>()),
+      m_clock(m_options.clock ? m_options.clock : m_ownClock.get()),
+      m_ownBackend(m_options.settings ? nullptr : std::make_unique<CQSettingsBackend>()),
+      m_backend(m_options.settings ? m_options.settings : m_ownBackend.get()), m_storeUi(*m_prompts),
+      m_store(&m_storeUi)
+{
+    InitResources();
+    m_storeUi.SetChooseDataLocation(
+        [this] { return ShowDataSettings(*m_prompts, m_settings, true, m_frame.get()); });
+    // The screen's resolution is read once; every size of the program is scaled with it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        SetScreenResolution(int(screen->logicalDotsPerInchY()));
+}
+
+CMarluneApp::~CMarluneApp()
+{
+    m_store.Close();
+}
+
+CProgressWnd& CMarluneApp::Progress()
+{
+    if (!m_progress)
+        m_progress = std::make_unique<CProgressWnd>(m_frame.get());
+    return *m_progress;
+}
+
+QDate CMarluneApp::GetLogicalToday() const
+{
+    return LogicalToday(m_clock->Now(), m_settings.todayRange);
+}
+
+int CMarluneApp::TodayNumber() const
+{
+    return DateNumber(m_clock->Now().date());
+}
+
+QString CMarluneApp::DataFilePath() const
+{
+    return ::DataFilePath(m_dataFolder);
+}
+
+const QStringList& CMarluneApp::OlderDataNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Marlune.mdb"),   QStringLiteral("Marlune11.mdb"), QStringLiteral("Marlune14.mdb"),
+        QStringLiteral("Marlune17.dat"), QStringLiteral("Marlune20.dat"), QStringLiteral("Marlune21.dat"),
+        QStringLiteral("Marlune22.dat"), QStringLiteral("Marlune23.dat"), QStringLiteral("Marlune30.dat"),
+        QStringLiteral("Marlune31.dat"), QStringLiteral("Marlune40.dat")};
+    return names;
+}
+
+bool CMarluneApp::InitInstance()
+{
+    if (!m_options.instanceName.isEmpty()) {
+        m_instance = std::make_unique<CSingleInstance>(m_options.instanceName);
+        if (!m_instance->Acquire())
+            return false; // the running copy comes to the front; this one ends without a word
+        connect(m_instance.get(), &CSingleInstance::activationRequested, this, [this] {
+            if (!m_frame)
+                return;
+            if (m_frame->isMinimized())
+                m_frame->showNormal();
+            m_frame->show();
+            m_frame->raise();
+            m_frame->activateWindow();
+        });
+    }
+
+    m_settings = LoadSettings(*m_backend, WorkArea(), ScreenResolution());
+    m_settingsLoaded = true;
+    ScheduleDonationDate();
+    m_settings.versionMajor = kVersionMajor;
+    m_settings.versionMinor = kVersionMinor;
+    // Sticky-note transparency needs a compositing window system; Qt provides it where it exists.
+    m_frame = std::make_unique<CMainFrame>(*this);
+    m_frame->setGeometry(
+        RectOf({m_settings.posLeft, m_settings.posTop, m_settings.posRight, m_settings.posBottom}));
+    m_frame->show();
+    if (!RunPostFrameStartup())
+        return false;
+    m_frame->Sidebar().FinishFirstDisplay();
+    return true;
+}
+
+void CMarluneApp::ScheduleDonationDate()
+{
+    const bool sameVersion =
+        m_settings.versionMajor == kVersionMajor && m_settings.versionMinor == kVersionMinor;
+    bool ok = false;
+    const int stored = m_settings.nextDonationMsg.toInt(&ok);
+    if (sameVersion && m_settings.nextDonationMsg != QStringLiteral("00000000") && ok &&
+        m_settings.nextDonationMsg.size() == 8)
+        m_nextDonation = stored;
+    else
+        m_nextDonation = DateNumber(m_clock->Now().date().addDays(kDonationDelayDays));
+}
+
+bool CMarluneApp::RunPostFrameStartup()
+{
+    BusyScope busy(m_busy);
+    for (;;) {
+        if (m_notes)
+            m_notes->DestroyAll();
+        m_frame->HideSidebar();
+        m_store.SetKey(FileKey());
+        int r = ResolveDataFolder();
+        if (r == Fail)
+            return false;
+        if (r == Retry)
+            continue;
+        r = CheckDataFile();
+        if (r == Fail)
+            return false;
+        if (r == Done)
+            break;
+    }
+    ShowDonationIfDue();
+    if (!OpenStoreAndReadHeader())
+        return false;
+    if (!m_password.isEmpty() && !AskStartupPassword())
+        return false;
+    m_passwordPassed = true;
+
+    if (m_settings.backupAuto && !m_store.IsReadOnly()) {
+        m_store.Close();
+        const bool ok = RunAutomaticBackup(*this);
+        if (!ok && m_prompts->Ask(Str::AutoBackupFailed, MsgIcon::Warning) != Answer::Yes)
+            return false;
+        m_store.Open();
+    }
+    if (!m_store.IsReadOnly())
+        OfferOlderData();
+
+    m_store.Close();
+    m_store.Open();
+    AskPlainTextMode();
+
+    if (m_notes)
+        m_notes->CreateAll();
+    m_frame->Sidebar().Rebuild();
+    LoadWeatherChoices();
+    if (m_settings.todayOpen)
+        QTimer::singleShot(0, this, [this] {
+            if (m_frame)
+                m_frame->OpenEntry(ToDiaryDate(GetLogicalToday()), true);
+        });
+    // ETC/IMEENABLE: input methods cannot be switched on from a program under Qt; they follow the
+    // user's desktop, and the edits that must not use one say so themselves.
+    m_frame->ApplyBarVisibility();
+    return true;
+}
+
+int CMarluneApp::ResolveDataFolder()
+{
+    if (m_settings.fileLocationDefault) {
+        const QString folder = DefaultDataFolder();
+        if (!EnsureDataFolder(folder, m_storeUi))
+            return Fail;
+        m_dataFolder = folder;
+        return Done;
+    }
+    if (QFileInfo(m_settings.fileLocation).isDir()) {
+        m_dataFolder = m_settings.fileLocation;
+        return Done;
+    }
+    m_prompts->Message(Str::DataLocationInvalid, MsgIcon::Warning);
+    return ShowDataSettings(*m_prompts, m_settings, true, m_frame.get()) ? Retry : Fail;
+}
+
+int CMarluneApp::CheckDataFile()
+{
+    StartupCheck check;
+    check.folder = m_dataFolder;
+    check.folderChosenByUser = !m_settings.fileLocationDefault;
+    const QDir folder(m_dataFolder);
+    for (const QString& name : OlderDataNames())
+        check.folderHoldsOlderData = check.folderHoldsOlderData || folder.exists(name);
+    check.backupPath = NewestBackupPath(*this);
+    const int r = OpenDataFileAtStartup(m_store, check, m_storeUi);
+    return r == StartupOpened ? Done : r == StartupRetry ? Retry : Fail;
+}
+
+bool CMarluneApp::OpenStoreAndReadHeader()
+{
+    m_store.SetPath(DataFilePath());
+    if (m_store.Open() != CDiaryStore::Opened)
+        return false;
+    m_password = m_store.GetPassword();
+    m_skipEnter = m_store.GetSkipEnter();
+    m_plainTextMode = !m_store.PlainTextModeChosen() ? 0 : m_store.GetPlainTextMode() ? 1 : 2;
+    if (m_plainTextMode == 1)
+        m_settings.editbarVisible = 0;
+    return true;
+}
+
+bool CMarluneApp::AskStartupPassword()
+{
+    // "日記データの設定" in the prompt may move the run to another data file; the prompt then
+    // expects that file's password.
+    auto switchDataFile = [this]() -> std::optional<QString> {
+        if (!ShowDataSettings(*m_prompts, m_settings, true, m_frame.get()))
+            return std::nullopt;
+        if (ResolveDataFolder() != Done || CheckDataFile() != Done)
+            return std::nullopt;
+        if (!OpenStoreAndReadHeader())
+            return std::nullopt;
+        return m_password;
+    };
+    for (int attempt = 1; attempt <= kMaxPasswordAttempts; ++attempt) {
+        CPasswordDlg dialog(m_frame.get());
+        dialog.SetStartup(m_password, m_skipEnter, switchDataFile);
+        if (m_prompts->Run(dialog) != QDialog::Accepted)
+            return false;
+        if (dialog.NoPasswordNeeded() || PasswordsEqual(dialog.Result(), m_password))
+            return true;
+        m_prompts->Message(Str::WrongPassword, MsgIcon::Warning);
+    }
+    return false;
+}
+
+void CMarluneApp::ShowDonationIfDue()
+{
+    if (TodayNumber() < m_nextDonation)
+        return;
+    CDonationMsgDlg dialog(*m_prompts, true, m_frame.get());
+    if (m_prompts->Run(dialog) != CDonationMsgDlg::Later)
+        m_nextDonation = kNeverDonation;
+}
+
+void CMarluneApp::OfferOlderData()
+{
+    if (!m_migrator)
+        return; // nothing can take older data in yet; it stays where it is for a later run
+    const QDir folder(m_dataFolder);
+    const QStringList& names = OlderDataNames();
+    for (int index = 0; index < names.size(); ++index) {
+        if (!folder.exists(names[index]))
+            continue;
+        if (m_prompts->Ask(Str::OlderDataFound, MsgIcon::Warning, false, false, {names[index]}) !=
+            Answer::Yes)
+            continue;
+        if (!m_migrator(index, folder.filePath(names[index]))) {
+            m_prompts->Message(Str::MigrationFailed, MsgIcon::Warning);
+            return;
+        }
+        m_frame->Sidebar().Rebuild();
+    }
+}
+
+void CMarluneApp::AskPlainTextMode()
+{
+    if (m_plainTextMode != 0 || m_store.IsReadOnly())
+        return;
+    switch (m_prompts->Ask(Str::AskPlainTextMode, MsgIcon::Warning, true)) {
+    case Answer::Yes:
+        m_store.SetPlainTextMode(true);
+        break;
+    case Answer::No:
+        m_store.SetPlainTextMode(false);
+        break;
+    case Answer::Cancel:
+        break; // asked again at the next start
+    }
+}
+
+void CMarluneApp::LoadWeatherChoices()
+{
+    uint8_t list[640];
+    if (!m_store.IsReadOnly() && m_store.ReadWeatherList(list) == 0)
+        m_store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices());
+    m_weather = m_store.WeatherChoices();
+}
+
+bool CMarluneApp::CloseFrame()
+{
+    m_tempFiles.DeleteAll(*m_prompts, m_frame.get());
+    m_frame->Diaries().CloseAll();
+    const bool minimized = m_frame->isMinimized();
+    // Minimised, the restored rectangle is what the next start should show.
+    const QRect rect = minimized ? m_frame->normalGeometry() : m_frame->geometry();
+    if (!rect.isValid()) {
+        m_prompts->Message(Str::WindowPlacementFailed, MsgIcon::Warning);
+        return false;
+    }
+    const WindowEdges edges = EdgesOf(rect);
+    m_settings.posLeft = edges.left;
+    m_settings.posTop = edges.top;
+    m_settings.posRight = edges.right;
+    m_settings.posBottom = edges.bottom;
+    m_settings.winStat = minimized                ? QStringLiteral("MINIMIZE")
+                         : m_frame->isMaximized() ? QStringLiteral("MAXIMIZE")
+                                                  : QStringLiteral("NORMAL");
+    if (m_frame->SidebarDock()->widget())
+        m_settings.daybarWidth = m_frame->SidebarDock()->width();
+    m_settings.daybarExistOnly = m_frame->Sidebar().ExistOnly();
+    if (auto* profile = dynamic_cast<CQSettingsBackend*>(m_backend))
+        profile->Settings().setValue(QStringLiteral("ToolBox/State"), m_frame->saveState());
+    return true;
+}
+
+void CMarluneApp::EndProgram()
+{
+    if (m_frame)
+        m_frame->hide();
+    QCoreApplication::exit(0);
+}
+
+int CMarluneApp::ExitInstance()
+{
+    if (m_frame && m_notes)
+        m_notes->DestroyAll();
+    if (m_instance)
+        m_instance->Release();
+    if (m_settingsLoaded) {
+        m_settings.nextDonationMsg = QString::number(m_nextDonation).rightJustified(8, QLatin1Char('0'));
+        m_settings.recentEntries = m_frame ? m_frame->Recent().Slots() : m_settings.recentEntries;
+        SaveSettings(m_settings, *m_backend);
+        if (auto* profile = dynamic_cast<CQSettingsBackend*>(m_backend))
+            profile->Sync();
+    }
+    m_store.Close();
+    return 0;
+}

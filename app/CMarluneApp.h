@@ -1,0 +1,124 @@
+// The application object: owns the whole run. Start-up makes sure only one copy runs, loads the
+// settings, creates the main frame, finds and opens the data file, asks for the password, backs up
+// and offers older data; shut-down stores the window and writes the settings.
+#pragma once
+
+#include "AppSettings.h"
+#include "AppStoreUi.h"
+#include "CDiaryStore.h"
+#include "Clock.h"
+#include "FrameHooks.h"
+#include "TempFiles.h"
+#include "UserPrompts.h"
+
+#include <QDate>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CMainFrame;
+class CProgressWnd;
+class CSingleInstance;
+class QCloseEvent;
+
+class CMarluneApp : public QObject
+{
+    Q_OBJECT
+public:
+    // Everything the run takes from outside; the tests replace any of it.
+    struct Options {
+        QString instanceName = QStringLiteral("Marlune"); // empty: no single-instance check
+        IUserPrompts* prompts = nullptr;                  // null: real message boxes
+        IClock* clock = nullptr;                          // null: the system clock
+        ISettingsBackend* settings = nullptr;             // null: the user's profile
+    };
+
+    CMarluneApp();
+    explicit CMarluneApp(Options options);
+    ~CMarluneApp() override;
+
+    // False ends the program at once (another copy runs, or the data could not be opened).
+    bool InitInstance();
+    // Writes the settings back; the program's exit code.
+    int ExitInstance();
+
+    // The date that counts as today: before ETC/TODAYRANGE o'clock, still yesterday.
+    QDate GetLogicalToday() const;
+    const IClock& Clock() const { return *m_clock; }
+
+    CAppSettings& Settings() { return m_settings; }
+    IUserPrompts& Prompts() { return *m_prompts; }
+    CAppStoreUi& StoreUi() { return m_storeUi; }
+    CDiaryStore& Store() { return m_store; }
+    CMainFrame* Frame() const { return m_frame.get(); }
+    CProgressWnd& Progress();
+    CTempFiles& TempFiles() { return m_tempFiles; }
+    const QString& DataFolder() const { return m_dataFolder; }
+    QString DataFilePath() const;
+    bool IsReadOnly() const { return m_store.IsReadOnly(); }
+    bool PlainTextMode() const { return m_plainTextMode == 1; }
+    bool SkipEnter() const { return m_skipEnter; }
+    void SetSkipEnter(bool on) { m_skipEnter = on; }
+    const QStringList& WeatherChoices() const { return m_weather; }
+    // Year × 10000 + month × 100 + day of the next donation request; 99999999 never.
+    int NextDonationDate() const { return m_nextDonation; }
+    bool IsStartingUp() const { return m_busy > 0; }
+    bool StartupPasswordPassed() const { return m_passwordPassed; }
+
+    // The sequence after the frame exists: data folder, data file, password, backup, older data.
+    // Run again after the data location changed; false means the program must end.
+    bool RunPostFrameStartup();
+    // Ends the program after a failed re-run of the start-up sequence.
+    void EndProgram();
+
+    // ---- hooks of the later parts ----
+    void SetStickyNotes(IStickyNotes* notes) { m_notes = notes; }
+    IStickyNotes* StickyNotes() const { return m_notes; }
+    // Takes older data of version index 0-10 (see OlderDataNames) into the data file.
+    using OlderDataMigrator = std::function<bool(int versionIndex, const QString& path)>;
+    void SetOlderDataMigrator(OlderDataMigrator migrator) { m_migrator = std::move(migrator); }
+    static const QStringList& OlderDataNames();
+
+    // The main window's close request: temporary files, entries, placement. False keeps it open.
+    bool CloseFrame();
+
+private:
+    enum StepResult { Fail = 0, Done = 1, Retry = 2 };
+    int ResolveDataFolder();
+    int CheckDataFile();
+    bool AskStartupPassword();
+    bool OpenStoreAndReadHeader();
+    void ShowDonationIfDue();
+    void OfferOlderData();
+    void AskPlainTextMode();
+    void LoadWeatherChoices();
+    void ScheduleDonationDate();
+    int TodayNumber() const;
+
+    Options m_options;
+    std::unique_ptr<IUserPrompts> m_ownPrompts;
+    IUserPrompts* m_prompts;
+    std::unique_ptr<IClock> m_ownClock;
+    IClock* m_clock;
+    std::unique_ptr<ISettingsBackend> m_ownBackend;
+    ISettingsBackend* m_backend;
+    std::unique_ptr<CSingleInstance> m_instance;
+    CAppStoreUi m_storeUi;
+    CDiaryStore m_store;
+    CAppSettings m_settings;
+    bool m_settingsLoaded = false;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CProgressWnd> m_progress;
+    CTempFiles m_tempFiles;
+    IStickyNotes* m_notes = nullptr;
+    OlderDataMigrator m_migrator;
+    QString m_dataFolder;
+    int m_busy = 0;
+    int m_plainTextMode = 0;
+    bool m_skipEnter = true;
+    bool m_passwordPassed = false;
+    QString m_password;
+    QStringList m_weather;
+    int m_nextDonation = 99999999;
+};

@@ -1,0 +1,285 @@
+// The commands the main frame carries out itself, and the routing of all others.
+#include "CAboutDlg.h"
+#include "CDataFileDlg.h"
+#include "CDonationMsgDlg.h"
+#include "CMainFrame.h"
+#include "CMarluneApp.h"
+#include "CPwChangeDlg.h"
+#include "CSecurityDlg.h"
+#include "CSpecifyDateDlg.h"
+#include "Commands.h"
+#include "DateInput.h"
+#include "MarluneStrings.h"
+#include "WholeFileCommands.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QFont>
+#include <QToolBar>
+#include <QUrl>
+#include <algorithm>
+
+namespace
+{
+bool IsNoAction(int id)
+{
+    return std::find(std::begin(Cmd::kNoAction), std::end(Cmd::kNoAction), id) != std::end(Cmd::kNoAction);
+}
+
+// The font of the FONT section as a QFont; the size is kept in tenths of a point.
+QFont DefaultBodyFont(const CAppSettings& s)
+{
+    QFont font(s.fontName);
+    font.setPointSizeF(s.fontHeight / 10.0);
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(s.fontBold, 100, 900)));
+    font.setItalic(s.fontItalic != 0);
+    font.setUnderline(s.fontUnderline != 0);
+    font.setStrikeOut(s.fontStrikeout != 0);
+    return font;
+}
+} // namespace
+
+bool CMainFrame::OpenEntry(const DiaryDate& date, bool keepOpen)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = m_diaries->OpenDiary(date, keepOpen);
+    QApplication::restoreOverrideCursor();
+    EntriesOpenChanged();
+    return opened;
+}
+
+void CMainFrame::ExecuteCommand(int id)
+{
+    if (!IsCommandEnabled(id) || IsNoAction(id))
+        return;
+    if (auto hook = m_hooks.find(id); hook != m_hooks.end()) {
+        hook->second();
+        return;
+    }
+    if (id >= Cmd::RecentFirst && id <= Cmd::RecentLast) {
+        OpenRecent(id - Cmd::RecentFirst);
+        return;
+    }
+    switch (id) {
+    case Cmd::OpenToday:
+        return OpenToday(0);
+    case Cmd::OpenYesterday:
+        return OpenToday(-1);
+    case Cmd::OpenByDate:
+        return OpenByDateDialog();
+    case Cmd::NextOrOldest:
+    case Cmd::PreviousOrNewest:
+        if (m_diaries->OpenCount() == 0)
+            return OpenOldestOrNewest(id == Cmd::NextOrOldest);
+        m_diaries->HandleCommand(id);
+        return;
+    case Cmd::Timeline:
+    case Cmd::ContinueWriting:
+        // Both write into today's entry, so it is opened (or activated) first.
+        if (OpenEntry(ToDiaryDate(m_app.GetLogicalToday()), true))
+            m_diaries->HandleCommand(id);
+        return;
+    case Cmd::Exit:
+        close();
+        return;
+    case Cmd::Font:
+        return ChooseDefaultFont();
+    case Cmd::DataSettings:
+        return DataSettingsCommand();
+    case Cmd::SwitchDataFolder:
+        return SwitchDataFolder();
+    case Cmd::SecuritySettings:
+        return SecurityCommand();
+    case Cmd::ChangePassword:
+        return ChangePasswordCommand();
+    case Cmd::ToggleToolbar:
+        return ToggleToolbar();
+    case Cmd::ToggleSidebar:
+        return ToggleSidebar();
+    case Cmd::ToggleFormatBar:
+        return ToggleFormatBar();
+    case Cmd::Backup:
+        m_diaries->CloseAll();
+        EntriesOpenChanged();
+        return BackupCommand(m_app);
+    case Cmd::CopyData:
+        m_diaries->CloseAll();
+        EntriesOpenChanged();
+        return CopyDataCommand(m_app);
+    case Cmd::Compact:
+    case Cmd::CompactToo:
+        m_diaries->CloseAll();
+        EntriesOpenChanged();
+        return CompactCommand(m_app);
+    case Cmd::Help:
+        return OpenWebPage(CurrentWebAddresses().help);
+    case Cmd::HomePage:
+        return OpenWebPage(CurrentWebAddresses().home);
+    case Cmd::CheckUpdate:
+        return OpenWebPage(CurrentWebAddresses().version + QStringLiteral("4.7.0"));
+    case Cmd::About:
+        return AboutCommand();
+    case Cmd::Donation:
+        return DonationCommand();
+    default:
+        break;
+    }
+    // Everything else belongs to the active entry's windows or to the sidebar.
+    if (!m_diaries->HandleCommand(id))
+        m_sidebar->HandleCommand(id);
+}
+
+void CMainFrame::OpenToday(int offsetDays)
+{
+    OpenEntry(ToDiaryDate(m_app.GetLogicalToday().addDays(offsetDays)), true);
+}
+
+void CMainFrame::OpenByDateDialog()
+{
+    CSpecifyDateDlg dialog(m_app.Prompts(), m_lastDialogDate, this);
+    if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    m_lastDialogDate = dialog.Date();
+    OpenEntry(dialog.Date(), true);
+}
+
+void CMainFrame::OpenOldestOrNewest(bool oldest)
+{
+    if (m_inAdjacent)
+        return;
+    m_inAdjacent = true;
+    CDiaryStore& store = m_app.Store();
+    const Unit unit = oldest ? store.NextEntryDate({0, 1, 0}) : store.PreviousEntryDate({9999, 12, 32});
+    if (unit)
+        OpenEntry(store.ReadHeadAt(unit).Date(), false);
+    m_inAdjacent = false;
+}
+
+void CMainFrame::OpenRecent(int slot)
+{
+    const QString title = m_recent.Slots().at(size_t(slot));
+    if (title.isEmpty())
+        return;
+    const DiaryDate d = ParseRecentTitle(title);
+    const auto text = [](int v) { return v ? QString::number(v) : QString(); };
+    const DateInputResult checked = CheckDateInput(QString::number(d.year), text(d.month), text(d.day));
+    if (checked.messageId) {
+        m_app.Prompts().Message(checked.messageId, MsgIcon::Warning);
+        return;
+    }
+    OpenEntry(checked.date, true);
+}
+
+void CMainFrame::ChooseDefaultFont()
+{
+    CAppSettings& s = m_app.Settings();
+    QFont font = DefaultBodyFont(s);
+    if (!m_app.Prompts().ChooseFont(font))
+        return;
+    const CAppSettings before = s;
+    s.fontName = font.family();
+    s.fontHeight = int(font.pointSizeF() * 10 + 0.5);
+    s.fontBold = font.weight();
+    s.fontItalic = font.italic();
+    s.fontUnderline = font.underline();
+    s.fontStrikeout = font.strikeOut();
+    const bool changed = before.fontName != s.fontName || before.fontHeight != s.fontHeight ||
+                         before.fontBold != s.fontBold || before.fontItalic != s.fontItalic ||
+                         before.fontUnderline != s.fontUnderline || before.fontStrikeout != s.fontStrikeout;
+    if (!changed)
+        return;
+    // Open entries keep the font they were opened with, so they are closed and reopen with the new one.
+    if (m_diaries->OpenCount() > 0)
+        m_app.Prompts().Message(Str::FontChangedClosing, MsgIcon::Information);
+    m_diaries->CloseAll();
+    EntriesOpenChanged();
+}
+
+void CMainFrame::DataSettingsCommand()
+{
+    if (!ShowDataSettings(m_app.Prompts(), m_app.Settings(), false, this))
+        return;
+    m_diaries->CloseAll();
+    EntriesOpenChanged();
+    if (!m_app.RunPostFrameStartup())
+        m_app.EndProgram();
+}
+
+void CMainFrame::SwitchDataFolder()
+{
+    CAppSettings& s = m_app.Settings();
+    if (s.fileLocationDefault == 0)
+        s.fileLocationDefault = 1;
+    else if (!s.fileLocation.isEmpty())
+        s.fileLocationDefault = 0;
+    else
+        return;
+    m_diaries->CloseAll();
+    EntriesOpenChanged();
+    if (!m_app.RunPostFrameStartup())
+        m_app.EndProgram();
+}
+
+void CMainFrame::SecurityCommand()
+{
+    CSecurityDlg dialog(m_app.SkipEnter(), this);
+    if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    m_app.SetSkipEnter(dialog.SkipEnter());
+    if (!m_app.IsReadOnly())
+        m_app.Store().SetSkipEnter(dialog.SkipEnter());
+}
+
+void CMainFrame::ChangePasswordCommand()
+{
+    CPwChangeDlg dialog(m_app.Prompts(), m_app.Store().GetPassword(), this);
+    if (m_app.Prompts().Run(dialog) == QDialog::Accepted)
+        m_app.Store().SetPassword(dialog.NewPassword());
+}
+
+void CMainFrame::ToggleToolbar()
+{
+    m_cmdBar->setVisible(m_cmdBar->isHidden());
+    m_app.Settings().toolbarVisible = !m_cmdBar->isHidden();
+}
+
+void CMainFrame::ToggleSidebar()
+{
+    m_sidebarDock->setVisible(m_sidebarDock->isHidden());
+    m_app.Settings().daybarVisible = !m_sidebarDock->isHidden();
+}
+
+void CMainFrame::ToggleFormatBar()
+{
+    if (m_app.PlainTextMode())
+        return;
+    m_editBar->setVisible(m_editBar->isHidden());
+    m_app.Settings().editbarVisible = !m_editBar->isHidden();
+}
+
+void CMainFrame::SearchWeb(SearchEngine engine, const QString& text)
+{
+    const std::optional<QUrl> address = SearchAddress(engine, text);
+    if (!address) {
+        m_app.Prompts().Message(Str::TextTooLong, MsgIcon::Warning);
+        return;
+    }
+    m_app.Prompts().OpenUrl(*address);
+}
+
+void CMainFrame::OpenWebPage(const QString& address)
+{
+    m_app.Prompts().OpenUrl(QUrl(address));
+}
+
+void CMainFrame::AboutCommand()
+{
+    CAboutDlg dialog(this);
+    m_app.Prompts().Run(dialog);
+}
+
+void CMainFrame::DonationCommand()
+{
+    CDonationMsgDlg dialog(m_app.Prompts(), false, this);
+    m_app.Prompts().Run(dialog);
+}

@@ -1,0 +1,63 @@
+#include "WebSearch.h"
+
+#include <QSettings>
+
+namespace
+{
+WebAddresses& Addresses()
+{
+    static WebAddresses addresses = [] {
+        WebAddresses a;
+        QSettings profile(QStringLiteral("Talvik"), QStringLiteral("Marlune"));
+        profile.beginGroup(QStringLiteral("WEB"));
+        for (auto [key, field] : {std::pair{"GOOGLE", &WebAddresses::google},
+                                  {"YAHOO", &WebAddresses::yahoo},
+                                  {"BING", &WebAddresses::bing},
+                                  {"HELP", &WebAddresses::help},
+                                  {"HOME", &WebAddresses::home},
+                                  {"VERSION", &WebAddresses::version},
+                                  {"DONATION", &WebAddresses::donation}}) {
+            const QString value = profile.value(QString::fromLatin1(key)).toString();
+            if (!value.isEmpty())
+                a.*field = value;
+        }
+        return a;
+    }();
+    return addresses;
+}
+} // namespace
+
+const WebAddresses& CurrentWebAddresses()
+{
+    return Addresses();
+}
+
+void SetWebAddresses(const WebAddresses& addresses)
+{
+    Addresses() = addresses;
+}
+
+QString PercentEncodeAll(const QString& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    QString out;
+    for (const char c : text.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += QLatin1Char('%');
+        out += QLatin1Char(kHex[byte >> 4]);
+        out += QLatin1Char(kHex[byte & 15]);
+    }
+    return out;
+}
+
+std::optional<QUrl> SearchAddress(SearchEngine engine, const QString& text)
+{
+    if (text.size() > kMaxSearchText)
+        return std::nullopt;
+    const WebAddresses& a = CurrentWebAddresses();
+    const QString& base = engine == SearchEngine::Google  ? a.google
+                          : engine == SearchEngine::Yahoo ? a.yahoo
+                                                          : a.bing;
+    // Already encoded: TolerantMode would leave the %XX alone, StrictMode keeps it exactly.
+    return QUrl(base + PercentEncodeAll(text), QUrl::StrictMode);
+}

@@ -1,0 +1,15 @@
+// The commands that work on the data file as a whole: backup, copy and compaction. Each closes the
+// store around the operation and opens it again; the entries are closed by the caller first.
+#pragma once
+
+#include <QString>
+
+class CMarluneApp;
+
+// The automatic backup at start-up (the store is closed by the caller); false when it failed.
+bool RunAutomaticBackup(CMarluneApp& app);
+// The newest existing backup of the data file, offered for restore at start-up; empty when none.
+QString NewestBackupPath(CMarluneApp& app);
+void BackupCommand(CMarluneApp& app);
+void CopyDataCommand(CMarluneApp& app);
+void CompactCommand(CMarluneApp& app);
