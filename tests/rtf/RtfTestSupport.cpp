@@ -1,5 +1,7 @@
 #include "RtfTestSupport.h"
 
+#include "TestEnvironment.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,6 +20,7 @@ class GuiApplicationEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+        testenv::Root(); // private home and cache folders first: the font system writes its cache there
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
