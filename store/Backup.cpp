@@ -1,0 +1,154 @@
+// Backups of the data file, restoring from them, and copying the data file to another folder.
+#include "CDiaryStore.h"
+#include "DataFolder.h"
+#include "FileOpsStrings.h"
+#include "FileSwap.h"
+#include "WholeFileOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+// Sunday first, as the weekday of a date is counted in the backup names.
+const char16_t* const kWeekdays[7] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+
+QString BaseName(const QString& dataFilePath)
+{
+    const QString name = QFileInfo(dataFilePath).fileName();
+    return name.left(name.size() - 4); // "Marlune42.dat" -> "Marlune42"
+}
+
+// Tells the outcome of a copy the way backup, restore and copy all do; true when it was made.
+bool Report(fileswap::Outcome outcome, const QString& error, IStoreUi& ui)
+{
+    switch (outcome) {
+    case fileswap::Outcome::Done:
+        return true;
+    case fileswap::Outcome::Cancelled:
+        ui.ShowMessage(FStr::CopyStopped, MsgIcon::Information);
+        return false;
+    case fileswap::Outcome::Failed:
+        ui.ShowText(error, MsgIcon::Warning);
+        return false;
+    case fileswap::Outcome::Stopped:
+        return false;
+    }
+    return false;
+}
+
+fileswap::Outcome CopyWithWindow(const QString& source, const QString& target, int titleId,
+                                 IProgress& progress, QString* error, const QDateTime* stamp = nullptr)
+{
+    progress.Begin(titleId);
+    const fileswap::Outcome outcome = fileswap::CopyFile(source, target, &progress, error, stamp);
+    progress.End();
+    return outcome;
+}
+} // namespace
+
+QString BackupFolder(const BackupSettings& settings)
+{
+    if (settings.locationDefault) {
+        const QString folder = DefaultDataFolder();
+        return QDir().mkpath(folder) ? folder : QString();
+    }
+    QString folder = settings.location;
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+        folder.chop(1);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString BackupPath(const QString& dataFilePath, const BackupSettings& settings, const QDateTime& now)
+{
+    const QString folder = BackupFolder(settings);
+    if (folder.isEmpty())
+        return QString();
+    QString name = BaseName(dataFilePath);
+    if (settings.weekday) {
+        const QDate today = now.date();
+        const QString day =
+            today.isValid() ? QString::fromUtf16(kWeekdays[today.dayOfWeek() % 7]) : QString();
+        name += QLatin1Char('(') + day + QLatin1Char(')');
+    }
+    return folder + QLatin1Char('/') + name + QStringLiteral(".backup");
+}
+
+bool Backup(CDiaryStore& store, bool manual, const BackupSettings& settings, const QDateTime& now,
+            IProgress& progress)
+{
+    const QString target = BackupPath(store.Path(), settings, now);
+    if (target.isEmpty())
+        return false;
+    const QFileInfo existing(target);
+    if (!manual && settings.onceDay && existing.exists() &&
+        existing.lastModified().toLocalTime().date() == now.toLocalTime().date())
+        return true;
+    fileswap::CReopenGuard reopen(store); // the store holds the file exclusively
+    QString error;
+    // The backup carries the time it was made, which is what ONCE_DAY and the restore offer go by.
+    return Report(CopyWithWindow(store.Path(), target, FStr::BackingUp, progress, &error, &now), error,
+                  *store.Ui());
+}
+
+QString NewestBackup(const QString& dataFilePath, const BackupSettings& settings)
+{
+    const QString folder = BackupFolder(settings);
+    if (folder.isEmpty())
+        return QString();
+    const QString base = folder + QLatin1Char('/') + BaseName(dataFilePath);
+    QStringList candidates{base + QStringLiteral(".backup")};
+    for (const char16_t* day : kWeekdays)
+        candidates << base + QLatin1Char('(') + QString::fromUtf16(day) + QStringLiteral(").backup");
+    QString newest;
+    QDateTime newestTime;
+    for (const QString& path : candidates) {
+        const QFileInfo info(path);
+        if (info.isFile() && (newest.isEmpty() || info.lastModified() > newestTime)) {
+            newest = path;
+            newestTime = info.lastModified();
+        }
+    }
+    return newest;
+}
+
+bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProgress& progress)
+{
+    IStoreUi& ui = *store.Ui();
+    const QString backup = NewestBackup(store.Path(), settings);
+    if (backup.isEmpty() || !ui.AskYesNo(FStr::AskRestore, MsgIcon::Warning))
+        return false;
+    fileswap::CReopenGuard reopen(store);
+    QString error;
+    const auto outcome = CopyWithWindow(backup, store.Path(), FStr::Copying, progress, &error);
+    if (Report(outcome, error, ui))
+        return true;
+    if (outcome == fileswap::Outcome::Failed)
+        ui.ShowMessage(FStr::RestoreFailed, MsgIcon::Warning);
+    return false;
+}
+
+bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress)
+{
+    IStoreUi& ui = *store.Ui();
+    const QString target = folder + QLatin1Char('/') + QFileInfo(store.Path()).fileName();
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists()) {
+        // Copying the data file onto itself would only replace it with a copy of nothing new.
+        if (targetInfo.canonicalFilePath() == QFileInfo(store.Path()).canonicalFilePath()) {
+            ui.ShowMessage(FStr::CopyFailed, MsgIcon::Warning);
+            return false;
+        }
+        if (!ui.AskYesNo(FStr::AskOverwriteCopy, MsgIcon::Warning))
+            return false;
+    }
+    fileswap::CReopenGuard reopen(store);
+    QString error;
+    const auto outcome = CopyWithWindow(store.Path(), target, FStr::Copying, progress, &error);
+    const bool copied = Report(outcome, error, ui);
+    if (copied)
+        ui.ShowMessage(FStr::CopyDone, MsgIcon::Information);
+    else if (outcome != fileswap::Outcome::Stopped)
+        ui.ShowMessage(FStr::CopyFailed, MsgIcon::Warning);
+    return copied;
+}

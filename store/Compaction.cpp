@@ -1,0 +1,294 @@
+// Compaction and the attachment compression pass: both rewrite the data file record by record into
+// the work file "marlune.tmp" and swap it in when complete.
+#include "Blowfish.h"
+#include "BulkRecords.h"
+#include "CDiaryStore.h"
+#include "Compression.h"
+#include "FileOpsStrings.h"
+#include "FileSwap.h"
+#include "WholeFileOps.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <new>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* kWorkName = "marlune.tmp";
+
+enum class Action { Skip, Copy, Replace, Fail };
+struct Verdict {
+    Action action = Action::Copy;
+    QByteArray plain; // the new record, for Replace
+    int message = 0;  // for Fail
+};
+using Transform = std::function<Verdict(CDiaryStore& source, const IndexEntry& e)>;
+
+// Appends enciphered units to the work file through a large buffer. Units are enciphered one by
+// one (ECB), so a record's stored bytes can be moved to another place of another file unchanged.
+class CWorkWriter
+{
+public:
+    CWorkWriter(const QString& path, const QByteArray& key)
+    {
+        m_cipher.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
+        m_fd = ::open(QFile::encodeName(path).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        m_buffer.reserve(kFlushAt + (1 << 20));
+        // Unit 0 is written last, with the final total; until then it holds zeros.
+        m_buffer.fill('\0', rec::kUnit);
+    }
+    ~CWorkWriter() { Close(); }
+    bool IsOpen() const { return m_fd >= 0; }
+    uint64_t Units() const { return m_units; }
+
+    // Stored bytes copied from the source; `first` holds a record head whose byte 1 is cleared,
+    // since a record that reaches a copy is committed.
+    bool AppendStored(QByteArray stored, bool first)
+    {
+        if (first) {
+            auto* p = reinterpret_cast<uint8_t*>(stored.data());
+            m_cipher.Decipher(p, 8);
+            p[1] = 0;
+            m_cipher.Encipher(p, 8);
+        }
+        return Append(stored);
+    }
+    bool AppendPlain(QByteArray plain)
+    {
+        auto* p = reinterpret_cast<uint8_t*>(plain.data());
+        p[1] = 0;
+        m_cipher.Encipher(p, size_t(plain.size()));
+        return Append(plain);
+    }
+    // Writes what is buffered and the header with the final total.
+    bool Finish(uint8_t* header128)
+    {
+        if (!Drain())
+            return false;
+        rec::Put32(header128, rec::hdr::Total, uint32_t(m_units + 1));
+        m_cipher.Encipher(header128, rec::kUnit);
+        return PWrite(reinterpret_cast<const char*>(header128), rec::kUnit, 0);
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    static constexpr qsizetype kFlushAt = qsizetype(4) << 20;
+
+    bool Append(const QByteArray& bytes)
+    {
+        m_buffer.append(bytes);
+        m_units += uint64_t(bytes.size()) / rec::kUnit;
+        return m_buffer.size() < kFlushAt || Drain();
+    }
+    bool Drain()
+    {
+        if (m_buffer.isEmpty())
+            return true;
+        const bool ok = PWrite(m_buffer.constData(), size_t(m_buffer.size()), m_written);
+        m_written += uint64_t(m_buffer.size());
+        m_buffer.clear();
+        return ok;
+    }
+    bool PWrite(const char* p, size_t n, uint64_t at)
+    {
+        for (size_t done = 0; done < n;) {
+            const ssize_t k = ::pwrite(m_fd, p + done, n - done, off_t(at + done));
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                return false;
+            done += size_t(k);
+        }
+        return true;
+    }
+
+    Blowfish m_cipher;
+    int m_fd = -1;
+    QByteArray m_buffer;
+    uint64_t m_written = 0;
+    uint64_t m_units = 0; // record units after the header
+};
+
+// Copies the stored bytes of record `e` in pieces, so that even a large attachment needs little memory.
+bool CopyStored(CDiaryStore& source, const IndexEntry& e, CWorkWriter& out)
+{
+    constexpr uint64_t kPieceUnits = (uint64_t(1) << 20) / rec::kUnit;
+    for (uint64_t done = 0; done < e.length;) {
+        const uint64_t units = std::min<uint64_t>(kPieceUnits, e.length - done);
+        QByteArray stored(qsizetype(units * rec::kUnit), '\0');
+        source.Seek((e.unit + done) * rec::kUnit);
+        if (source.File().Read(stored.data(), int64_t(stored.size())) != int64_t(stored.size()))
+            return false;
+        if (!out.AppendStored(std::move(stored), done == 0))
+            return false;
+        done += units;
+    }
+    return true;
+}
+
+// The rewrite shared by compaction and the compression pass. States, in order: work file written
+// (all records and then its header), checked (it verifies as a data file), flushed, swapped.
+int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transform& transform)
+{
+    IStoreUi& ui = *store.Ui();
+    const QString dataPath = store.Path();
+    const QString workPath = QFileInfo(dataPath).absolutePath() + QLatin1Char('/') + QLatin1String(kWorkName);
+    fileswap::CReopenGuard reopen(store);
+    QFile::remove(workPath);
+
+    CDiaryStore source;
+    source.SetKey(store.Key());
+    source.SetPath(dataPath);
+    // Opened read-only: nothing of the data file changes until the swap. Records of a save that was
+    // not committed are hidden in the index and are left behind like free records.
+    if (source.Open(true) != CDiaryStore::Opened || !source.ChainIntact()) {
+        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    if (CPlatformFile::IsReadOnlyFile(dataPath)) {
+        ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning); // the data file could not be replaced
+        return BulkFailed;
+    }
+    CWorkWriter out(workPath, store.Key());
+    auto fail = [&](int message) {
+        out.Close();
+        QFile::remove(workPath);
+        progress.End();
+        if (message)
+            ui.ShowMessage(message, MsgIcon::Warning);
+        return BulkFailed;
+    };
+    if (!out.IsOpen())
+        return fail(FStr::WriteFailed);
+
+    progress.Begin(titleId);
+    CProgressCounter counter(progress, source.Index().Size());
+    for (const IndexEntry& e : source.Index().Entries()) {
+        if (e.unit == 0)
+            continue;
+        if (e.type == rec::HeaderRecord)
+            return fail(FStr::DataInvalid);
+        if (!e.hidden && e.type != rec::Free && e.type <= rec::Thumbnail) {
+            Verdict v;
+            try {
+                v = transform(source, e);
+            } catch (const std::bad_alloc&) {
+                return fail(FStr::NoMemory);
+            }
+            bool ok = true;
+            switch (v.action) {
+            case Action::Skip:
+                break;
+            case Action::Copy:
+                ok = CopyStored(source, e, out);
+                break;
+            case Action::Replace:
+                ok = out.AppendPlain(std::move(v.plain));
+                break;
+            case Action::Fail:
+                return fail(v.message);
+            }
+            if (!ok)
+                return fail(FStr::WriteFailed);
+        }
+        if (!counter.Advance()) {
+            fail(0);
+            ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+            return BulkCancelled;
+        }
+    }
+
+    // The header last: password, settings and version bytes carry over; the save journal does not,
+    // because only committed records were copied.
+    uint8_t header[rec::kUnit];
+    if (!source.ReadHeader(header))
+        return fail(FStr::DataInvalid);
+    std::memset(header + rec::hdr::JournalMark, 0, rec::kUnit - rec::hdr::JournalMark);
+    if (!out.Finish(header))
+        return fail(FStr::WriteFailed);
+    out.Close();
+    source.Close();
+    {
+        CDiaryStore check;
+        check.SetKey(store.Key());
+        check.SetPath(workPath);
+        if (check.Open(true) != CDiaryStore::Opened || !check.Verify())
+            return fail(FStr::WriteFailed);
+    }
+    progress.End();
+
+    QString error;
+    switch (fileswap::ReplaceWith(workPath, dataPath, &error)) {
+    case fileswap::Outcome::Done:
+        return BulkDone;
+    case fileswap::Outcome::Stopped:
+        return BulkFailed; // a simulated crash: everything stays as it is
+    case fileswap::Outcome::Failed:
+    case fileswap::Outcome::Cancelled:
+        break;
+    }
+    QFile::remove(workPath);
+    ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning);
+    return BulkFailed;
+}
+
+// An attachment kept uncompressed by an older layout, compressed; other records stay as they are.
+Verdict CompressIfRaw(CDiaryStore& source, const IndexEntry& e)
+{
+    if (e.type != rec::Attachment || e.length < 6)
+        return {};
+    uint8_t head[6 * rec::kUnit];
+    if (!source.ReadUnits(e.unit, 6, head))
+        return {};
+    if (head[attach::Compressed] == 1 || attach::KeepsRaw(attach::Name(head)))
+        return {};
+    QByteArray record;
+    bool noMemory = false;
+    if (!bulk::ReadRecord(source, e, &record, &noMemory))
+        return noMemory ? Verdict{Action::Fail, {}, FStr::NoMemory} : Verdict{};
+    const uint32_t fileSize = rec::Get32(head, attach::FileSize);
+    if (fileSize == 0 || uint64_t(fileSize) > uint64_t(record.size() - attach::Data))
+        return {}; // damaged sizes: the record travels unchanged rather than being lost
+    QByteArray packed;
+    switch (Deflate(record.constData() + attach::Data, fileSize, &packed)) {
+    case ZResult::Ok:
+        break;
+    case ZResult::NoMemory:
+        return {Action::Fail, {}, FStr::NoMemory};
+    case ZResult::Failed:
+        return {};
+    }
+    const uint32_t units = attach::UnitsFor(uint64_t(packed.size()));
+    QByteArray plain(qsizetype(units) * rec::kUnit, '\0');
+    std::memcpy(plain.data(), record.constData(), attach::Data);
+    std::memcpy(plain.data() + attach::Data, packed.constData(), size_t(packed.size()));
+    auto* h = reinterpret_cast<uint8_t*>(plain.data());
+    rec::Put32(h, 8, units);
+    h[attach::Compressed] = 1;
+    rec::Put64(h, attach::StoredSize, uint64_t(packed.size()));
+    return {Action::Replace, std::move(plain), 0};
+}
+} // namespace
+
+int Compact(CDiaryStore& store, IProgress& progress)
+{
+    return Rewrite(store, FStr::Compacting, progress,
+                   [](CDiaryStore&, const IndexEntry&) { return Verdict{}; });
+}
+
+int CompressAttachmentsPass(CDiaryStore& store, IProgress& progress)
+{
+    return Rewrite(store, FStr::CompressingAttachments, progress, CompressIfRaw);
+}

@@ -1,0 +1,46 @@
+// Numbers of the string-table texts the whole-file operations show (texts in res/MarluneStrings.cpp).
+#pragma once
+
+namespace FStr
+{
+enum : int {
+    DataInvalid = 142,
+    WrongPassword = 143,
+    AttachNameTooLong = 163,
+    AttachEmpty = 164,
+    AttachTooLarge = 165,
+    ReadFailed = 166,
+    WriteFailed = 167,
+    AskSkipDamaged = 168,
+    CopyDone = 169,
+    NoMemory = 196,
+    OlderPasswordProtected = 204,
+    Copying = 216,
+    Cancelled = 217,
+    Migrating = 221,
+    OlderMigrated = 223,
+    CopyStopped = 224,
+    BackingUp = 225,
+    Compacting = 227,
+    Exporting = 228,
+    CompressingAttachments = 230,
+    AskRestore = 244,
+    RestoreFailed = 245,
+    MergeSelf = 246,
+    MergeSourceMissing = 247,
+    MergeSourceReadOnly = 248,
+    MergeSourceEmpty = 249,
+    MergeAttachmentCount = 250,
+    AskMerge = 251,
+    MergeSourcePassword = 252,
+    Merging = 253,
+    AskOverwriteCopy = 263,
+    CopyFailed = 268,
+    ExtractPathTooLong = 296,
+    Importing = 300,
+    CannotWriteMore = 123,
+    FileWriteFailed = 124,
+    CompressFailed = 125,
+    CompressPassFailed = 131,
+};
+}

@@ -1,0 +1,240 @@
+#include "FileSwap.h"
+
+#include "Blowfish.h"
+#include "CDiaryStore.h"
+#include "RecordLayout.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
+
+namespace
+{
+std::function<bool(FileState)>& Hook()
+{
+    static std::function<bool(FileState)> hook;
+    return hook;
+}
+
+QString ErrnoText(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e));
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool FlushPath(const QString& path, bool folder)
+{
+    Fd f;
+    f.fd = ::open(Native(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (f.fd < 0)
+        return false;
+    return ::fsync(f.fd) == 0;
+}
+
+QString FolderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+} // namespace
+
+void SetFileStateHookForTesting(std::function<bool(FileState)> stopAt)
+{
+    Hook() = std::move(stopAt);
+}
+
+namespace fileswap
+{
+bool StopAt(FileState state)
+{
+    return Hook() && Hook()(state);
+}
+
+Outcome CopyFile(const QString& source, const QString& target, IProgress* progress, QString* errorText,
+                 const QDateTime* stamp)
+{
+    auto fail = [&](int e) {
+        if (errorText)
+            *errorText = ErrnoText(e);
+        return Outcome::Failed;
+    };
+    Fd in;
+    in.fd = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0)
+        return fail(errno);
+    struct stat st {
+    };
+    if (::fstat(in.fd, &st) != 0)
+        return fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(EISDIR);
+
+    // The temporary name is fixed so that a copy interrupted by a crash is simply overwritten by the
+    // next one; it is removed first so that a link planted there is never followed.
+    const QString part = target + QStringLiteral(".part");
+    const QByteArray partName = Native(part);
+    ::unlink(partName.constData());
+    Fd out;
+    out.fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out.fd < 0)
+        return fail(errno);
+    auto discard = [&](Outcome o, int e) {
+        ::close(out.fd);
+        out.fd = -1;
+        ::unlink(partName.constData());
+        if (o == Outcome::Failed && errorText)
+            *errorText = ErrnoText(e);
+        return o;
+    };
+
+    const uint64_t total = uint64_t(st.st_size);
+    uint64_t done = 0;
+    int lastPercent = -1;
+    constexpr size_t kChunk = size_t(8) << 20;
+    std::unique_ptr<char[]> buffer;
+#if !defined(__linux__)
+    buffer = std::make_unique<char[]>(kChunk);
+#endif
+    while (done < total) {
+        const size_t want = size_t(std::min<uint64_t>(kChunk, total - done));
+        ssize_t n = -1;
+#if defined(__linux__)
+        // In-kernel copy where the file system offers it; the plain loop below otherwise.
+        if (!buffer) {
+            loff_t inOff = loff_t(done), outOff = loff_t(done);
+            n = ::copy_file_range(in.fd, &inOff, out.fd, &outOff, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                buffer = std::make_unique<char[]>(kChunk);
+            else if (n < 0 && errno != EINTR)
+                return discard(Outcome::Failed, errno);
+        }
+#endif
+        if (n < 0 && buffer) {
+            n = ::pread(in.fd, buffer.get(), want, off_t(done));
+            if (n < 0 && errno != EINTR)
+                return discard(Outcome::Failed, errno);
+            for (ssize_t w = 0; n > 0 && w < n;) {
+                const ssize_t k =
+                    ::pwrite(out.fd, buffer.get() + w, size_t(n - w), off_t(done + uint64_t(w)));
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k <= 0)
+                    return discard(Outcome::Failed, k < 0 ? errno : ENOSPC);
+                w += k;
+            }
+        }
+        if (n == 0)
+            return discard(Outcome::Failed, EIO); // the source became shorter while copying
+        if (n > 0)
+            done += uint64_t(n);
+        if (progress) {
+            const int percent = int(done * 100 / total);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                if (!progress->Step(percent))
+                    return discard(Outcome::Cancelled, 0);
+            }
+        }
+    }
+    if (stamp && stamp->isValid()) {
+        const int64_t ms = stamp->toMSecsSinceEpoch();
+        const timespec times[2] = {{time_t(ms / 1000), long(ms % 1000) * 1000000L},
+                                   {time_t(ms / 1000), long(ms % 1000) * 1000000L}};
+        ::futimens(out.fd, times);
+    }
+    if (StopAt(FileState::WorkWritten))
+        return Outcome::Stopped;
+    // Flushed before the rename: a rename that reached the disk ahead of the data would leave a
+    // target of the right name and the wrong content after a crash.
+    if (::fsync(out.fd) != 0)
+        return discard(Outcome::Failed, errno);
+    ::close(out.fd);
+    out.fd = -1;
+    if (StopAt(FileState::WorkFlushed))
+        return Outcome::Stopped;
+    if (::rename(partName.constData(), Native(target).constData()) != 0) {
+        const int e = errno;
+        ::unlink(partName.constData());
+        return fail(e);
+    }
+    FlushPath(FolderOf(target), true);
+    if (StopAt(FileState::Swapped))
+        return Outcome::Stopped;
+    return Outcome::Done;
+}
+
+Outcome ReplaceWith(const QString& work, const QString& target, QString* errorText)
+{
+    if (StopAt(FileState::WorkWritten))
+        return Outcome::Stopped;
+    if (!FlushPath(work, false)) {
+        if (errorText)
+            *errorText = ErrnoText(errno);
+        return Outcome::Failed;
+    }
+    if (StopAt(FileState::WorkFlushed))
+        return Outcome::Stopped;
+    // rename() replaces the target in one step: there is no moment without a complete data file.
+    if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
+        if (errorText)
+            *errorText = ErrnoText(errno);
+        return Outcome::Failed;
+    }
+    FlushPath(FolderOf(target), true);
+    if (StopAt(FileState::Swapped))
+        return Outcome::Stopped;
+    return Outcome::Done;
+}
+
+QString WithSuffix(const QString& path, const QString& suffix)
+{
+    return path.left(path.size() - 4) + suffix;
+}
+
+bool PatchHeader(CDiaryStore& store, const std::function<void(uint8_t*)>& change)
+{
+    uint8_t h[rec::kUnit];
+    if (!store.IsOpen() || !store.ReadHeader(h))
+        return false;
+    change(h);
+    Blowfish cipher;
+    cipher.SetKey(reinterpret_cast<const uint8_t*>(store.Key().constData()), size_t(store.Key().size()));
+    cipher.Encipher(h, sizeof h);
+    store.File().Seek(0);
+    store.File().ArmGuard();
+    return store.File().Write(h, sizeof h) && store.Flush();
+}
+
+CReopenGuard::CReopenGuard(CDiaryStore& store) : m_store(store), m_wasOpen(store.IsOpen())
+{
+    m_store.Close();
+}
+
+CReopenGuard::~CReopenGuard()
+{
+    if (m_wasOpen)
+        m_store.Open(false);
+}
+} // namespace fileswap

@@ -1,0 +1,269 @@
+// Merging another data file into this one, date by date, through a work copy of the data file.
+#include "BulkRecords.h"
+#include "CDiaryStore.h"
+#include "Codepage932.h"
+#include "DataFolder.h"
+#include "FileOpsStrings.h"
+#include "FileSwap.h"
+#include "WholeFileOps.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kWriteTestName = "$marlunetemp$";
+
+QString SourcePath(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QLatin1String(kDataFileName);
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+bool FolderWritable(const QString& folder)
+{
+    QFile probe(folder + QLatin1Char('/') + QLatin1String(kWriteTestName));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+// The source head as a 2-unit head: a compact head's code page 932 title moves into the title unit.
+QByteArray TwoUnitHead(const QByteArray& source)
+{
+    QByteArray head(2 * rec::kUnit, '\0');
+    const qsizetype keep = std::min<qsizetype>(source.size(), head.size());
+    std::memcpy(head.data(), source.constData(), size_t(keep));
+    auto* h = reinterpret_cast<uint8_t*>(head.data());
+    if (source.size() < 2 * rec::kUnit) {
+        const QString title =
+            FromCp932(QByteArray(source.constData() + rec::head::CompactTitle, rec::head::CompactTitleSize));
+        std::memset(h + rec::head::CompactTitle, 0, rec::head::CompactTitleSize);
+        bulk::PutUtf16Field(h + rec::kUnit, title, rec::head::TitleChars);
+    }
+    rec::Put32(h, 8, 2);
+    return head;
+}
+
+class CMerge
+{
+public:
+    CMerge(CDiaryStore& target, CDiaryStore& source, IStoreUi& ui, CProgressCounter& counter)
+        : m_target(target), m_source(source), m_ui(ui), m_counter(counter)
+    {
+    }
+    int Run();
+
+private:
+    int Take(const IndexEntry& e);
+
+    CDiaryStore& m_target;
+    CDiaryStore& m_source;
+    IStoreUi& m_ui;
+    CProgressCounter& m_counter;
+};
+
+// Heads first, so that a date's bodies always find the head that replaced the old entry; then the
+// bodies, sticky notes, attachments and last the thumbnails of the attachments just taken.
+int CMerge::Run()
+{
+    constexpr std::array<uint8_t, 6> kPasses = {rec::EntryHead,  rec::PlainBody,  rec::RichBody,
+                                                rec::StickyNote, rec::Attachment, rec::Thumbnail};
+    const std::vector<IndexEntry> entries = m_source.Index().Entries();
+    for (uint8_t type : kPasses) {
+        for (const IndexEntry& e : entries) {
+            if (e.type != type || e.hidden || e.unit == 0 || !bulk::IsValidDate(e.Date()))
+                continue;
+            const int r = Take(e);
+            if (r != BulkDone)
+                return r;
+            if (!m_counter.Advance()) {
+                m_ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+                return BulkCancelled;
+            }
+        }
+    }
+    return BulkDone;
+}
+
+int CMerge::Take(const IndexEntry& e)
+{
+    const DiaryDate date = e.Date();
+    QByteArray record;
+    bool noMemory = false;
+    if (!bulk::ReadRecord(m_source, e, &record, &noMemory)) {
+        m_ui.ShowMessage(noMemory ? FStr::NoMemory : FStr::DataInvalid, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    switch (e.type) {
+    case rec::EntryHead:
+        // The date's heads and bodies all go, so that no body of the old entry outlives its head.
+        bulk::FreeDate(m_target, date, bulk::kEntryTypes);
+        record = TwoUnitHead(record);
+        break;
+    case rec::PlainBody:
+    case rec::RichBody:
+        if (m_target.FindRecord(rec::EntryHead, date) == 0) {
+            m_ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+            return BulkFailed;
+        }
+        break;
+    case rec::StickyNote:
+        bulk::FreeDate(m_target, date, bulk::Bit(rec::StickyNote));
+        break;
+    case rec::Attachment:
+        // Matched by number, whatever the names: the source's attachment n replaces ours.
+        bulk::FreeAttachment(
+            m_target, date, rec::Get32(reinterpret_cast<const uint8_t*>(record.constData()), attach::Number));
+        break;
+    default:
+        break;
+    }
+    return bulk::WriteRecord(m_target, record) ? BulkDone : BulkFailed;
+}
+} // namespace
+
+int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
+              IProgress& progress)
+{
+    IStoreUi& ui = *target.Ui();
+    const QString sourcePath = SourcePath(sourceFolder);
+    const QString current = options.currentDataPath.isEmpty() ? target.Path() : options.currentDataPath;
+    if (SameFile(sourcePath, current) || SameFile(sourcePath, target.Path())) {
+        ui.ShowMessage(FStr::MergeSelf, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    if (!QFileInfo(sourcePath).isFile()) {
+        ui.ShowMessage(FStr::MergeSourceMissing, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    CDiaryStore source;
+    source.SetKey(target.Key());
+    source.SetPath(sourcePath);
+    // Read-only even when the source is to be emptied: that happens only after the merged copy has
+    // become the data file, in EmptyMergeSource.
+    if (source.Open(true) != CDiaryStore::Opened || !source.Verify()) {
+        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    if (options.deleteFromSource &&
+        (CPlatformFile::IsReadOnlyFile(sourcePath) || !FolderWritable(sourceFolder))) {
+        ui.ShowMessage(FStr::MergeSourceReadOnly, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    std::array<uint64_t, 8> counts{};
+    if (!source.CountRecords(QString(), QString(), &counts)) {
+        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    const uint64_t total = counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::StickyNote] +
+                           counts[rec::Attachment] + counts[rec::Thumbnail];
+    if (total == 0) {
+        ui.ShowMessage(FStr::MergeSourceEmpty, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    if (options.ask) {
+        const QString attachments =
+            counts[rec::Attachment]
+                ? FormatMessage(FStr::MergeAttachmentCount, {bulk::WithThousands(counts[rec::Attachment])})
+                : QString();
+        if (!ui.AskYesNo(FStr::AskMerge, MsgIcon::Information,
+                         {bulk::WithThousands(counts[rec::PlainBody]), attachments}))
+            return BulkCancelled;
+    }
+    const QString sourcePassword = source.GetPassword();
+    if (!sourcePassword.isEmpty() && sourcePassword != target.GetPassword() &&
+        !bulk::CheckPassword(ui, options.password, FStr::MergeSourcePassword, sourcePassword))
+        return BulkFailed;
+    if (!options.ask) {
+        // The hand-over: the settings kept in the data file, and its password, come along.
+        uint8_t from[rec::kUnit];
+        if (!source.ReadHeader(from) || !fileswap::PatchHeader(target, [&](uint8_t* h) {
+                std::memcpy(h + rec::hdr::PlainText, from + rec::hdr::PlainText, 7);
+                if (from[rec::hdr::Password] != 0)
+                    std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
+            })) {
+            ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning);
+            return BulkFailed;
+        }
+    }
+    progress.Begin(FStr::Merging);
+    CProgressCounter counter(progress, total);
+    const int result = CMerge(target, source, ui, counter).Run();
+    progress.End();
+    return result;
+}
+
+bool EmptyMergeSource(const QString& sourceFolder, const QByteArray& key, IStoreUi& ui)
+{
+    CDiaryStore source;
+    source.SetKey(key);
+    source.SetPath(SourcePath(sourceFolder));
+    if (source.Open(false) != CDiaryStore::Opened || !source.Verify() || !source.DeleteAllContent()) {
+        ui.ShowMessage(FStr::MergeSourceReadOnly, MsgIcon::Warning);
+        return false;
+    }
+    return true;
+}
+
+// States: work copy made; merged into (records written, flushed, closed); swapped; source emptied.
+// The source is emptied last so that its entries exist somewhere at every moment.
+bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeOptions& options,
+                   IProgress& progress)
+{
+    IStoreUi& ui = *store.Ui();
+    const QString dataPath = store.Path();
+    const QString workPath = fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp"));
+    fileswap::CReopenGuard reopen(store);
+    QString error;
+    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error) != fileswap::Outcome::Done) {
+        QFile::remove(workPath);
+        return false;
+    }
+    MergeOptions o = options;
+    if (o.currentDataPath.isEmpty())
+        o.currentDataPath = dataPath;
+    int result;
+    {
+        CDiaryStore work(&ui);
+        work.SetKey(store.Key());
+        work.SetPath(workPath);
+        if (work.Open(false) != CDiaryStore::Opened || !work.Verify()) {
+            ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+            result = BulkFailed;
+        } else {
+            result = MergeInto(work, sourceFolder, o, progress);
+            if (result == BulkDone && !work.Flush())
+                result = BulkFailed;
+        }
+    }
+    if (result != BulkDone) {
+        QFile::remove(workPath);
+        return false;
+    }
+    switch (fileswap::ReplaceWith(workPath, dataPath, &error)) {
+    case fileswap::Outcome::Done:
+        break;
+    case fileswap::Outcome::Stopped:
+        return false; // a simulated crash
+    default:
+        QFile::remove(workPath);
+        return false;
+    }
+    if (options.deleteFromSource) {
+        EmptyMergeSource(sourceFolder, store.Key(), ui);
+        if (fileswap::StopAt(FileState::SourceEmptied))
+            return true;
+    }
+    return true;
+}

@@ -1,0 +1,387 @@
+// The intake of the data files of older versions (and of the old-database converter's output): every
+// record is converted to the current layout and written into a work copy of the data file.
+//
+// What the older layouts differ in (container, cipher, key and record heads are the current ones):
+//   family A  Marlune20/21 and the converter's file: code page 932 texts, palette title colour
+//   family B  Marlune22/23: code page 932 texts, colour fields as now
+//   family C  Marlune30: UTF-16 texts, bodies and attachments uncompressed
+//   family D  Marlune31/40: the current layouts
+// EntryHead   A, B: title (unit 1, 128 bytes) and weather (20 bytes at 65) in code page 932;
+//             A: title colour is a palette index byte at 64, no background or blink fields.
+//             All families: a compact head (length 1) keeps a code page 932 title at 24-63.
+// PlainBody   A, B: code page 932 text, uncompressed: raw size at 24, data from 44;
+//             C: UTF-16 text, uncompressed, same places.
+// StickyNote  A, B: text, 40 bytes of code page 932 at 24; font face, 32 bytes of code page 932 at 64;
+//             the font metrics and colours at 96-119 are where they are now.
+// Attachment  A, B: name of up to 256 code page 932 bytes at 128 (2 units), data from 384;
+//             A to C: data uncompressed. No Thumbnail records in any older family.
+#include "BulkRecords.h"
+#include "CDiaryStore.h"
+#include "Codepage932.h"
+#include "FileOpsStrings.h"
+#include "FileSwap.h"
+#include "WholeFileOps.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+
+namespace
+{
+enum class Family { A, B, C, D };
+
+Family FamilyOf(int versionIndex)
+{
+    if (versionIndex <= 5)
+        return Family::A;
+    if (versionIndex <= 7)
+        return Family::B;
+    return versionIndex == 8 ? Family::C : Family::D;
+}
+
+bool AnsiTexts(Family f)
+{
+    return f == Family::A || f == Family::B;
+}
+
+constexpr uint32_t kPalette[16] = {0x000000, 0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00, 0xFF00FF,
+                                   0x00FFFF, 0x808080, 0x404040, 0x000080, 0x800000, 0x008000,
+                                   0x808000, 0x800080, 0x008080, 0xFFFFFF};
+constexpr int kOlderName = 128, kOlderNameBytes = 256, kOlderData = 384;
+
+QString Cp932Field(const uint8_t* p, int bytes)
+{
+    return FromCp932(QByteArray(reinterpret_cast<const char*>(p), bytes));
+}
+
+void PutDate(uint8_t* h, uint8_t type, const DiaryDate& d, uint32_t units)
+{
+    RecordHead head;
+    head.type = type;
+    head.year = int16_t(d.year);
+    head.month = uint8_t(d.month);
+    head.day = uint8_t(d.day);
+    head.length = units;
+    head.EncodeInto(h);
+}
+
+class CIntake
+{
+public:
+    CIntake(Family family, CDiaryStore& source, CDiaryStore& target, const OlderFileOptions& options,
+            CProgressCounter& counter)
+        : m_family(family), m_source(source), m_target(target), m_ui(*target.Ui()), m_options(options),
+          m_counter(counter)
+    {
+    }
+    int Run();
+
+private:
+    // A converted record, or the failure message (0 when none is due).
+    bool Convert(const IndexEntry& e, QByteArray& record, int* message);
+    QByteArray Head(const QByteArray& src, const DiaryDate& date) const;
+    bool Body(const QByteArray& src, const DiaryDate& date, QByteArray* out, int* message) const;
+    QByteArray StickyNote(const QByteArray& src, const DiaryDate& date) const;
+    bool Attachment(const QByteArray& src, const DiaryDate& date, QByteArray* out) const;
+    Unit FindAttachment(const DiaryDate& date, uint32_t number);
+
+    Family m_family;
+    CDiaryStore& m_source;
+    CDiaryStore& m_target;
+    IStoreUi& m_ui;
+    const OlderFileOptions& m_options;
+    CProgressCounter& m_counter;
+};
+
+int CIntake::Run()
+{
+    const std::vector<IndexEntry> entries = m_source.Index().Entries();
+    for (uint8_t type : {rec::EntryHead, rec::PlainBody, rec::StickyNote, rec::Attachment}) {
+        for (const IndexEntry& e : entries) {
+            if (e.type != type || e.hidden || e.unit == 0)
+                continue;
+            QByteArray record;
+            bool noMemory = false;
+            if (!bulk::ReadRecord(m_source, e, &record, &noMemory)) {
+                m_ui.ShowMessage(noMemory ? FStr::NoMemory : FStr::DataInvalid, MsgIcon::Warning);
+                return BulkFailed;
+            }
+            int message = 0;
+            if (!Convert(e, record, &message)) {
+                if (message)
+                    m_ui.ShowMessage(message, MsgIcon::Warning);
+                return BulkFailed;
+            }
+            if (!m_counter.Advance()) {
+                m_ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+                return BulkCancelled;
+            }
+        }
+    }
+    return BulkDone;
+}
+
+bool CIntake::Convert(const IndexEntry& e, QByteArray& record, int* message)
+{
+    const DiaryDate date = e.Date();
+    switch (e.type) {
+    case rec::EntryHead:
+        bulk::FreeDate(m_target, date, bulk::kEntryTypes);
+        record = Head(record, date);
+        break;
+    case rec::PlainBody:
+        if (m_target.FindRecord(rec::EntryHead, date) == 0) {
+            *message = FStr::DataInvalid; // a body without its head
+            return false;
+        }
+        if (m_family != Family::D && !Body(QByteArray(record), date, &record, message))
+            return false;
+        break;
+    case rec::StickyNote:
+        bulk::FreeDate(m_target, date, bulk::Bit(rec::StickyNote));
+        if (AnsiTexts(m_family))
+            record = StickyNote(record, date);
+        break;
+    case rec::Attachment: {
+        if (AnsiTexts(m_family) && !Attachment(QByteArray(record), date, &record)) {
+            *message = FStr::DataInvalid;
+            return false;
+        }
+        if (record.size() < attach::Data) {
+            *message = FStr::DataInvalid;
+            return false;
+        }
+        const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
+        const uint32_t number = rec::Get32(h, attach::Number);
+        const bool picture = attach::IsPicture(attach::Name(h));
+        bulk::FreeAttachment(m_target, date, number);
+        if (!bulk::WriteRecord(m_target, record))
+            return false;
+        if (picture && m_options.makeThumbnail)
+            if (const Unit u = FindAttachment(date, number))
+                m_options.makeThumbnail(m_target, u);
+        return true;
+    }
+    default:
+        return true;
+    }
+    return bulk::WriteRecord(m_target, record);
+}
+
+QByteArray CIntake::Head(const QByteArray& src, const DiaryDate& date) const
+{
+    QByteArray unit0 = src.left(rec::kUnit);
+    unit0.resize(rec::kUnit, '\0');
+    const auto* s = reinterpret_cast<const uint8_t*>(unit0.constData());
+    QString title, weather;
+    if (src.size() >= 2 * rec::kUnit) {
+        const auto* t = reinterpret_cast<const uint8_t*>(src.constData()) + rec::kUnit;
+        title = AnsiTexts(m_family) ? Cp932Field(t, rec::kUnit) : bulk::Utf16Field(t, rec::head::TitleChars);
+    } else {
+        title = Cp932Field(s + rec::head::CompactTitle, rec::head::CompactTitleSize);
+    }
+    weather = AnsiTexts(m_family) ? Cp932Field(s + rec::head::Weather, 20)
+                                  : bulk::Utf16Field(s + rec::head::Weather, rec::head::WeatherChars);
+
+    EntryColours c;
+    if (m_family == Family::A) {
+        const uint8_t index = s[64];
+        c.titleColour = index < 16 ? kPalette[index] : 0xFFFFFF;
+        c.backgroundColour = 0xFFFFFF;
+    } else {
+        c.titleColour = rec::Get32(s, rec::head::TitleColour);
+        c.backgroundSet = s[rec::head::BackgroundSet] != 0;
+        c.backgroundColour = rec::Get32(s, rec::head::Background);
+        c.blink = s[rec::head::Blink];
+    }
+    QByteArray head(2 * rec::kUnit, '\0');
+    auto* h = reinterpret_cast<uint8_t*>(head.data());
+    PutDate(h, rec::EntryHead, date, 2);
+    bulk::PutUtf16Field(h + rec::head::Weather, weather, rec::head::WeatherChars);
+    rec::Put32(h, rec::head::TitleColour, c.titleColour);
+    h[rec::head::BackgroundSet] = c.backgroundSet ? 1 : 0;
+    rec::Put32(h, rec::head::Background, c.backgroundColour);
+    h[rec::head::Blink] = c.blink;
+    h[rec::head::ColoursSet] = (c.titleColour != 0 || c.backgroundSet || c.blink != 0) ? 1 : 0;
+    bulk::PutUtf16Field(h + rec::kUnit, title, rec::head::TitleChars);
+    return head;
+}
+
+bool CIntake::Body(const QByteArray& src, const DiaryDate& date, QByteArray* out, int* message) const
+{
+    const auto* s = reinterpret_cast<const uint8_t*>(src.constData());
+    const uint32_t raw = rec::Get32(s, rec::plain::RawSize);
+    if (uint64_t(raw) + rec::plain::Data > uint64_t(src.size())) {
+        *message = FStr::DataInvalid;
+        return false;
+    }
+    const QByteArray bytes = src.mid(rec::plain::Data, raw);
+    const QByteArray utf16 = AnsiTexts(m_family) ? bulk::Utf16WithNul(FromCp932(bytes)) : bytes;
+    bool noMemory = false;
+    if (!bulk::BuildPlainBody(date, utf16, out, &noMemory)) {
+        *message = noMemory ? FStr::NoMemory : FStr::CompressFailed;
+        return false;
+    }
+    return true;
+}
+
+QByteArray CIntake::StickyNote(const QByteArray& src, const DiaryDate& date) const
+{
+    QByteArray s = src.left(2 * rec::kUnit);
+    s.resize(2 * rec::kUnit, '\0');
+    const auto* p = reinterpret_cast<const uint8_t*>(s.constData());
+    QByteArray note(rec::sticky::Units * rec::kUnit, '\0');
+    auto* n = reinterpret_cast<uint8_t*>(note.data());
+    PutDate(n, rec::StickyNote, date, rec::sticky::Units);
+    bulk::PutUtf16Field(n + rec::sticky::Face, Cp932Field(p + rec::sticky::Face, 32), rec::sticky::FaceChars);
+    // Font metrics and colours stay; the placement starts at the default (top of the left edge).
+    std::memcpy(n + rec::sticky::Width, p + rec::sticky::Width, rec::sticky::Position - rec::sticky::Width);
+    if (src.size() >= 2 * rec::kUnit)
+        std::memcpy(n + rec::kUnit, p + rec::kUnit, rec::kUnit);
+    bulk::PutUtf16Field(n + 2 * rec::kUnit, Cp932Field(p + 24, 40), rec::sticky::TextChars);
+    return note;
+}
+
+bool CIntake::Attachment(const QByteArray& src, const DiaryDate& date, QByteArray* out) const
+{
+    if (src.size() < kOlderData)
+        return false;
+    const auto* s = reinterpret_cast<const uint8_t*>(src.constData());
+    const uint32_t fileSize = rec::Get32(s, attach::FileSize);
+    if (fileSize == 0 || uint64_t(fileSize) > uint64_t(src.size() - kOlderData))
+        return false;
+    const uint32_t units = attach::UnitsFor(fileSize);
+    out->fill('\0', qsizetype(units) * rec::kUnit);
+    auto* h = reinterpret_cast<uint8_t*>(out->data());
+    std::memcpy(h, s, rec::kUnit);
+    PutDate(h, rec::Attachment, date, units);
+    h[attach::Compressed] = 0;
+    rec::Put64(h, attach::StoredSize, 0);
+    bulk::PutUtf16Field(h + attach::NameField, Cp932Field(s + kOlderName, kOlderNameBytes),
+                        attach::NameChars);
+    std::memcpy(h + attach::Data, s + kOlderData, fileSize);
+    return true;
+}
+
+Unit CIntake::FindAttachment(const DiaryDate& date, uint32_t number)
+{
+    for (const IndexEntry& e : m_target.Index().Entries()) {
+        if (e.type != rec::Attachment || e.hidden || !e.SameDate(date))
+            continue;
+        uint8_t unit0[rec::kUnit];
+        if (m_target.ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, attach::Number) == number)
+            return e.unit;
+    }
+    return 0;
+}
+} // namespace
+
+QString OlderDataFileName(int versionIndex)
+{
+    static const char* const kNames[] = {"Marlune20.dat", "Marlune21.dat", "Marlune22.dat", "Marlune23.dat",
+                                         "Marlune30.dat", "Marlune31.dat", "Marlune40.dat"};
+    if (versionIndex < 4 || versionIndex > 10)
+        return QString();
+    return QLatin1String(kNames[versionIndex - 4]);
+}
+
+int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target, bool converterMode,
+                    const OlderFileOptions& options, IProgress& progress)
+{
+    IStoreUi& ui = *target.Ui();
+    CDiaryStore source;
+    source.SetKey(target.Key());
+    source.SetPath(olderPath);
+    if (versionIndex < 4 || versionIndex > 10 || !QFileInfo(olderPath).isFile() ||
+        source.Open(true) != CDiaryStore::Opened || !source.Verify()) {
+        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        return BulkFailed;
+    }
+    const QString password = source.GetPassword();
+    if (!converterMode && !password.isEmpty() &&
+        !bulk::CheckPassword(ui, options.password, FStr::OlderPasswordProtected, password))
+        return BulkFailed;
+    std::array<uint64_t, 8> counts{};
+    source.CountRecords(QString(), QString(), &counts);
+    const uint64_t total =
+        counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::StickyNote] + counts[rec::Attachment];
+    if (!converterMode)
+        progress.Begin(FStr::Migrating);
+    CProgressCounter counter(progress, total, converterMode ? 2 : 1, converterMode ? 50 : 0);
+    if (target.GetPassword().isEmpty() && !password.isEmpty()) {
+        uint8_t from[rec::kUnit];
+        if (source.ReadHeader(from))
+            fileswap::PatchHeader(target, [&](uint8_t* h) {
+                std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
+            });
+    }
+    const int result = CIntake(FamilyOf(versionIndex), source, target, options, counter).Run();
+    if (!converterMode)
+        progress.End();
+    return result;
+}
+
+// States: work copy made; older file taken in (written, flushed, closed); swapped; older file renamed
+// to ".backup"; attachments compressed. The older file keeps its name until the data file holds its
+// contents, so that an interruption before the swap offers the migration again at the next start.
+bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileOptions& options,
+                          IProgress& progress)
+{
+    IStoreUi& ui = *store.Ui();
+    const QString name = OlderDataFileName(versionIndex);
+    if (name.isEmpty())
+        return false;
+    const QString dataPath = store.Path();
+    const QString olderPath = QFileInfo(dataPath).absolutePath() + QLatin1Char('/') + name;
+    const QString workPath = fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp"));
+    fileswap::CReopenGuard reopen(store);
+    QString error;
+    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error) != fileswap::Outcome::Done) {
+        ui.ShowText(error, MsgIcon::Warning);
+        return false;
+    }
+    int result;
+    {
+        CDiaryStore work(&ui);
+        work.SetKey(store.Key());
+        work.SetPath(workPath);
+        if (work.Open(false) != CDiaryStore::Opened || !work.Verify()) {
+            ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+            result = BulkFailed;
+        } else {
+            result = TakeInOlderFile(versionIndex, olderPath, work, false, options, progress);
+            if (result == BulkDone && !work.Flush())
+                result = BulkFailed;
+        }
+    }
+    if (result != BulkDone) {
+        QFile::remove(workPath);
+        return false;
+    }
+    switch (fileswap::ReplaceWith(workPath, dataPath, &error)) {
+    case fileswap::Outcome::Done:
+        break;
+    case fileswap::Outcome::Stopped:
+        return false; // a simulated crash
+    default:
+        QFile::remove(workPath);
+        ui.ShowText(error, MsgIcon::Warning);
+        return false;
+    }
+    const QString backupPath = fileswap::WithSuffix(olderPath, QStringLiteral(".backup"));
+    QFile::remove(backupPath);
+    QFile::rename(olderPath, backupPath);
+    ui.ShowMessage(FStr::OlderMigrated, MsgIcon::Information, {QFileInfo(backupPath).fileName()});
+
+    if (FamilyOf(versionIndex) != Family::D) {
+        // The compression pass rewrites the data file once more; its own cancel message is enough.
+        const int compressed = CompressAttachmentsPass(store, progress);
+        if (compressed == BulkFailed)
+            ui.ShowMessage(FStr::CompressPassFailed, MsgIcon::Information);
+        if (compressed != BulkDone)
+            return false;
+    }
+    return true;
+}

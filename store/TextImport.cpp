@@ -1,0 +1,197 @@
+// Text import: entries from text files with date names, attachments from folders with date names.
+#include "BulkRecords.h"
+#include "CDiaryStore.h"
+#include "Codepage932.h"
+#include "FileOpsStrings.h"
+#include "WholeFileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <new>
+
+namespace
+{
+constexpr const char* kTitle = "TITLE:";
+constexpr const char16_t* kWeather = u"WEATHER:";
+constexpr const char16_t* kWeatherWide = u"WEATHER："; // with the full-width colon
+
+// Links are left out: what is imported is what lies in the chosen folder itself.
+QFileInfoList TextFiles(const QString& folder)
+{
+    return QDir(folder).entryInfoList({QStringLiteral("*.txt")},
+                                      QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+}
+
+QFileInfoList DateFolders(const QString& folder)
+{
+    QFileInfoList out;
+    DiaryDate d;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        if (ParseDateName(info.fileName(), &d))
+            out << info;
+    return out;
+}
+
+QFileInfoList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+}
+
+bool DateOfTextFile(const QFileInfo& info, DiaryDate* d)
+{
+    const QString name = info.fileName();
+    return name.size() > 4 && name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) &&
+           ParseDateName(name.left(name.size() - 4), d);
+}
+
+QString Decode(const QByteArray& bytes, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf16)
+        return bulk::Utf16Field(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size() / 2));
+    return FromCp932(bytes);
+}
+
+struct ParsedText {
+    QString title, weather, body;
+};
+
+ParsedText Parse(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line.remove(QLatin1Char('\r'));
+    ParsedText p;
+    const bool titleLine = !lines.isEmpty() && lines.at(0).startsWith(QLatin1String(kTitle));
+    const bool weatherLine = lines.size() >= 2 && (lines.at(1).startsWith(QString::fromUtf16(kWeather)) ||
+                                                   lines.at(1).startsWith(QString::fromUtf16(kWeatherWide)));
+    if (titleLine)
+        p.title = lines.at(0).mid(6);
+    if (weatherLine)
+        p.weather = lines.at(1).mid(8);
+    // Without both header lines the whole text is the body, the title line included.
+    const qsizetype first = titleLine && weatherLine ? 3 : 0;
+    p.body = lines.mid(first).join(QStringLiteral("\r\n"));
+    return p;
+}
+
+uint32_t NextNumber(CDiaryStore& store, const DiaryDate& date, const QString& name, bool* nameTaken)
+{
+    uint32_t highest = 0;
+    *nameTaken = false;
+    for (const IndexEntry& e : store.Index().Entries()) {
+        if (e.type != rec::Attachment || e.hidden || !e.SameDate(date) || e.length < 5)
+            continue;
+        uint8_t head[5 * rec::kUnit];
+        if (!store.ReadUnits(e.unit, 5, head))
+            continue;
+        highest = std::max(highest, rec::Get32(head, attach::Number));
+        *nameTaken = *nameTaken || attach::Name(head) == name;
+    }
+    return highest + 1;
+}
+
+// Stores one file as an attachment of the date. Messages as when attaching by hand.
+void AttachFile(CDiaryStore& store, const QFileInfo& info, const DiaryDate& date, uint32_t number)
+{
+    IStoreUi& ui = *store.Ui();
+    if (info.fileName().size() >= 257)
+        return ui.ShowMessage(FStr::AttachNameTooLong, MsgIcon::Warning);
+    if (info.size() <= 0)
+        return ui.ShowMessage(FStr::AttachEmpty, MsgIcon::Warning);
+    if (info.size() > attach::kMaxFileSize)
+        return ui.ShowMessage(FStr::AttachTooLarge, MsgIcon::Warning);
+    QFile f(info.filePath());
+    QByteArray bytes;
+    try {
+        if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll()).size() != info.size())
+            return ui.ShowMessage(FStr::ReadFailed, MsgIcon::Warning);
+    } catch (const std::bad_alloc&) {
+        return ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
+    }
+    attach::FileFacts facts;
+    facts.name = info.fileName();
+    facts.number = number;
+    const QDateTime born = info.birthTime();
+    facts.written = info.lastModified().toSecsSinceEpoch();
+    facts.created = born.isValid() ? born.toSecsSinceEpoch() : facts.written;
+    facts.accessed = info.lastRead().toSecsSinceEpoch();
+    facts.attributes = info.isWritable() ? 0 : attach::kReadOnly;
+    QByteArray record;
+    switch (attach::MakeRecord(date, facts, bytes, &record)) {
+    case attach::Build::Ok:
+        break;
+    case attach::Build::NoMemory:
+        return ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
+    case attach::Build::CompressFailed:
+        return ui.ShowMessage(FStr::CompressFailed, MsgIcon::Warning);
+    }
+    if (!bulk::WriteRecord(store, record))
+        ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning);
+    store.Flush();
+}
+} // namespace
+
+std::pair<int, int> CountImportable(const QString& folder)
+{
+    int texts = 0, files = 0;
+    DiaryDate d;
+    for (const QFileInfo& info : TextFiles(folder))
+        texts += DateOfTextFile(info, &d) ? 1 : 0;
+    for (const QFileInfo& dir : DateFolders(folder))
+        files += int(FilesIn(dir.filePath()).size());
+    return {texts, files};
+}
+
+int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding, IProgress& progress)
+{
+    IStoreUi& ui = *store.Ui();
+    const auto [texts, files] = CountImportable(folder);
+    progress.Begin(FStr::Importing);
+    CProgressCounter counter(progress, uint64_t(texts + files));
+    auto cancelled = [&] {
+        progress.End();
+        ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+        return BulkCancelled;
+    };
+
+    for (const QFileInfo& info : TextFiles(folder)) {
+        DiaryDate date;
+        if (!DateOfTextFile(info, &date))
+            continue;
+        QFile f(info.filePath());
+        QByteArray bytes;
+        try {
+            if (!f.open(QIODevice::ReadOnly))
+                continue; // a file that cannot be read is skipped
+            bytes = f.readAll();
+            if (f.error() != QFileDevice::NoError)
+                continue;
+        } catch (const std::bad_alloc&) {
+            progress.End();
+            ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
+            return BulkFailed;
+        }
+        const ParsedText p = Parse(Decode(bytes, encoding));
+        store.ImportEntry(date, p.body, p.title, p.weather); // its own messages; the run goes on
+        if (!counter.Advance())
+            return cancelled();
+    }
+
+    for (const QFileInfo& dir : DateFolders(folder)) {
+        DiaryDate date;
+        ParseDateName(dir.fileName(), &date);
+        for (const QFileInfo& info : FilesIn(dir.filePath())) {
+            bool taken = false;
+            const uint32_t number = NextNumber(store, date, info.fileName(), &taken);
+            if (!taken)
+                AttachFile(store, info, date, number);
+            if (!counter.Advance())
+                return cancelled();
+        }
+    }
+    progress.End();
+    return BulkDone;
+}

@@ -1,0 +1,133 @@
+// Operations on the data file as a whole: compaction, backup, restore and copy, text export and
+// import, merge, and the intake of older data files. Each takes the one store object of the run,
+// closes it where the operation needs the file to itself, and opens it again when done (also after
+// a failure or a cancel) if it was open before.
+//
+// Bulk results: 1 = done, 0 = failed (the message was shown), 2 = cancelled or declined.
+//
+// Replacing the data file always goes through the same states, in this order:
+//   work file written  - the complete new content sits beside the data file under a work name;
+//   work file flushed  - its bytes are on the disk (fsync), so the rename below can never expose a
+//                        name whose content is not there yet;
+//   swapped            - the work file is renamed over the data file in one step, and the folder is
+//                        flushed so that the rename itself survives a crash.
+// At every instant "Marlune42.dat" is therefore the complete old or the complete new file.
+#pragma once
+
+#include "Progress.h"
+#include "StoreTypes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <utility>
+
+class CDiaryStore;
+class IStoreUi;
+
+enum BulkResult { BulkFailed = 0, BulkDone = 1, BulkCancelled = 2 };
+
+// ---- compaction ----
+
+// Rewrites the data file without its free records ("marlune.tmp" is the work file).
+int Compact(CDiaryStore& store, IProgress& progress);
+// Rewrites the data file with every uncompressed attachment compressed (after a migration).
+int CompressAttachmentsPass(CDiaryStore& store, IProgress& progress);
+
+// ---- backup, restore, copy ----
+
+// The BACKUP section of the settings, as the application reads it.
+struct BackupSettings {
+    bool autoBackup = true;      // AUTOBACKUP: back up at start-up
+    bool onceDay = true;         // ONCE_DAY: at most one automatic backup per day
+    bool weekday = true;         // WEEKDAY: one backup file per weekday
+    bool locationDefault = true; // LOCATION_DEFAULT: the backup folder is the default data folder
+    QString location;            // LOCATION: the backup folder otherwise; it must exist
+};
+
+// The folder backups go to; empty when the chosen folder does not exist.
+QString BackupFolder(const BackupSettings& settings);
+// The backup file for `now` ("Marlune42(水).backup" or "Marlune42.backup"); empty when there is no
+// backup folder.
+QString BackupPath(const QString& dataFilePath, const BackupSettings& settings, const QDateTime& now);
+// Copies the data file to its backup. Automatic backups with ONCE_DAY skip the copy when the backup
+// was already written on `now`'s date. True when the backup exists afterwards.
+bool Backup(CDiaryStore& store, bool manual, const BackupSettings& settings, const QDateTime& now,
+            IProgress& progress);
+// The most recently written of the single and the seven weekday backups; empty when there is none.
+QString NewestBackup(const QString& dataFilePath, const BackupSettings& settings);
+// Offers the newest backup (string 244) and copies it over the data file on Yes.
+bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProgress& progress);
+// Copies the data file into `folder` (asking before replacing a copy there) and tells the result.
+bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress);
+
+// ---- text export and import ----
+
+enum class TextEncoding { ShiftJis = 0, Utf16 = 1 };
+
+struct ExportOptions {
+    bool entries = true;
+    bool attachments = true;
+    QString fromKey; // empty: from the start
+    QString toKey;   // empty: to the end
+    TextEncoding encoding = TextEncoding::ShiftJis;
+};
+
+// True when `name` ("2024", "2024-03", "2024-03-15") names a valid date; fills `date`.
+bool ParseDateName(const QString& name, DiaryDate* date);
+// "2024-03-15", "2024-03" or "2024" for a day entry, month note or year note.
+QString DateName(const DiaryDate& date);
+
+int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options, IProgress& progress);
+// Text files with date names, and files inside folders with date names.
+std::pair<int, int> CountImportable(const QString& folder);
+int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding, IProgress& progress);
+
+// ---- merge ----
+
+struct MergeOptions {
+    bool ask = true;                     // false for the hand-over: no question, the source's settings follow
+    bool deleteFromSource = false;       // empty the source once the merged file is the data file
+    QString currentDataPath;             // the live data file (the source must not be it); default: target
+    IPasswordPrompt* password = nullptr; // none: a source with another password cannot be merged
+};
+
+// Merges the data file in `sourceFolder` into the open `target` (a work copy). Never changes the
+// source: a caller that asked for deletion empties it with EmptyMergeSource once the merged copy
+// has replaced the data file.
+int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
+              IProgress& progress);
+bool EmptyMergeSource(const QString& sourceFolder, const QByteArray& key, IStoreUi& ui);
+// Merges through a work copy ("Marlune42.mtemp") that replaces the data file when complete.
+bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeOptions& options,
+                   IProgress& progress);
+
+// ---- older data files ----
+
+// Called for each picture attachment taken in from an older file, to store its thumbnail record.
+using ThumbnailMaker = std::function<void(CDiaryStore& target, Unit attachment)>;
+
+struct OlderFileOptions {
+    IPasswordPrompt* password = nullptr;
+    ThumbnailMaker makeThumbnail; // none: pictures come over without thumbnails
+};
+
+// "Marlune20.dat" ... "Marlune40.dat" for the version indices 4-10; empty for any other index.
+QString OlderDataFileName(int versionIndex);
+// Takes the older file of `versionIndex` in the data folder into the data file, renames it to
+// ".backup" and compresses attachments the older layout kept uncompressed.
+bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileOptions& options,
+                          IProgress& progress);
+// Converts every record of the older file into the open `target`. Converter mode: no password
+// question, progress from 50 to 100.
+int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target, bool converterMode,
+                    const OlderFileOptions& options, IProgress& progress);
+
+// ---- test seams ----
+
+// The states of a whole-file replacement (see the top of this file) and of a copy to a temporary
+// name; a test hook is told of each as it is reached and may stop the operation right there, as a
+// crash would (nothing is cleaned up).
+enum class FileState { WorkWritten, WorkFlushed, Swapped, SourceEmptied };
+void SetFileStateHookForTesting(std::function<bool(FileState)> stopAt);

@@ -1,0 +1,166 @@
+// Compaction and the attachment compression pass.
+#include "FileOpsTestUtil.h"
+
+namespace
+{
+const DiaryDate kA{2024, 3, 1}, kB{2024, 3, 2}, kC{2024, 3, 3};
+
+struct CompactionTest : StoreFixture {
+    // Three entries with the middle one deleted: its records are free runs between the others.
+    void FillWithHoles()
+    {
+        ASSERT_TRUE(store.SaveEntry(Entry(kA, QStringLiteral("a"), QStringLiteral("first"))));
+        ASSERT_TRUE(store.SaveEntry(Entry(kB, QStringLiteral("b"), QString(300, QLatin1Char('x')))));
+        ASSERT_TRUE(store.SaveEntry(Entry(kC, QStringLiteral("c"), QStringLiteral("third"))));
+        ASSERT_TRUE(store.DeleteEntry(kB, true, true));
+        store.SetPassword(QStringLiteral("secret"));
+        store.SetPlainTextMode(false);
+        store.SetMaxPictureSize(640);
+    }
+    QString WorkFile() const { return dir + QStringLiteral("/marlune.tmp"); }
+};
+
+TEST_F(CompactionTest, DropsFreeRecordsKeepsOrderAndHeaderAndIsStable)
+{
+    FillWithHoles();
+    const uint64_t before = store.TotalUnits();
+    ScriptedProgress progress;
+    ASSERT_EQ(Compact(store, progress), BulkDone);
+    EXPECT_EQ(progress.titles, QList<int>{227});
+    ASSERT_TRUE(store.IsOpen());
+    EXPECT_TRUE(store.Verify());
+    EXPECT_LT(store.TotalUnits(), before);
+    EXPECT_EQ(QFileInfo(path).size(), qint64(store.TotalUnits() * rec::kUnit));
+    for (const IndexEntry& e : store.Index().Entries())
+        EXPECT_NE(e.type, rec::Free);
+    EXPECT_EQ(Title(store, kA), QStringLiteral("a"));
+    EXPECT_EQ(store.ReadPlainBodyText(kC), QStringLiteral("third"));
+    EXPECT_EQ(store.FindEntryHead(kB), 0u);
+    EXPECT_LT(store.FindEntryHead(kA), store.FindEntryHead(kC));
+    EXPECT_EQ(store.GetPassword(), QStringLiteral("secret"));
+    EXPECT_FALSE(store.GetPlainTextMode());
+    EXPECT_EQ(store.GetMaxPictureSize(), 640u);
+
+    store.Close();
+    const QByteArray once = Checksum(path);
+    ASSERT_EQ(Compact(store, progress), BulkDone); // closed before: stays closed
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_EQ(Checksum(path), once);
+    EXPECT_FALSE(QFileInfo::exists(WorkFile()));
+}
+
+struct FailureCase {
+    const char* name;
+    int cancelAtStep;
+    std::function<void(const QString& path)> damage;
+    int result;
+    int message;
+};
+
+class CompactionFailure : public CompactionTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(CompactionFailure, LeavesTheDataFileAsItWas)
+{
+    const FailureCase& c = GetParam();
+    FillWithHoles();
+    store.Close();
+    if (c.damage)
+        c.damage(path);
+    const QByteArray before = Checksum(path);
+    ScriptedProgress progress(c.cancelAtStep);
+    EXPECT_EQ(Compact(store, progress), c.result);
+    EXPECT_EQ(Checksum(path), before);
+    EXPECT_FALSE(QFileInfo::exists(WorkFile()));
+    ASSERT_FALSE(ui.messages.isEmpty());
+    EXPECT_EQ(ui.messages.last(), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompactionFailure,
+    ::testing::Values(
+        FailureCase{"Cancelled", 1, nullptr, BulkCancelled, 217},
+        // A second header record in the chain: the type of the first free record becomes 0xFF.
+        FailureCase{"StrayHeader", 0,
+                    [](const QString& p) {
+                        CDiaryStore s;
+                        s.SetPath(p);
+                        s.Open(true);
+                        Unit u = 0;
+                        for (const IndexEntry& e : s.Index().Entries())
+                            if (e.type == rec::Free && u == 0)
+                                u = e.unit;
+                        s.Close();
+                        PatchUnit(p, u, [](uint8_t* b) { b[0] = rec::HeaderRecord; });
+                    },
+                    BulkFailed, 142},
+        FailureCase{"ChainBroken", 0,
+                    [](const QString& p) { PatchUnit(p, 0, [](uint8_t* b) { rec::Put32(b, 24, 5000); }); },
+                    BulkFailed, 142},
+        FailureCase{"ReadOnlyDataFile", 0,
+                    [](const QString& p) { QFile::setPermissions(p, QFile::ReadOwner); }, BulkFailed, 167}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CompactionCrash : public CompactionTest, public ::testing::WithParamInterface<FileState>
+{
+};
+
+// Stopping at each state of the swap, as a crash would, leaves the complete old or new file.
+TEST_P(CompactionCrash, LeavesOldOrNewFile)
+{
+    FillWithHoles();
+    store.Close();
+    const QByteArray old = Checksum(path);
+    const QString reference = dir + QStringLiteral("/reference");
+    QDir().mkpath(reference);
+    ASSERT_TRUE(QFile::copy(path, reference + QStringLiteral("/Marlune42.dat")));
+    CDiaryStore other;
+    other.SetPath(reference + QStringLiteral("/Marlune42.dat"));
+    CNoProgress none;
+    ASSERT_EQ(Compact(other, none), BulkDone);
+    const QByteArray compacted = Checksum(other.Path());
+    {
+        StopAtState stop(GetParam());
+        Compact(store, none);
+    }
+    const QByteArray now = Checksum(path);
+    EXPECT_EQ(now, GetParam() == FileState::Swapped ? compacted : old) << StateName(GetParam());
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    EXPECT_TRUE(store.Verify());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CompactionCrash,
+                         ::testing::Values(FileState::WorkWritten, FileState::WorkFlushed,
+                                           FileState::Swapped),
+                         [](const auto& info) { return std::string(StateName(info.param)); });
+
+TEST_F(CompactionTest, CompressionPassCompressesRawAttachmentsAndKeepsTheRest)
+{
+    ASSERT_TRUE(store.SaveEntry(Entry(kA, QStringLiteral("a"), QStringLiteral("body"))));
+    store.SetPlainTextMode(false);
+    EntryData rich = Entry(kB, QStringLiteral("b"), QStringLiteral("plain"));
+    rich.rtf = QByteArrayLiteral("{\\rtf1 plain}");
+    ASSERT_TRUE(store.SaveEntry(rich));
+    ASSERT_TRUE(store.WriteWeatherList({QStringLiteral("晴れ"), QStringLiteral("霧")}));
+    const QByteArray text(5000, 'q');
+    // Older layouts left attachments uncompressed.
+    for (const auto& [number, name] :
+         {std::pair{1u, QStringLiteral("note.txt")}, {2u, QStringLiteral("a.ZIP")}}) {
+        QByteArray record = RawAttachmentRecord(kA, number, name, text);
+        ASSERT_TRUE(bulk::WriteRecord(store, record));
+    }
+    ASSERT_EQ(Attachments(store, kA).at(0).compressed, false);
+
+    ScriptedProgress progress;
+    ASSERT_EQ(CompressAttachmentsPass(store, progress), BulkDone);
+    EXPECT_EQ(progress.titles, QList<int>{230});
+    const auto after = Attachments(store, kA);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0], (AttachmentSeen{1, QStringLiteral("note.txt"), text, true}));
+    EXPECT_EQ(after[1], (AttachmentSeen{2, QStringLiteral("a.ZIP"), text, false}));
+    EXPECT_EQ(store.ReadRichBody(kB), std::optional<QByteArray>(rich.rtf));
+    EXPECT_EQ(store.WeatherChoices().at(1), QStringLiteral("霧"));
+    EXPECT_EQ(store.ReadPlainBodyText(kA), QStringLiteral("body"));
+}
+} // namespace
