@@ -46,13 +46,15 @@ void CDibImage::Rotate(int quarters)
 
 // Scales onto a white canvas of the thumbnail size. Transparent areas come out white too, since the
 // BMP has no alpha channel.
-QImage CDibImage::Fit(const QImage& source)
+// `original` is the picture's full size (turned), which `source` may be a reduced decode of: the
+// thumbnail's size is computed from it, so both ways of making a thumbnail agree to the pixel.
+QImage CDibImage::Fit(const QImage& source, QSize original)
 {
     QImage canvas(ThumbnailSize(), QImage::Format_RGB32);
     canvas.fill(Qt::white);
     if (source.isNull())
         return canvas;
-    const QSize fitted = FittedSize(source.size(), canvas.size());
+    const QSize fitted = FittedSize(original.isValid() ? original : source.size(), canvas.size());
     QImage scaled = source.size() == fitted
                         ? source
                         : source.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -77,7 +79,7 @@ CDibImage CDibImage::MakeThumbnail(int rotation) const
         return {};
     CDibImage turned(m_image);
     turned.Rotate(rotation);
-    return CDibImage(Fit(turned.m_image));
+    return CDibImage(Fit(turned.m_image, turned.m_image.size()));
 }
 
 CDibImage CDibImage::ThumbnailFromData(const QByteArray& bytes, int rotation)
@@ -94,10 +96,13 @@ CDibImage CDibImage::ThumbnailFromData(const QByteArray& bytes, int rotation)
         if (fitted.width() < full.width())
             reader.setScaledSize(fitted);
     }
-    CDibImage picture;
-    if (!reader.read(&picture.m_image) || picture.m_image.isNull())
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull())
         return {};
-    return picture.MakeThumbnail(rotation);
+    CDibImage turned(std::move(picture));
+    turned.Rotate(rotation);
+    const QSize original = NormalQuarters(rotation) % 2 == 1 ? full.transposed() : full;
+    return CDibImage(Fit(turned.m_image, original));
 }
 
 QByteArray CDibImage::ToBmp() const

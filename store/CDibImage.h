@@ -37,6 +37,6 @@ public:
     QByteArray ToBmp() const;
 
 private:
-    static QImage Fit(const QImage& source);
+    static QImage Fit(const QImage& source, QSize original);
     QImage m_image;
 };

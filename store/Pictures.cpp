@@ -62,16 +62,19 @@ bool IsShrinkableName(const QString& name)
 QImage DecodeWebP(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    int width = 0, height = 0;
-    if (bytes.isEmpty() || !WebPGetInfo(data, size_t(bytes.size()), &width, &height) || width <= 0 ||
-        height <= 0 || qint64(width) * height > kMaxPixels)
+    WebPBitstreamFeatures features;
+    if (bytes.isEmpty() || WebPGetFeatures(data, size_t(bytes.size()), &features) != VP8_STATUS_OK ||
+        features.width <= 0 || features.height <= 0 || qint64(features.width) * features.height > kMaxPixels)
         return {};
-    QImage image(width, height, QImage::Format_RGBA8888);
+    // An opaque picture is decoded without alpha, so that its PNG form carries no alpha channel either.
+    // libwebp gives straight (not premultiplied) RGBA, which is Format_RGBA8888's layout.
+    QImage image(features.width, features.height,
+                 features.has_alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (image.isNull())
         return {};
-    // libwebp gives straight (not premultiplied) RGBA, which is Format_RGBA8888's layout.
-    if (!WebPDecodeRGBAInto(data, size_t(bytes.size()), image.bits(), size_t(image.sizeInBytes()),
-                            int(image.bytesPerLine())))
+    const auto decode = features.has_alpha ? WebPDecodeRGBAInto : WebPDecodeRGBInto;
+    if (!decode(data, size_t(bytes.size()), image.bits(), size_t(image.sizeInBytes()),
+                int(image.bytesPerLine())))
         return {};
     return image;
 }

@@ -1,0 +1,393 @@
+// Attaching files: limits, compression, record sizes, bad sources, and the operations that change,
+// copy, delete or read attachments.
+#include "AttachmentTestUtil.h"
+
+#include <unistd.h>
+
+namespace
+{
+
+struct SizeCase {
+    qint64 size;
+    int message; // 0 = stored
+};
+
+class AttachSizes : public AttachFixture, public ::testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P(AttachSizes, AreAcceptedBelowTwentyMillionBytes)
+{
+    const SizeCase c = GetParam();
+    QFile f(files + QStringLiteral("/big.bin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(c.size));
+    f.close();
+    const uint64_t total = store.TotalUnits();
+    EXPECT_EQ(store.Attach(f.fileName(), day, 1, nullptr, true), c.message == 0);
+    if (c.message) {
+        EXPECT_EQ(ui.messages, QList<int>{c.message});
+        EXPECT_EQ(store.TotalUnits(), total);
+        EXPECT_EQ(store.FindAttachment(0, day, 0), 0u);
+    } else {
+        EXPECT_TRUE(ui.messages.isEmpty());
+        EXPECT_EQ(Info(day, 1).fileSize, uint32_t(c.size));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, AttachSizes,
+                         ::testing::Values(SizeCase{19'999'999, 0}, SizeCase{20'000'000, Str::AttachTooLarge},
+                                           SizeCase{0, Str::AttachEmpty}));
+
+struct NameCase {
+    const char* name;
+    bool compressed;
+};
+
+class StoredForm : public AttachFixture, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(StoredForm, ArchivesGoInAsTheyAreEverythingElseCompressed)
+{
+    const QByteArray bytes = QByteArray(3000, 'a');
+    ASSERT_TRUE(store.Attach(File(QString::fromLatin1(GetParam().name), bytes), day, 1, nullptr, false));
+    Unit u = 0;
+    const CAttachFile f = Info(day, 1, &u);
+    EXPECT_EQ(f.compressed != 0, GetParam().compressed);
+    EXPECT_EQ(f.storedSize == 0, !GetParam().compressed);
+    EXPECT_EQ(Length(u), rec::att::UnitsFor(GetParam().compressed ? f.storedSize : bytes.size()));
+    EXPECT_EQ(Data(day, 1), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StoredForm,
+                         ::testing::Values(NameCase{"archive.ZIP", false}, NameCase{"old.lzh", false},
+                                           NameCase{"photo.jpg", true}, NameCase{"notes.zip.txt", true}));
+
+struct UnitCase {
+    int bytes;
+    uint32_t units;
+};
+
+class AttachmentUnits : public AttachFixture, public ::testing::WithParamInterface<UnitCase>
+{
+};
+
+TEST_P(AttachmentUnits, OneHeadFourNameUnitsAndTheData)
+{
+    ASSERT_TRUE(store.Attach(File(QStringLiteral("data.zip"), QByteArray(GetParam().bytes, 'z')), day, 1,
+                             nullptr, false));
+    Unit u = 0;
+    Info(day, 1, &u);
+    EXPECT_EQ(Length(u), GetParam().units);
+    EXPECT_EQ(rec::att::UnitsFor(uint64_t(GetParam().bytes)), GetParam().units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AttachmentUnits,
+                         ::testing::Values(UnitCase{1, 6}, UnitCase{128, 6}, UnitCase{129, 7},
+                                           UnitCase{256, 7}, UnitCase{257, 8}));
+
+struct BadSource {
+    const char* what;
+    std::function<QString(const QString& folder)> make;
+    int message;
+};
+
+class BadSources : public AttachFixture, public ::testing::WithParamInterface<BadSource>
+{
+};
+
+TEST_P(BadSources, GiveTheirMessageAndStoreNothing)
+{
+    const QString source = GetParam().make(files);
+    const uint64_t total = store.TotalUnits();
+    EXPECT_FALSE(store.Attach(source, day, 1, nullptr, true));
+    EXPECT_EQ(ui.messages, QList<int>{GetParam().message});
+    EXPECT_EQ(store.TotalUnits(), total);
+    EXPECT_EQ(store.FindAttachment(0, day, 0), 0u);
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSources,
+    ::testing::Values(BadSource{"missing",
+                                [](const QString& d) { return d + QStringLiteral("/missing.txt"); },
+                                Str::SourceUnreadable},
+                      BadSource{"dangling link",
+                                [](const QString& d) {
+                                    const QString link = d + QStringLiteral("/link.txt");
+                                    QFile::link(d + QStringLiteral("/nowhere"), link);
+                                    return link;
+                                },
+                                Str::SourceUnreadable},
+                      BadSource{"folder",
+                                [](const QString& d) {
+                                    QDir(d).mkdir(QStringLiteral("sub"));
+                                    return d + QStringLiteral("/sub");
+                                },
+                                Str::NotAFile},
+                      BadSource{"pipe",
+                                [](const QString& d) {
+                                    const QString fifo = d + QStringLiteral("/pipe");
+                                    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+                                    return fifo;
+                                },
+                                Str::NotAFile},
+                      BadSource{"empty",
+                                [](const QString& d) { return WriteFile(d + QStringLiteral("/e.txt"), {}); },
+                                Str::AttachEmpty},
+                      BadSource{"webp that is not one",
+                                [](const QString& d) {
+                                    return WriteFile(d + QStringLiteral("/x.webp"), "RIFF....WEBPnope");
+                                },
+                                Str::PictureLoadFailed}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.what);
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        return name.toStdString();
+    });
+
+TEST_F(AttachFixture, DeletingFreesTheThumbnailAndKeepsTheOtherNumbers)
+{
+    const QString png = WritePicture(files + QStringLiteral("/p.png"), Picture(200, 100), "png");
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(store.Attach(png, day, n, nullptr, true));
+    const Unit thumb2 = store.FindThumbnail(0, day, 2);
+    ASSERT_NE(thumb2, 0u);
+    ASSERT_TRUE(store.DeleteAttachment(day, 2));
+    EXPECT_EQ(store.FindAttachment(0, day, 2), 0u);
+    EXPECT_EQ(store.FindThumbnail(0, day, 2), 0u);
+    EXPECT_EQ(store.ReadHeadAt(thumb2).type, rec::Free);
+    for (int n : {1, 3}) {
+        EXPECT_NE(store.FindAttachment(0, day, n), 0u) << n;
+        EXPECT_NE(store.FindThumbnail(0, day, n), 0u) << n;
+    }
+    EXPECT_EQ(store.CountAttachments(day), 2);
+    EXPECT_EQ(store.HighestAttachmentNumber(day), 3);
+    EXPECT_FALSE(store.DeleteAttachment(day, 2));
+    Reopen();
+    EXPECT_TRUE(store.Verify());
+    EXPECT_EQ(store.CountAttachments(day), 2);
+}
+
+TEST_F(AttachFixture, RenameRenumberAndRotateChangeTheRecordInPlace)
+{
+    const QString png = WritePicture(files + QStringLiteral("/wide.png"), Picture(400, 100), "png");
+    ASSERT_TRUE(store.Attach(png, day, 1, nullptr, true));
+    Unit u = 0;
+    Info(day, 1, &u);
+    const uint64_t total = store.TotalUnits();
+
+    ASSERT_TRUE(store.RenameAttachment(day, 1, QStringLiteral("横長.png")));
+    EXPECT_EQ(Info(day, 1).name, QStringLiteral("横長.png"));
+    EXPECT_TRUE(store.HasAttachmentNamed(day, QStringLiteral("横長.png")));
+    EXPECT_FALSE(store.HasAttachmentNamed(day, QStringLiteral("横長.PNG")));
+    uint8_t thumbHead[rec::kUnit], thumbName[rec::att::NameBytes];
+    ASSERT_NE(store.FindThumbnail(0, day, 1, thumbHead, thumbName), 0u);
+    CAttachFile thumb;
+    thumb.SetFromRecord(thumbHead, thumbName);
+    EXPECT_EQ(thumb.name, QStringLiteral("wide.png")); // the thumbnail keeps the old name
+
+    ASSERT_TRUE(store.SetAttachmentNumber(u, 7));
+    ASSERT_TRUE(store.SetThumbnailNumber(day, 1, 7));
+    EXPECT_EQ(store.FindAttachment(0, day, 1), 0u);
+    EXPECT_EQ(store.FindAttachment(0, day, 7), u);
+    EXPECT_NE(store.FindThumbnail(0, day, 7), 0u);
+
+    ASSERT_TRUE(store.SetAttachmentRotation(day, 7, 3));
+    EXPECT_EQ(Info(day, 7).rotation, 3);
+    EXPECT_FALSE(store.SetAttachmentRotation(day, 7, 4));
+    EXPECT_EQ(store.TotalUnits(), total);
+    Reopen();
+    EXPECT_EQ(Info(day, 7).name, QStringLiteral("横長.png"));
+    EXPECT_EQ(Info(day, 7).rotation, 3);
+    EXPECT_EQ(Data(day, 7).size(), QFileInfo(png).size());
+}
+
+TEST_F(AttachFixture, RenameKeepsToTheNameRules)
+{
+    ASSERT_TRUE(store.Attach(File(QStringLiteral("a.txt"), "a"), day, 1, nullptr, true));
+    const struct {
+        QString name;
+        int message;
+    } cases[] = {{QString(), Str::EnterFileName},
+                 {QString(101, QLatin1Char('x')), Str::AttachNameTooLong},
+                 {QStringLiteral("a/b.txt"), Str::BadFileName},
+                 {QStringLiteral("a\\b.txt"), Str::BadFileName},
+                 {QStringLiteral("what?.txt"), Str::BadFileName},
+                 {QStringLiteral(".."), Str::BadFileName}};
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        EXPECT_FALSE(store.RenameAttachment(day, 1, c.name)) << c.name.toStdString();
+        EXPECT_EQ(ui.messages, QList<int>{c.message}) << c.name.toStdString();
+    }
+    EXPECT_EQ(Info(day, 1).name, QStringLiteral("a.txt"));
+    EXPECT_TRUE(store.RenameAttachment(day, 1, QString(100, QLatin1Char('y'))));
+}
+
+TEST_F(AttachFixture, TurningRebuildsTheThumbnailUpright)
+{
+    const QString png = WritePicture(files + QStringLiteral("/wide.png"), Picture(400, 100), "png");
+    ASSERT_TRUE(store.Attach(png, day, 1, nullptr, true));
+    // The picture's extent inside the white thumbnail.
+    auto extent = [&] {
+        QByteArray bmp;
+        EXPECT_TRUE(store.ReadThumbnailData(store.FindThumbnail(0, day, 1), &bmp));
+        const QImage t = QImage::fromData(bmp, "BMP");
+        EXPECT_EQ(t.size(), QSize(128, 92));
+        QRect r;
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x)
+                if (t.pixel(x, y) != qRgb(255, 255, 255))
+                    r |= QRect(x, y, 1, 1);
+        return r.size();
+    };
+    EXPECT_EQ(extent(), QSize(128, 32));
+    ASSERT_TRUE(store.TurnAttachment(day, 1, 1));
+    EXPECT_EQ(Info(day, 1).rotation, 1);
+    EXPECT_EQ(extent(), QSize(23, 92));
+    ASSERT_TRUE(store.TurnAttachment(day, 1, -1));
+    EXPECT_EQ(Info(day, 1).rotation, 0);
+    EXPECT_EQ(extent(), QSize(128, 32));
+}
+
+TEST_F(AttachFixture, CopyingToAnotherDateTakesTheThumbnailAlong)
+{
+    const QString jpg = WritePicture(files + QStringLiteral("/c.jpg"), Picture(300, 200), "jpeg");
+    ASSERT_TRUE(store.Attach(jpg, day, 4, nullptr, false));
+    const DiaryDate other{2024, 6, 0}; // a month note
+    ASSERT_TRUE(store.CopyAttachment(day, 4, other, 1));
+    EXPECT_EQ(Data(other, 1), Data(day, 4));
+    EXPECT_EQ(Info(other, 1).name, QStringLiteral("c.jpg"));
+    QByteArray a, b;
+    ASSERT_TRUE(store.ReadThumbnailData(store.FindThumbnail(0, day, 4), &a));
+    ASSERT_TRUE(store.ReadThumbnailData(store.FindThumbnail(0, other, 1), &b));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(store.FindAttachment(0, day, 4), 0u);
+}
+
+TEST_F(AttachFixture, LoadAttachmentDecodesPicturesAndCopiesLeaveThemBehind)
+{
+    ASSERT_TRUE(store.Attach(File(QStringLiteral("t.txt"), "text"), day, 1, nullptr, true));
+    ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/p.png"), Picture(64, 32), "png"), day, 2,
+                             nullptr, true));
+    std::vector<CAttachFile> list;
+    Unit u = 0;
+    for (;; ++u) {
+        CAttachFile f;
+        if (!store.LoadAttachment(&u, day, 0, &f))
+            break;
+        list.push_back(std::move(f));
+    }
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].isPicture, 0);
+    EXPECT_EQ(list[0].picture, nullptr);
+    ASSERT_NE(list[1].picture, nullptr);
+    EXPECT_EQ(list[1].picture->Size(), QSize(64, 32));
+    const CAttachFile copy = list[1];
+    EXPECT_EQ(copy.picture, nullptr);
+    EXPECT_EQ(copy.name, QStringLiteral("p.png"));
+    EXPECT_EQ(copy.number, 2);
+
+    // With a document, Attach hands over a descriptor with the picture.
+    ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/q.jpg"), Picture(80, 60), "jpeg"), day, 3,
+                             &list, true));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].number, 3);
+    ASSERT_NE(list[2].picture, nullptr);
+    EXPECT_EQ(list[2].picture->Size(), QSize(80, 60));
+}
+
+// Damage that a record can carry: each gives message 122 and no data, and extraction writes nothing.
+struct Damage {
+    const char* what;
+    const char* file; // ".zip" goes in uncompressed
+    int unitInRecord; // the unit of the record that is changed
+    std::function<void(uint8_t* unit)> change;
+};
+
+class CorruptRecords : public AttachFixture, public ::testing::WithParamInterface<Damage>
+{
+};
+
+TEST_P(CorruptRecords, Give122AndNothingElse)
+{
+    QByteArray bytes(5000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    ASSERT_TRUE(store.Attach(File(QString::fromLatin1(GetParam().file), bytes), day, 1, nullptr, true));
+    const Unit u = store.FindAttachment(0, day, 1);
+    store.Close();
+    PatchUnit(path, u + Unit(GetParam().unitInRecord), GetParam().change);
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    ASSERT_TRUE(store.Verify());
+    QByteArray data("untouched");
+    EXPECT_FALSE(store.ReadAttachmentData(u, &data));
+    EXPECT_EQ(ui.messages, QList<int>{Str::DecompressFailed});
+    ui.messages.clear();
+    const QString out = testenv::NewDir(QStringLiteral("out"));
+    EXPECT_FALSE(store.ExtractAttachment(day, 1, out, false, false));
+    EXPECT_EQ(ui.messages, QList<int>{Str::DecompressFailed});
+    EXPECT_TRUE(QDir(out).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorruptRecords,
+    ::testing::Values(Damage{"stored_size_beyond_record", "c.txt", 0,
+                             [](uint8_t* h) { rec::Put64(h, rec::att::StoredSize, 1u << 20); }},
+                      Damage{"file_size_beyond_record", "c.zip", 0,
+                             [](uint8_t* h) { rec::Put32(h, rec::att::FileSize, 1u << 20); }},
+                      Damage{"stream_longer_than_file_size", "c.txt", 0,
+                             [](uint8_t* h) { rec::Put32(h, rec::att::FileSize, 10); }},
+                      Damage{"stream_shorter_than_file_size", "c.txt", 0,
+                             [](uint8_t* h) { rec::Put32(h, rec::att::FileSize, 6000); }},
+                      Damage{"stream_that_does_not_inflate", "c.txt", 5,
+                             [](uint8_t* data) { std::memset(data, 0x5A, 64); }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(AttachFixture, WritesOnADamagedFileFailCleanly)
+{
+    ASSERT_TRUE(store.Attach(File(QStringLiteral("a.txt"), "a"), day, 1, nullptr, true));
+    store.Close();
+    PatchUnit(path, 0,
+              [](uint8_t* h) { rec::Put32(h, rec::hdr::Total, rec::Get32(h, rec::hdr::Total) + 3); });
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    ASSERT_FALSE(store.Verify());
+    EXPECT_FALSE(store.Attach(File(QStringLiteral("b.txt"), "b"), day, 2, nullptr, true));
+    EXPECT_FALSE(store.RenameAttachment(day, 1, QStringLiteral("x.txt")));
+    EXPECT_FALSE(store.SetAttachmentRotation(day, 1, 1));
+    EXPECT_FALSE(store.DeleteAttachment(day, 1));
+    EXPECT_FALSE(store.CopyAttachment(day, 1, {2024, 1, 1}, 1));
+    store.Close();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+// A thumbnail that is replaced (after a turn) is written anew before the old one goes: a write that
+// stops at any point leaves the picture with a thumbnail.
+TEST_F(AttachFixture, InterruptedThumbnailReplacementKeepsAThumbnail)
+{
+    ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/w.png"), Picture(400, 100), "png"), day, 1,
+                             nullptr, true));
+    for (int writes = 0; writes < 20; ++writes) {
+        store.File().FailWritesAfter(writes);
+        store.TurnAttachment(day, 1, 1);
+        store.File().FailWritesAfter(-1);
+        Reopen();
+        ASSERT_TRUE(store.Verify()) << writes;
+        QByteArray bmp;
+        const Unit t = store.FindThumbnail(0, day, 1);
+        ASSERT_NE(t, 0u) << writes;
+        EXPECT_TRUE(store.ReadThumbnailData(t, &bmp)) << writes;
+        EXPECT_FALSE(QImage::fromData(bmp, "BMP").isNull()) << writes;
+        EXPECT_EQ(Data(day, 1).size(), QFileInfo(files + QStringLiteral("/w.png")).size());
+    }
+}
+
+} // namespace

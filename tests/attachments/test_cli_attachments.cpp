@@ -1,0 +1,101 @@
+// marlune-cli's attachment commands end to end, on one data folder, step by step.
+#include "AttachmentTestUtil.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace
+{
+struct CliRun {
+    int exitCode;
+    QString out, err;
+};
+
+CliRun Cli(const QString& dataDir, QStringList args)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(MARLUNE_CLI));
+    args.prepend(dataDir);
+    args.prepend(QStringLiteral("--data-dir"));
+    p.setArguments(args);
+    p.start();
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+struct Step {
+    QStringList args;
+    int exitCode;
+    QString outContains;
+    QString errContains;
+};
+
+QStringList Args(const char* text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '));
+}
+
+TEST(CliAttachments, ScriptedSession)
+{
+    const QString root = testenv::NewDir(QStringLiteral("cli"));
+    const QString data = root + QStringLiteral("/data");
+    QDir(root).mkdir(QStringLiteral("out"));
+    WriteFile(root + QStringLiteral("/memo.txt"), "memo text");
+    WritePicture(root + QStringLiteral("/pic.png"), Picture(400, 100), "png");
+    QDir::setCurrent(root);
+    const QString S;
+    const std::vector<Step> steps = {
+        {Args("init"), 0, S, S},
+        {Args("attach 2024-05-06 memo.txt pic.png"), 0, QStringLiteral("1\n2\n"), S},
+        {Args("attach 2024-05-06 missing.txt"), 1, S, QStringLiteral("missing.txt")},
+        {Args("attachments 2024-05-06"), 0, QStringLiteral("\"has_thumbnail\":false,\"modified\":"), S},
+        {Args("attachments 2024-05-06"), 0, QStringLiteral("\"name\":\"pic.png\",\"number\":2"), S},
+        {Args("rename 2024-05-06 1 a/b.txt"), 1, S, MarluneString(Str::BadFileName)},
+        {Args("rename 2024-05-06 1 メモ.txt"), 0, S, S},
+        {Args("renumber 2024-05-06 2 1"), 1, S, MarluneString(Str::CliNumberInUse)},
+        {Args("renumber 2024-05-06 2 5"), 0, S, S},
+        {Args("rotate 2024-05-06 5 1"), 0, S, S},
+        {Args("attachments 2024-05-06"), 0, QStringLiteral("\"rotation\":1"), S},
+        {Args("thumbnail 2024-05-06 5 out/t.bmp"), 0, S, S},
+        {Args("thumbnail 2024-05-06 1 out/none.bmp"), 1, S, MarluneString(Str::CliNoAttachment)},
+        {Args("extract 2024-05-06 1 out"), 0, S, S},
+        {Args("extract 2024-05-06 5 out/copy.png"), 0, S, S},
+        {Args("detach 2024-05-06 5"), 0, S, S},
+        {Args("detach 2024-05-06 5"), 1, S, MarluneString(Str::CliNoAttachment)},
+        {Args("count"), 0, QStringLiteral("\"thumbnail\":0"), S},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const CliRun r = Cli(data, s.args);
+        const std::string what = "step " + std::to_string(i) + ": " +
+                                 s.args.join(QLatin1Char(' ')).toStdString() +
+                                 "\nout: " + r.out.toStdString() + "\nerr: " + r.err.toStdString();
+        EXPECT_EQ(r.exitCode, s.exitCode) << what;
+        EXPECT_TRUE(r.out.contains(s.outContains)) << what;
+        EXPECT_TRUE(r.err.contains(s.errContains)) << what;
+    }
+    QFile memo(root + QStringLiteral("/out/メモ.txt"));
+    ASSERT_TRUE(memo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(memo.readAll(), QByteArray("memo text"));
+    EXPECT_EQ(QImage(root + QStringLiteral("/out/t.bmp")).size(), QSize(128, 92));
+    EXPECT_EQ(QImage(root + QStringLiteral("/out/copy.png")).size(), QSize(400, 100));
+}
+
+TEST(CliAttachments, AttachStopsAtFiftyPerDate)
+{
+    const QString root = testenv::NewDir(QStringLiteral("cli50"));
+    const QString data = root + QStringLiteral("/data");
+    ASSERT_EQ(Cli(data, {QStringLiteral("init")}).exitCode, 0);
+    QStringList args = {QStringLiteral("attach"), QStringLiteral("2024-01-01")};
+    for (int i = 0; i < 51; ++i)
+        args << WriteFile(root + QStringLiteral("/f%1.txt").arg(i), QByteArray::number(i));
+    const CliRun r = Cli(data, args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(MarluneString(Str::TooManyAttachments))) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 50);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n50\n")));
+}
+} // namespace
