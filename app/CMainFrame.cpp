@@ -143,7 +143,7 @@ void CMainFrame::BuildBars()
     m_sidebarDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_sidebarDock->setTitleBarWidget(new QWidget(m_sidebarDock));
     m_sidebarDock->setWidget(m_sidebar->Widget());
-    m_sidebar->Widget()->setMinimumWidth(ScaleByDpi(65));
+    m_sidebar->Widget()->setMinimumSize(ScaleByDpi(65), 1);
     const auto area = m_app.Settings().daybarLeft ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea;
     addDockWidget(area, m_sidebarDock);
     resizeDocks({m_sidebarDock}, {std::max(m_app.Settings().daybarWidth, ScaleByDpi(65))}, Qt::Horizontal);
@@ -262,7 +262,7 @@ void CMainFrame::SetSidebar(ISidebar* sidebar)
     m_sidebar = sidebar ? sidebar : m_ownSidebar.get();
     QWidget* old = m_sidebarDock->widget();
     m_sidebarDock->setWidget(m_sidebar->Widget());
-    m_sidebar->Widget()->setMinimumWidth(ScaleByDpi(65));
+    m_sidebar->Widget()->setMinimumSize(ScaleByDpi(65), 1);
     if (old && old != m_sidebar->Widget() && old == m_ownSidebar->Widget())
         old->setParent(nullptr);
 }

@@ -259,12 +259,12 @@ void CMainFrame::ToggleFormatBar()
 
 void CMainFrame::SearchWeb(SearchEngine engine, const QString& text)
 {
-    const std::optional<QUrl> address = SearchAddress(engine, text);
+    const std::optional<QString> address = SearchAddress(engine, text);
     if (!address) {
         m_app.Prompts().Message(Str::TextTooLong, MsgIcon::Warning);
         return;
     }
-    m_app.Prompts().OpenUrl(*address);
+    m_app.Prompts().OpenUrl(QUrl(*address));
 }
 
 void CMainFrame::OpenWebPage(const QString& address)

@@ -50,7 +50,7 @@ QString PercentEncodeAll(const QString& text)
     return out;
 }
 
-std::optional<QUrl> SearchAddress(SearchEngine engine, const QString& text)
+std::optional<QString> SearchAddress(SearchEngine engine, const QString& text)
 {
     if (text.size() > kMaxSearchText)
         return std::nullopt;
@@ -58,6 +58,5 @@ std::optional<QUrl> SearchAddress(SearchEngine engine, const QString& text)
     const QString& base = engine == SearchEngine::Google  ? a.google
                           : engine == SearchEngine::Yahoo ? a.yahoo
                                                           : a.bing;
-    // Already encoded: TolerantMode would leave the %XX alone, StrictMode keeps it exactly.
-    return QUrl(base + PercentEncodeAll(text), QUrl::StrictMode);
+    return base + PercentEncodeAll(text);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 #include <optional>
 
 enum class SearchEngine { Google = 0, Yahoo = 1, Bing = 2 };
@@ -24,5 +23,6 @@ void SetWebAddresses(const WebAddresses& addresses);
 inline constexpr int kMaxSearchText = 100;
 // Every UTF-8 byte as "%XX" with upper-case digits, letters and digits included.
 QString PercentEncodeAll(const QString& text);
-// The address to open, or nothing when the text is too long to search.
-std::optional<QUrl> SearchAddress(SearchEngine engine, const QString& text);
+// The address to open, or nothing when the text is too long to search. (A QUrl made from it decodes
+// the unreserved characters again, which addresses the same page.)
+std::optional<QString> SearchAddress(SearchEngine engine, const QString& text);

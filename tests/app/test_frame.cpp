@@ -1,0 +1,230 @@
+// The main frame's commands, driven through its keys, menus and dialogs.
+#include "AppTestSupport.h"
+#include "CMainFrame.h"
+#include "Commands.h"
+#include "DataFolder.h"
+#include "MarluneStrings.h"
+#include "TestEnvironment.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Stands in for the diary windows: remembers what was opened.
+class FakeDiaries : public IDiaryWindows
+{
+public:
+    bool OpenDiary(const DiaryDate& date, bool keepOpen) override
+    {
+        opened.push_back({date, keepOpen});
+        return true;
+    }
+    int OpenCount() const override { return 0; }
+    void CloseAll() override { ++closeAllCalls; }
+    bool HandleCommand(int id) override
+    {
+        commands.push_back(id);
+        return true;
+    }
+    std::vector<std::pair<DiaryDate, bool>> opened;
+    std::vector<int> commands;
+    int closeAllCalls = 0;
+};
+
+class FrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = testenv::NewDir(QStringLiteral("frame"));
+        run.UseFolder(folder);
+        run.prompts.answers = {Answer::Yes}; // create the data file in the chosen folder
+        ASSERT_TRUE(run.Start());
+        frame = run.app->Frame();
+        frame->SetDiaryWindows(&diaries);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        run.prompts.questions.clear();
+    }
+    void TearDown() override
+    {
+        frame->SetDiaryWindows(nullptr);
+        run.Stop();
+    }
+    // Keys reach the frame's shortcuts only while it is the active window (a dialog may just have closed).
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QTest::keyClick(frame, key, modifiers);
+    }
+    QMenu* Menu(int index)
+    {
+        return frame->menuBar()->findChild<QMenu*>(QStringLiteral("menu%1").arg(index));
+    }
+    QStringList RecentTexts()
+    {
+        Q_EMIT Menu(0)->aboutToShow();
+        QStringList texts;
+        for (QAction* a : frame->findChild<QMenu*>(QStringLiteral("recentMenu"))->actions())
+            texts.append(a->text());
+        return texts;
+    }
+
+    AppRun run;
+    QString folder;
+    CMainFrame* frame = nullptr;
+    FakeDiaries diaries;
+};
+
+TEST_F(FrameTest, MenuWithoutEntriesHasItsTexts)
+{
+    QStringList texts;
+    for (QAction* a : Menu(0)->actions())
+        texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    const QStringList expected = {QStringLiteral("今日の日記を開く(&T)\tCtrl+T"),
+                                  QStringLiteral("昨日の日記を開く(&Y)\tCtrl+Y"),
+                                  QStringLiteral("日付を指定して開く(&I)\tCtrl+I"),
+                                  QStringLiteral("先頭の日記を開く(&N)\tCtrl+↓"),
+                                  QStringLiteral("最後の日記を開く(&R)\tCtrl+↑"),
+                                  QStringLiteral("最近開いた日記(&F)"),
+                                  QStringLiteral("-"),
+                                  QStringLiteral("マルーンの終了(&X)")};
+    EXPECT_EQ(texts, expected);
+    QStringList titles;
+    for (QAction* a : frame->menuBar()->actions())
+        titles.append(a->text());
+    EXPECT_EQ(titles, QStringList({QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"),
+                                   QStringLiteral("設定(&S)"), QStringLiteral("表示(&V)"),
+                                   QStringLiteral("その他(&T)"), QStringLiteral("ヘルプ(&H)")}));
+}
+
+TEST_F(FrameTest, PlainTextModeOffersNoFormatBar)
+{
+    ASSERT_TRUE(run.app->PlainTextMode()); // a new data file starts in plain-text mode
+    Q_EMIT Menu(3)->aboutToShow();
+    EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("cmd_%1").arg(Cmd::ToggleFormatBar))->isVisible());
+    EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("cmd_%1").arg(Cmd::ToggleToolbar))->isVisible());
+}
+
+TEST_F(FrameTest, RecentEntriesKeepTheEightNewestNewestFirst)
+{
+    for (int day = 1; day <= 9; ++day)
+        frame->AddRecentEntry(QStringLiteral("2024年05月%1日(金)").arg(day, 2, 10, QLatin1Char('0')));
+    QStringList texts = RecentTexts();
+    ASSERT_EQ(texts.size(), 8);
+    EXPECT_EQ(texts.first(), QStringLiteral("2024年05月09日(金)"));
+    EXPECT_EQ(texts.last(), QStringLiteral("2024年05月02日(金)"));
+    frame->AddRecentEntry(QStringLiteral("2024年05月02日(金)"));
+    texts = RecentTexts();
+    EXPECT_EQ(texts.size(), 8);
+    EXPECT_EQ(texts.first(), QStringLiteral("2024年05月02日(金)"));
+    EXPECT_EQ(texts.at(1), QStringLiteral("2024年05月09日(金)"));
+}
+
+TEST_F(FrameTest, RecentItemOpensTheDateOfItsTitle)
+{
+    const std::pair<QString, DiaryDate> cases[] = {
+        {QStringLiteral("2021年03月04日(木)"), {2021, 3, 4}},
+        {QStringLiteral("2021年03月"), {2021, 3, 0}},
+        {QStringLiteral("2021年"), {2021, 0, 0}},
+        {QStringLiteral("2021年03-04日"), {2021, 0, 0}}, // no "月" at the eighth character
+    };
+    for (const auto& [title, date] : cases) {
+        diaries.opened.clear();
+        frame->AddRecentEntry(title);
+        RecentTexts();
+        frame->findChild<QMenu*>(QStringLiteral("recentMenu"))->actions().first()->trigger();
+        ASSERT_EQ(diaries.opened.size(), 1u) << title.toStdString();
+        EXPECT_EQ(diaries.opened[0].first, date) << title.toStdString();
+        EXPECT_TRUE(diaries.opened[0].second);
+    }
+}
+
+TEST_F(FrameTest, DateDialogOpensAndRemembersTheDate)
+{
+    run.prompts.dialogs.push_back([](QDialog& d) {
+        TypeInto(d, "yearEdit", QStringLiteral("2022"));
+        TypeInto(d, "monthEdit", QStringLiteral("2"));
+        TypeInto(d, "dayEdit", QString());
+        ClickButton(d, "okButton");
+    });
+    Press(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(diaries.opened.size(), 1u);
+    EXPECT_EQ(diaries.opened[0].first, DiaryDate({2022, 2, 0}));
+    QString presetMonth;
+    run.prompts.dialogs.push_back(
+        [&](QDialog& d) { presetMonth = d.findChild<QLineEdit*>(QStringLiteral("monthEdit"))->text(); });
+    Press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(presetMonth, QStringLiteral("2"));
+    EXPECT_EQ(run.prompts.dialogNames,
+              QStringList({QStringLiteral("specifyDateDialog"), QStringLiteral("specifyDateDialog")}));
+}
+
+TEST_F(FrameTest, OldestAndNewestEntryWhenNoneIsOpen)
+{
+    CDiaryStore& store = run.app->Store();
+    for (const DiaryDate& d : {DiaryDate{2023, 8, 9}, DiaryDate{2020, 3, 4}, DiaryDate{2021, 1, 1}})
+        ASSERT_TRUE(store.SaveEntry({d, QStringLiteral("t"), QString(), {}, QStringLiteral("body"), {}}));
+    Press(Qt::Key_Down, Qt::ControlModifier);
+    Press(Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_EQ(diaries.opened.size(), 2u);
+    EXPECT_EQ(diaries.opened[0], std::make_pair(DiaryDate{2020, 3, 4}, false));
+    EXPECT_EQ(diaries.opened[1], std::make_pair(DiaryDate{2023, 8, 9}, false));
+}
+
+TEST_F(FrameTest, SearchWebEncodesEveryByte)
+{
+    WebAddresses addresses;
+    addresses.google = QStringLiteral("https://g.example/s?q=");
+    addresses.yahoo = QStringLiteral("https://y.example/s?p=");
+    SetWebAddresses(addresses);
+    frame->SearchWeb(SearchEngine::Google, QStringLiteral("日記"));
+    frame->SearchWeb(SearchEngine::Yahoo, QStringLiteral("a b"));
+    frame->SearchWeb(SearchEngine::Google, QString(101, QLatin1Char('x')));
+    ASSERT_EQ(run.prompts.urls.size(), 2);
+    EXPECT_EQ(run.prompts.urls[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("https://g.example/s?q=%E6%97%A5%E8%A8%98"));
+    EXPECT_EQ(run.prompts.urls[1], QUrl(QStringLiteral("https://y.example/s?p=a%20b")));
+    EXPECT_EQ(run.prompts.messages, QList<int>{Str::TextTooLong});
+    // The address itself writes every byte, letters included.
+    EXPECT_EQ(SearchAddress(SearchEngine::Bing, QStringLiteral("a b~")),
+              CurrentWebAddresses().bing + QStringLiteral("%61%20%62%7E"));
+    SetWebAddresses(WebAddresses());
+}
+
+TEST_F(FrameTest, CtrlOSwitchesBetweenDefaultAndChosenFolder)
+{
+    CAppSettings& s = run.app->Settings();
+    // In the chosen folder: Ctrl+O moves to the default folder (creating its data file).
+    Press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(s.fileLocationDefault, 1);
+    EXPECT_EQ(run.app->Store().Path(), DataFilePath(DefaultDataFolder()));
+    EXPECT_TRUE(run.app->Store().IsOpen());
+    // And back, since FILE/LOCATION is set.
+    Press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(s.fileLocationDefault, 0);
+    EXPECT_EQ(run.app->Store().Path(), DataFilePath(folder));
+    // Without a chosen folder there is nothing to switch to.
+    Press(Qt::Key_O, Qt::ControlModifier);
+    s.fileLocation.clear();
+    const int closes = diaries.closeAllCalls;
+    Press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(s.fileLocationDefault, 1);
+    EXPECT_EQ(diaries.closeAllCalls, closes);
+}
+
+TEST_F(FrameTest, TimelineOpensTodayThenForwards)
+{
+    run.clock.now = QDateTime(QDate(2024, 5, 11), QTime(1, 0)); // before 3 o'clock: still the 10th
+    Press(Qt::Key_F11);
+    ASSERT_EQ(diaries.opened.size(), 1u);
+    EXPECT_EQ(diaries.opened[0].first, DiaryDate({2024, 5, 10}));
+    EXPECT_EQ(diaries.commands, std::vector<int>{Cmd::Timeline});
+}
+} // namespace

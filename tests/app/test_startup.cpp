@@ -1,0 +1,284 @@
+// Start-up and shut-down of the whole program: data folder and file checks, password, settings
+// written at exit, donation date and the single running copy.
+#include "AppTestSupport.h"
+#include "CMainFrame.h"
+#include "CSingleInstance.h"
+#include "DataFolder.h"
+#include "MarluneStrings.h"
+#include "StoreTestUtil.h"
+#include "TestEnvironment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace
+{
+// A data file in a fresh folder, set up by `prepare` (with the store still open).
+QString FolderWithDataFile(const std::function<void(CDiaryStore&)>& prepare = {})
+{
+    const QString folder = testenv::NewDir(QStringLiteral("start"));
+    CDiaryStore store;
+    store.SetKey(FileKey());
+    store.SetPath(DataFilePath(folder));
+    EXPECT_TRUE(store.Create(DataFilePath(folder)));
+    EXPECT_EQ(store.Open(), CDiaryStore::Opened);
+    if (prepare)
+        prepare(store);
+    store.Close();
+    return folder;
+}
+
+TEST(Startup, FirstStartCreatesDefaultFolderAndFile)
+{
+    QDir(DefaultDataFolder()).removeRecursively();
+    AppRun run;
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(QFile::exists(DataFilePath(DefaultDataFolder())));
+    EXPECT_TRUE(run.prompts.messages.isEmpty());
+    EXPECT_TRUE(run.prompts.questions.isEmpty());
+    EXPECT_TRUE(run.app->Store().IsOpen());
+    EXPECT_EQ(run.app->WeatherChoices().value(0), QStringLiteral("晴れ"));
+    run.Stop();
+    EXPECT_EQ(run.profile.values.value(QStringLiteral("VERSION/MAJOR")).toInt(), 4);
+    EXPECT_EQ(run.profile.values.value(QStringLiteral("VERSION/MINOR")).toInt(), 70);
+}
+
+TEST(Startup, PlainTextQuestionUntilAnswered)
+{
+    const QString folder = FolderWithDataFile();
+    PatchUnit(DataFilePath(folder), 0, [](uint8_t* h) { h[rec::hdr::PlainText] = 0; });
+    for (const Answer answer : {Answer::Cancel, Answer::Yes}) {
+        AppRun run;
+        run.UseFolder(folder);
+        run.prompts.answers = {answer};
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(run.prompts.questions, QList<int>{Str::AskPlainTextMode});
+        EXPECT_EQ(run.app->Store().PlainTextModeChosen(), answer == Answer::Yes);
+        run.Stop();
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<QString()> folder; // the chosen data folder
+    std::vector<Answer> answers;
+    QList<int> messages, questions;
+    bool starts;
+};
+
+class StartupFailures : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(StartupFailures, ShowTheirMessagesAndEndOrGoOn)
+{
+    const FailureCase& c = GetParam();
+    AppRun run;
+    const QString folder = c.folder();
+    run.UseFolder(folder);
+    run.prompts.answers.assign(c.answers.begin(), c.answers.end());
+    // A copy that holds the file, for the in-use case.
+    CDiaryStore other;
+    if (QString::fromLatin1(c.name) == QLatin1String("InUse")) {
+        other.SetKey(FileKey());
+        other.SetPath(DataFilePath(folder));
+        ASSERT_EQ(other.Open(), CDiaryStore::Opened);
+    }
+    EXPECT_EQ(run.Start(), c.starts);
+    EXPECT_EQ(run.prompts.messages, c.messages);
+    EXPECT_EQ(run.prompts.questions, c.questions);
+    if (c.starts) {
+        EXPECT_EQ(run.app->IsReadOnly(), QString::fromLatin1(c.name) == QLatin1String("ReadOnly"));
+    }
+    run.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, StartupFailures,
+    ::testing::Values(FailureCase{"InUse",
+                                  [] { return FolderWithDataFile(); },
+                                  {Answer::No},
+                                  {},
+                                  {Str::InUseChangeLocation},
+                                  false},
+                      FailureCase{"Invalid",
+                                  [] {
+                                      const QString folder = testenv::NewDir(QStringLiteral("bad"));
+                                      QFile f(DataFilePath(folder));
+                                      f.open(QIODevice::WriteOnly);
+                                      f.write(QByteArray(256, 'x'));
+                                      return folder;
+                                  },
+                                  {Answer::No},
+                                  {Str::DataInvalid},
+                                  {Str::ChangeDataLocation},
+                                  false},
+                      FailureCase{"ReadOnly",
+                                  [] {
+                                      const QString folder = FolderWithDataFile();
+                                      QFile::setPermissions(DataFilePath(folder),
+                                                            QFile::ReadOwner | QFile::ReadUser);
+                                      return folder;
+                                  },
+                                  {},
+                                  {Str::ReadOnly},
+                                  {},
+                                  true},
+                      FailureCase{"FolderMissing",
+                                  [] { return QStringLiteral("/no/such/marlune/folder"); },
+                                  {},
+                                  {Str::DataLocationInvalid},
+                                  {},
+                                  false},
+                      FailureCase{"MissingFileDeclined",
+                                  [] { return testenv::NewDir(QStringLiteral("empty")); },
+                                  {Answer::No, Answer::No},
+                                  {},
+                                  {Str::DataFileMissingCreate, Str::ChangeDataLocation},
+                                  false},
+                      FailureCase{"MissingFileCreated",
+                                  [] { return testenv::NewDir(QStringLiteral("empty")); },
+                                  {Answer::Yes},
+                                  {},
+                                  {Str::DataFileMissingCreate},
+                                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PasswordCase {
+    const char* name;
+    QStringList typed; // one entry per prompt; a null string cancels
+    QList<int> messages;
+    bool starts;
+};
+
+class StartupPassword : public ::testing::TestWithParam<PasswordCase>
+{
+};
+
+TEST_P(StartupPassword, ThreeAttempts)
+{
+    const QString folder = FolderWithDataFile([](CDiaryStore& s) {
+        s.SetPassword(QStringLiteral("secret"));
+        s.SetSkipEnter(false);
+    });
+    AppRun run;
+    run.UseFolder(folder);
+    for (const QString& text : GetParam().typed)
+        run.prompts.dialogs.push_back([text](QDialog& d) {
+            if (text.isNull())
+                return; // left open: cancelled
+            TypeInto(d, "passwordEdit", text);
+            ClickButton(d, "okButton");
+        });
+    EXPECT_EQ(run.Start(), GetParam().starts);
+    EXPECT_EQ(run.prompts.messages, GetParam().messages);
+    EXPECT_EQ(run.prompts.dialogNames.size(), GetParam().typed.size());
+    run.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupPassword,
+    ::testing::Values(PasswordCase{"Right", {QStringLiteral("secret")}, {}, true},
+                      PasswordCase{"WrongThenRight",
+                                   {QStringLiteral("Secret"), QStringLiteral("secret")},
+                                   {Str::WrongPassword},
+                                   true},
+                      PasswordCase{"ThreeWrong",
+                                   {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("secre")},
+                                   {Str::WrongPassword, Str::WrongPassword, Str::WrongPassword},
+                                   false},
+                      PasswordCase{"Cancel", {QString()}, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, DataSettingsInThePromptSwitchesToAFileWithoutPassword)
+{
+    const QString locked =
+        FolderWithDataFile([](CDiaryStore& s) { s.SetPassword(QStringLiteral("secret")); });
+    const QString open = FolderWithDataFile();
+    AppRun run;
+    run.UseFolder(locked);
+    run.prompts.dialogs.push_back([](QDialog& d) { ClickButton(d, "dataSettingsButton"); });
+    run.prompts.dialogs.push_back([&](QDialog& d) {
+        d.findChild<QComboBox*>(QStringLiteral("dataFolderCombo"))->setEditText(open);
+        ClickButton(d, "okButton");
+    });
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.app->Store().Path(), DataFilePath(open));
+    EXPECT_EQ(run.prompts.dialogNames,
+              QStringList({QStringLiteral("passwordDialog"), QStringLiteral("dataSettingsDialog")}));
+    run.Stop();
+}
+
+TEST(Shutdown, SettingsReachTheProfileOnlyAtANormalExit)
+{
+    const QString folder = FolderWithDataFile();
+    AppRun run;
+    run.UseFolder(folder);
+    ASSERT_TRUE(run.Start());
+    run.app->Settings().tabWeekday = 1;
+    run.app.reset(); // ends without ExitInstance, as a crash would
+    EXPECT_TRUE(run.profile.writes.isEmpty());
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.app->Settings().tabWeekday, 0);
+    run.app->Settings().tabWeekday = 1;
+    run.Stop();
+    EXPECT_EQ(run.profile.values.value(QStringLiteral("TAB/WEEKDAY")).toInt(), 1);
+}
+
+TEST(Startup, DonationRequestAfterUpdateComesNinetyDaysLater)
+{
+    const QString folder = FolderWithDataFile();
+    AppRun run;
+    run.UseFolder(folder);
+    run.profile.Set(QStringLiteral("VERSION/MINOR"), 60); // settings of an older version
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(run.prompts.dialogNames.isEmpty());
+    run.Stop();
+    EXPECT_EQ(run.profile.values.value(QStringLiteral("ETC/NEXT_DONATION_MSG")).toString(),
+              QStringLiteral("20240808"));
+
+    // On that day the request comes; "後で表示する" keeps the date, so it comes again.
+    run.clock.now = QDateTime(QDate(2024, 8, 8), QTime(9, 0));
+    for (int start = 0; start < 2; ++start) {
+        run.prompts.dialogNames.clear();
+        run.prompts.dialogs.push_back([](QDialog& d) { ClickButton(d, "laterButton"); });
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(run.prompts.dialogNames, QStringList{QStringLiteral("donationMessageDialog")});
+        run.Stop();
+    }
+    run.prompts.dialogs.push_back([](QDialog& d) { ClickButton(d, "neverButton"); });
+    ASSERT_TRUE(run.Start());
+    run.Stop();
+    EXPECT_EQ(run.profile.values.value(QStringLiteral("ETC/NEXT_DONATION_MSG")).toString(),
+              QStringLiteral("99999999"));
+}
+
+TEST(SingleInstance, SecondStartHandsOverAndEndsQuietly)
+{
+    const QString name = QStringLiteral("marlune-test-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    AppRun first;
+    first.UseFolder(FolderWithDataFile());
+    ASSERT_TRUE(first.Start(name));
+    first.app->Frame()->showMinimized();
+    QTRY_VERIFY(first.app->Frame()->isMinimized());
+
+    AppRun second;
+    second.UseFolder(testenv::NewDir(QStringLiteral("second")));
+    EXPECT_FALSE(second.Start(name));
+    EXPECT_EQ(second.app->Frame(), nullptr);
+    EXPECT_TRUE(second.prompts.messages.isEmpty());
+    EXPECT_TRUE(second.prompts.questions.isEmpty());
+    QTRY_VERIFY(!first.app->Frame()->isMinimized());
+    second.app.reset();
+    first.Stop();
+
+    // Once the first copy has ended, a new one runs.
+    CSingleInstance again(name);
+    EXPECT_TRUE(again.Acquire());
+}
+} // namespace
