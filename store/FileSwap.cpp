@@ -112,7 +112,8 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
     const uint64_t total = uint64_t(st.st_size);
     uint64_t done = 0;
     int lastPercent = -1;
-    constexpr size_t kChunk = size_t(8) << 20;
+    // About a hundredth of the file per step, so that the bar moves and Cancel is heard on any size.
+    const size_t kChunk = size_t(std::clamp<uint64_t>(total / 100, uint64_t(64) << 10, uint64_t(8) << 20));
     std::unique_ptr<char[]> buffer;
 #if !defined(__linux__)
     buffer = std::make_unique<char[]>(kChunk);
