@@ -1,23 +1,105 @@
 #include "WholeFileCommands.h"
 
 #include "CMarluneApp.h"
+#include "CProgressWnd.h"
+#include "MarluneStrings.h"
+#include "WholeFileOps.h"
 
-// The whole-file operations of the store are not part of this build yet: backups are neither made
-// nor offered, and the commands do nothing. Every call site goes through this file, so wiring them
-// to the store is a change here only.
+#include <QApplication>
 
-bool RunAutomaticBackup(CMarluneApp&)
+namespace
 {
-    return true;
+// The store's progress reports shown in the program's one progress window.
+class CWindowProgress : public IProgress
+{
+public:
+    explicit CWindowProgress(CProgressWnd& window) : m_window(window) {}
+    void Begin(int titleId) override { m_window.Open(MarluneString(titleId)); }
+    bool Step(int percent) override { return m_window.SetPos(percent) == CProgressWnd::Continue; }
+    void End() override { m_window.Close(); }
+
+private:
+    CProgressWnd& m_window;
+};
+
+BackupSettings BackupSettingsOf(const CAppSettings& s)
+{
+    BackupSettings b;
+    b.autoBackup = s.backupAuto != 0;
+    b.onceDay = s.backupOnceDay != 0;
+    b.weekday = s.backupWeekday != 0;
+    b.locationDefault = s.backupLocationDefault != 0;
+    b.location = s.backupLocation;
+    return b;
 }
 
-QString NewestBackupPath(CMarluneApp&)
+// The store is closed around every whole-file operation and open again afterwards, whatever the
+// operation did with it.
+class ReopenAfter
 {
-    return QString();
+public:
+    explicit ReopenAfter(CDiaryStore& store) : m_store(store) {}
+    ~ReopenAfter()
+    {
+        if (!m_store.IsOpen())
+            m_store.Open();
+    }
+    ReopenAfter(const ReopenAfter&) = delete;
+    ReopenAfter& operator=(const ReopenAfter&) = delete;
+
+private:
+    CDiaryStore& m_store;
+};
+} // namespace
+
+bool RunAutomaticBackup(CMarluneApp& app)
+{
+    CWindowProgress progress(app.Progress());
+    return Backup(app.Store(), false, BackupSettingsOf(app.Settings()), app.Clock().Now(), progress);
 }
 
-void BackupCommand(CMarluneApp&) {}
+QString NewestBackupPath(CMarluneApp& app)
+{
+    return NewestBackup(app.DataFilePath(), BackupSettingsOf(app.Settings()));
+}
 
-void CopyDataCommand(CMarluneApp&) {}
+void BackupCommand(CMarluneApp& app)
+{
+    if (app.Prompts().Ask(Str::AskBackup, MsgIcon::Warning) != Answer::Yes)
+        return;
+    CDiaryStore& store = app.Store();
+    ReopenAfter reopen(store);
+    store.Close();
+    CWindowProgress progress(app.Progress());
+    if (Backup(store, true, BackupSettingsOf(app.Settings()), app.Clock().Now(), progress))
+        app.Prompts().Message(Str::BackupDone, MsgIcon::Information);
+}
 
-void CompactCommand(CMarluneApp&) {}
+void CopyDataCommand(CMarluneApp& app)
+{
+    CDiaryStore& store = app.Store();
+    ReopenAfter reopen(store);
+    store.Close();
+    const QString folder = app.Prompts().ChooseFolder(MarluneString(Str::SelectCopyTarget), QString());
+    if (folder.isEmpty())
+        return;
+    CWindowProgress progress(app.Progress());
+    CopyDataFile(store, folder, progress); // tells its own result
+}
+
+void CompactCommand(CMarluneApp& app)
+{
+    if (app.Prompts().Ask(Str::AskCompact, MsgIcon::Warning) != Answer::Yes)
+        return;
+    CDiaryStore& store = app.Store();
+    ReopenAfter reopen(store);
+    store.Close();
+    CWindowProgress progress(app.Progress());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result = Compact(store, progress);
+    QApplication::restoreOverrideCursor();
+    if (result == BulkDone)
+        app.Prompts().Message(Str::CompactDone, MsgIcon::Information);
+    else if (result == BulkFailed)
+        app.Prompts().Message(Str::CompactFailed, MsgIcon::Warning);
+}

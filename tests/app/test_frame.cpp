@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -217,6 +218,32 @@ TEST_F(FrameTest, CtrlOSwitchesBetweenDefaultAndChosenFolder)
     Press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(s.fileLocationDefault, 1);
     EXPECT_EQ(diaries.closeAllCalls, closes);
+}
+
+TEST_F(FrameTest, WholeFileCommandsConfirmAndReport)
+{
+    const QString backups = testenv::NewDir(QStringLiteral("backups"));
+    run.app->Settings().backupLocationDefault = 0;
+    run.app->Settings().backupLocation = backups;
+    run.prompts.answers = {Answer::Yes};
+    frame->ExecuteCommand(Cmd::Backup);
+    EXPECT_EQ(run.prompts.questions, QList<int>{Str::AskBackup});
+    EXPECT_EQ(run.prompts.messages, QList<int>{Str::BackupDone});
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 1);
+
+    run.prompts.messages.clear();
+    run.prompts.answers = {Answer::Yes};
+    frame->ExecuteCommand(Cmd::Compact);
+    EXPECT_EQ(run.prompts.questions.last(), Str::AskCompact);
+    EXPECT_EQ(run.prompts.messages, QList<int>{Str::CompactDone});
+
+    run.prompts.messages.clear();
+    run.prompts.answers = {Answer::No};
+    frame->ExecuteCommand(Cmd::CompactToo);
+    EXPECT_EQ(run.prompts.questions.last(), Str::AskCompact);
+    EXPECT_TRUE(run.prompts.messages.isEmpty());
+    EXPECT_TRUE(run.app->Store().IsOpen());
+    EXPECT_GE(diaries.closeAllCalls, 3); // every whole-file command closes the entries first
 }
 
 TEST_F(FrameTest, TimelineOpensTodayThenForwards)

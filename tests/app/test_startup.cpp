@@ -149,6 +149,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Startup, FailedAutomaticBackupAsksWhetherToGoOn)
+{
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        AppRun run;
+        run.UseFolder(FolderWithDataFile());
+        run.profile.Set(QStringLiteral("BACKUP/AUTOBACKUP"), 1);
+        run.profile.Set(QStringLiteral("BACKUP/LOCATION_DEFAULT"), 0);
+        run.profile.Set(QStringLiteral("BACKUP/LOCATION"), QStringLiteral("/no/such/backup/folder"));
+        run.prompts.answers = {answer};
+        EXPECT_EQ(run.Start(), answer == Answer::Yes);
+        EXPECT_EQ(run.prompts.questions, QList<int>{Str::AutoBackupFailed});
+        run.Stop();
+    }
+}
+
 struct PasswordCase {
     const char* name;
     QStringList typed; // one entry per prompt; a null string cancels
