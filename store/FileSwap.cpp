@@ -73,8 +73,9 @@ bool StopAt(FileState state)
 }
 
 Outcome CopyFile(const QString& source, const QString& target, IProgress* progress, QString* errorText,
-                 const QDateTime* stamp)
+                 const QDateTime* stamp, bool reportStates)
 {
+    auto stopAt = [reportStates](FileState state) { return reportStates && StopAt(state); };
     auto fail = [&](int e) {
         if (errorText)
             *errorText = ErrnoText(e);
@@ -165,7 +166,7 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
                                    {time_t(ms / 1000), long(ms % 1000) * 1000000L}};
         ::futimens(out.fd, times);
     }
-    if (StopAt(FileState::WorkWritten))
+    if (stopAt(FileState::WorkWritten))
         return Outcome::Stopped;
     // Flushed before the rename: a rename that reached the disk ahead of the data would leave a
     // target of the right name and the wrong content after a crash.
@@ -173,7 +174,7 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
         return discard(Outcome::Failed, errno);
     ::close(out.fd);
     out.fd = -1;
-    if (StopAt(FileState::WorkFlushed))
+    if (stopAt(FileState::WorkFlushed))
         return Outcome::Stopped;
     if (::rename(partName.constData(), Native(target).constData()) != 0) {
         const int e = errno;
@@ -181,7 +182,7 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
         return fail(e);
     }
     FlushPath(FolderOf(target), true);
-    if (StopAt(FileState::Swapped))
+    if (stopAt(FileState::Swapped))
         return Outcome::Stopped;
     return Outcome::Done;
 }

@@ -23,8 +23,9 @@ enum class Outcome { Done, Failed, Cancelled, Stopped };
 // renamed over the target only when complete, so an interrupted copy never harms a previous
 // target. `progress` (optional) is stepped in percent of the bytes; `stamp` (optional) becomes the
 // copy's last-write time. `errorText` receives the system's text of a failure.
+// `reportStates` is off for the work copies of merge and migration, whose states are the swap's.
 Outcome CopyFile(const QString& source, const QString& target, IProgress* progress, QString* errorText,
-                 const QDateTime* stamp = nullptr);
+                 const QDateTime* stamp = nullptr, bool reportStates = true);
 
 // Replaces `target` by the finished work file `work`: flush the work file, rename it over the
 // target, flush the folder. Before the rename the target is untouched; after it, it is the work.

@@ -226,7 +226,7 @@ bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeO
     const QString workPath = fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp"));
     fileswap::CReopenGuard reopen(store);
     QString error;
-    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error) != fileswap::Outcome::Done) {
+    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error, nullptr, false) != fileswap::Outcome::Done) {
         QFile::remove(workPath);
         return false;
     }

@@ -338,7 +338,7 @@ bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileO
     const QString workPath = fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp"));
     fileswap::CReopenGuard reopen(store);
     QString error;
-    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error) != fileswap::Outcome::Done) {
+    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error, nullptr, false) != fileswap::Outcome::Done) {
         ui.ShowText(error, MsgIcon::Warning);
         return false;
     }
