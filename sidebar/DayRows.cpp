@@ -1,0 +1,298 @@
+#include "DayRows.h"
+
+#include "CDiaryStore.h"
+#include "Codepage932.h"
+#include "Pictures.h"
+#include "RecordLayout.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace
+{
+QString Utf16Field(const uint8_t* p, int chars)
+{
+    QString text;
+    for (int i = 0; i < chars; ++i) {
+        const char16_t c = char16_t(rec::Get16(p, 2 * i));
+        if (c == 0)
+            break;
+        text.append(QChar(c));
+    }
+    return text;
+}
+
+bool Before(const AttachmentItem& a, int month, int day)
+{
+    return a.month != month ? a.month < month : a.day < day;
+}
+} // namespace
+
+bool CDayRows::IsLeapYear(int year)
+{
+    return QDate::isLeapYear(year);
+}
+
+int CDayRows::DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+int CDayRows::DayIndex(int month, int day) const
+{
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(m_year, month))
+        return -1;
+    return m_monthStart[size_t(month - 1)] + day - 1;
+}
+
+QString CDayRows::MakeExcerpt(const QString& body)
+{
+    qsizetype end = 0;
+    while (end < body.size() && body[end] != u'\r' && body[end] != u'\n')
+        ++end;
+    const QStringView first = QStringView(body).left(end);
+    const bool timeLine = first.contains(u':') && std::all_of(first.begin(), first.end(), [](QChar c) {
+                              return (c >= u'0' && c <= u'9') || c == u':' || c == u'/' || c == u' ';
+                          });
+    qsizetype start = 0;
+    if (timeLine) {
+        start = end;
+        while (start < body.size() && (body[start] == u'\r' || body[start] == u'\n'))
+            ++start;
+    }
+    return body.mid(start, kExcerptLength);
+}
+
+void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
+{
+    m_store = &store;
+    m_year = year;
+    m_options = options;
+    m_rows.clear();
+    m_items.clear();
+    m_decoded.clear();
+    m_months = {};
+    m_yearNote = {};
+    m_pictureCount = 0;
+
+    int start = 0;
+    for (int m = 1; m <= 12; ++m) {
+        m_monthStart[size_t(m - 1)] = start;
+        start += DaysInMonth(year, m);
+    }
+    const int days = start;
+    m_rows.resize(size_t(days));
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= DaysInMonth(year, m); ++d) {
+            DayRow& row = m_rows[size_t(m_monthStart[size_t(m - 1)] + d - 1)];
+            row.month = uint8_t(m);
+            row.day = uint8_t(d);
+        }
+
+    struct ThumbRef {
+        uint8_t month, day;
+        int number;
+        Unit unit;
+    };
+    std::vector<ThumbRef> thumbs;
+    uint8_t unit0[rec::kUnit];
+    uint8_t more[rec::att::NameBytes];
+    for (Unit u = store.FindNextOfYear(0, year, unit0); u != 0;
+         u = store.FindNextOfYear(u + 1, year, unit0)) {
+        const RecordHead head = RecordHead::Decode(unit0);
+        const bool yearNote = head.month == 0 && head.day == 0;
+        const bool monthNote = head.month >= 1 && head.month <= 12 && head.day == 0;
+        const int index = DayIndex(head.month, head.day);
+        if (!yearNote && !monthNote && index < 0)
+            continue; // a date that cannot exist: nothing to show it in
+        NoteFlags* note = yearNote ? &m_yearNote : monthNote ? &m_months[size_t(head.month - 1)] : nullptr;
+        switch (head.type) {
+        case rec::EntryHead: {
+            if (note) {
+                note->exists = true;
+                break;
+            }
+            DayRow& row = m_rows[size_t(index)];
+            row.entry = true;
+            if (head.length >= 2) {
+                if (store.ReadUnits(u + 1, 1, more))
+                    row.title = Utf16Field(more, rec::head::TitleChars);
+            } else {
+                row.title =
+                    FromCp932(QByteArray(reinterpret_cast<const char*>(unit0) + rec::head::CompactTitle,
+                                         rec::head::CompactTitleSize));
+            }
+            row.titleColour = rec::Get32(unit0, rec::head::TitleColour);
+            row.backgroundOn = unit0[rec::head::BackgroundSet] != 0;
+            row.backgroundColour = rec::Get32(unit0, rec::head::Background);
+            row.blink = unit0[rec::head::Blink];
+            row.colourSet = unit0[rec::head::ColoursSet] != 0;
+            break;
+        }
+        case rec::PlainBody:
+            if (!note && options.textInSidebar)
+                m_rows[size_t(index)].excerpt = MakeExcerpt(store.ReadPlainBodyAt(u));
+            break;
+        case rec::Attachment: {
+            if (head.length < uint32_t(rec::att::HeadUnits) || !store.ReadUnits(u + 1, 4, more))
+                break;
+            AttachmentItem item;
+            item.month = head.month;
+            item.day = head.day;
+            item.number = int(rec::Get32(unit0, rec::att::Number));
+            item.fileSize = rec::Get32(unit0, rec::att::FileSize);
+            item.name = Utf16Field(more, rec::att::NameChars);
+            item.isPicture = IsPictureName(item.name);
+            NoteFlags dayFlags;
+            NoteFlags& flags = note ? *note : dayFlags;
+            (item.isPicture ? flags.pictures : flags.files) = true;
+            if (!note) {
+                DayRow& row = m_rows[size_t(index)];
+                (item.isPicture ? row.pictures : row.files) = true;
+                if (item.isPicture)
+                    ++m_pictureCount;
+            }
+            m_items.push_back(std::move(item));
+            break;
+        }
+        case rec::Thumbnail:
+            if (!note)
+                thumbs.push_back({head.month, head.day, int(rec::Get32(unit0, rec::att::Number)), u});
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::stable_sort(m_items.begin(), m_items.end(), [](const AttachmentItem& a, const AttachmentItem& b) {
+        return std::tie(a.month, a.day, a.number) < std::tie(b.month, b.day, b.number);
+    });
+    // Thumbnails in file order, the first one of a picture wins; at most 25 a day.
+    for (const ThumbRef& t : thumbs) {
+        const auto [first, last] = ItemRange(t.month, t.day);
+        const auto begin = m_items.begin() + first, end = m_items.begin() + last;
+        if (std::count_if(begin, end, [](const AttachmentItem& i) { return i.thumbnailUnit != 0; }) >=
+            kMaxThumbnailsPerDay)
+            continue;
+        auto item = std::find_if(begin, end, [&](const AttachmentItem& i) {
+            return i.number == t.number && i.isPicture && i.thumbnailUnit == 0;
+        });
+        if (item != end)
+            item->thumbnailUnit = t.unit;
+    }
+
+    if (options.picturesOnly || options.entriesOnly) {
+        std::erase_if(m_rows, [&](const DayRow& row) {
+            return options.picturesOnly ? !row.pictures : !row.HasContent();
+        });
+    }
+    m_rowOfDay.fill(-1);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rowOfDay[size_t(DayIndex(m_rows[i].month, m_rows[i].day))] = int16_t(i);
+}
+
+int CDayRows::RowOf(int month, int day) const
+{
+    const int index = DayIndex(month, day);
+    return index < 0 ? -1 : m_rowOfDay[size_t(index)];
+}
+
+int CDayRows::FirstRowOnOrAfter(int month, int day) const
+{
+    auto it =
+        std::lower_bound(m_rows.begin(), m_rows.end(), std::pair(month, day), [](const DayRow& r, auto key) {
+            return r.month != key.first ? r.month < key.first : r.day < key.second;
+        });
+    return int(it - m_rows.begin());
+}
+
+int CDayRows::LastRowOnOrBefore(int month, int day) const
+{
+    auto it =
+        std::upper_bound(m_rows.begin(), m_rows.end(), std::pair(month, day), [](auto key, const DayRow& r) {
+            return key.first != r.month ? key.first < r.month : key.second < r.day;
+        });
+    return int(it - m_rows.begin()) - 1;
+}
+
+std::pair<size_t, size_t> CDayRows::ItemRange(int month, int day) const
+{
+    auto first = std::lower_bound(m_items.begin(), m_items.end(), 0,
+                                  [&](const AttachmentItem& a, int) { return Before(a, month, day); });
+    auto last = first;
+    while (last != m_items.end() && last->month == month && last->day == day)
+        ++last;
+    return {size_t(first - m_items.begin()), size_t(last - m_items.begin())};
+}
+
+std::span<const AttachmentItem> CDayRows::AttachmentsOf(int month, int day) const
+{
+    const auto [first, last] = ItemRange(month, day);
+    return std::span<const AttachmentItem>(m_items).subspan(first, last - first);
+}
+
+QImage CDayRows::Thumbnail(const AttachmentItem& item) const
+{
+    if (item.thumbnailUnit == 0 || !m_store)
+        return QImage();
+    auto it = std::lower_bound(m_decoded.begin(), m_decoded.end(), item.thumbnailUnit,
+                               [](const auto& entry, Unit unit) { return entry.first < unit; });
+    if (it != m_decoded.end() && it->first == item.thumbnailUnit)
+        return it->second;
+    QByteArray bmp;
+    QImage image;
+    if (m_store->ReadThumbnailData(item.thumbnailUnit, &bmp))
+        image = QImage::fromData(bmp, "BMP");
+    m_decoded.insert(it, {item.thumbnailUnit, image}); // a failure is remembered as a null image
+    return image;
+}
+
+bool CDayRows::RefreshDay(const DiaryDate& date, const QString& title, const QString& text,
+                          const EntryColours& colours)
+{
+    if (date.year != m_year)
+        return true;
+    if (date.IsYearNote()) {
+        m_yearNote.exists = true;
+        return true;
+    }
+    if (date.IsMonthNote()) {
+        if (date.month <= 12)
+            m_months[size_t(date.month - 1)].exists = true;
+        return true;
+    }
+    const int row = RowOf(date.month, date.day);
+    if (row < 0)
+        return false;
+    DayRow& r = m_rows[size_t(row)];
+    r.entry = true;
+    r.title = title;
+    if (m_options.textInSidebar)
+        r.excerpt = MakeExcerpt(text);
+    r.titleColour = colours.titleColour;
+    r.backgroundOn = colours.backgroundSet;
+    r.backgroundColour = colours.backgroundColour;
+    r.blink = colours.blink;
+    if (colours.coloursSet)
+        r.colourSet = true;
+    return true;
+}
+
+void CDayRows::SetAttachmentFlag(const DiaryDate& date, AttachmentFlag flag, bool value)
+{
+    if (date.year != m_year)
+        return;
+    NoteFlags* note = date.IsYearNote()                        ? &m_yearNote
+                      : date.IsMonthNote() && date.month <= 12 ? &m_months[size_t(date.month - 1)]
+                                                               : nullptr;
+    if (note) {
+        (flag == AttachmentFlag::File ? note->files : note->pictures) = value;
+        return;
+    }
+    const int row = RowOf(date.month, date.day);
+    if (row >= 0)
+        (flag == AttachmentFlag::File ? m_rows[size_t(row)].files : m_rows[size_t(row)].pictures) = value;
+}
