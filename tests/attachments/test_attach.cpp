@@ -391,3 +391,35 @@ TEST_F(AttachFixture, InterruptedThumbnailReplacementKeepsAThumbnail)
 }
 
 } // namespace
+
+namespace
+{
+// Large records are written in pieces; an interruption at any point leaves a valid file in which the
+// attachment is either complete or absent.
+TEST_F(AttachFixture, LargeAttachmentsSurviveReuseAndInterruptedWrites)
+{
+    QByteArray big(300'000, '\0');
+    QRandomGenerator rng(3);
+    rng.fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    const QString source = File(QStringLiteral("big.zip"), big);
+    ASSERT_TRUE(store.Attach(source, day, 1, nullptr, true));
+    EXPECT_EQ(Data(day, 1), big);
+    ASSERT_TRUE(store.DeleteAttachment(day, 1));
+    const uint64_t total = store.TotalUnits();
+    ASSERT_TRUE(store.Attach(source, day, 1, nullptr, true)); // into the freed run
+    EXPECT_EQ(store.TotalUnits(), total);
+    EXPECT_EQ(Data(day, 1), big);
+    for (int writes = 0; writes < 8; ++writes) {
+        store.File().FailWritesAfter(writes);
+        store.Attach(source, day, 2, nullptr, true);
+        store.File().FailWritesAfter(-1);
+        Reopen();
+        ASSERT_TRUE(store.Verify()) << writes;
+        if (store.FindAttachment(0, day, 2) != 0) {
+            EXPECT_EQ(Data(day, 2), big) << writes;
+            ASSERT_TRUE(store.DeleteAttachment(day, 2));
+        }
+        EXPECT_EQ(Data(day, 1), big) << writes;
+    }
+}
+} // namespace
