@@ -18,9 +18,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace
@@ -68,8 +70,12 @@ QByteArray BuildRecord(uint8_t type, const DiaryDate& date, int number, const QS
                        const FileStamp& stamp, uint32_t fileSize, bool compressed, const QByteArray& stored)
 {
     const uint32_t units = rec::att::UnitsFor(uint64_t(stored.size()));
-    QByteArray record(qsizetype(units) * rec::kUnit, '\0');
+    // Only the head, the name field and the padding after the data need zeroing; the data fills the rest.
+    QByteArray record(qsizetype(units) * rec::kUnit, Qt::Uninitialized);
     auto* r = reinterpret_cast<uint8_t*>(record.data());
+    std::memset(r, 0, rec::att::Data);
+    std::memset(r + rec::att::Data + stored.size(), 0,
+                size_t(record.size() - rec::att::Data - stored.size()));
     RecordHead head;
     head.type = type;
     head.year = int16_t(date.year);
@@ -184,6 +190,68 @@ WriteOutcome WriteExtracted(const QString& path, const QByteArray& bytes, bool f
     return WriteOutcome::Ok;
 }
 
+struct DecodedPicture {
+    std::unique_ptr<CDibImage> picture; // only when a document will show it
+    CDibImage thumbnail;
+};
+
+DecodedPicture DecodeForDescriptor(QByteArray bytes, bool wholePicture)
+{
+    DecodedPicture out;
+    if (!wholePicture) {
+        // Nobody shows the picture: decode only what the thumbnail needs.
+        out.thumbnail = CDibImage::ThumbnailFromData(bytes);
+        return out;
+    }
+    auto picture = std::make_unique<CDibImage>();
+    if (picture->LoadFromData(bytes)) {
+        out.thumbnail = picture->MakeThumbnail();
+        out.picture = std::move(picture);
+    }
+    return out;
+}
+
+// Writes a record in the order WriteRecord keeps (a reserved run, the head unit last, so that until
+// then the run is still the reserved Free record) but the data units in pieces of 64 KiB instead of one
+// by one: attachments run to 20 MB, and a write call per 128-byte unit would cost more than the
+// cipher. Allocation, growth and the size limit are WriteRecord's; the head goes through WriteUnitAt,
+// which keeps the index exact.
+bool WriteInPieces(CDiaryStore& store, CMarluneFile& file, const Blowfish& cipher, uint64_t sizeLimit,
+                   Unit& lastWritten, const uint8_t* buffer)
+{
+    constexpr uint32_t kPieceUnits = 512;
+    const uint32_t n = rec::Get32(buffer, 8);
+    if (n < 2 * kPieceUnits || !store.ChainIntact() || file.IsReadOnly())
+        return store.WriteRecord(buffer);
+    Unit s = store.FindFreeSpace(n);
+    if (s == 0) {
+        if (!store.ChainIntact())
+            return false;
+        if ((store.TotalUnits() + n) * rec::kUnit > sizeLimit)
+            return store.WriteRecord(buffer); // refuses, with its message and the too-large flag
+        s = store.Grow(store.TotalUnits() + n);
+        if (s == 0)
+            return false;
+    }
+    QByteArray piece(qsizetype(kPieceUnits) * rec::kUnit, Qt::Uninitialized);
+    auto* p = reinterpret_cast<uint8_t*>(piece.data());
+    for (uint32_t end = n; end > 1;) {
+        const uint32_t begin = end > kPieceUnits + 1 ? end - kPieceUnits : 1;
+        const size_t bytes = size_t(end - begin) * rec::kUnit;
+        std::memcpy(p, buffer + size_t(begin) * rec::kUnit, bytes);
+        cipher.Encipher(p, bytes);
+        file.Seek((s + begin) * rec::kUnit);
+        file.ArmGuard();
+        if (!file.Write(p, int64_t(bytes)))
+            return false;
+        end = begin;
+    }
+    if (!store.WriteUnitAt(s, buffer))
+        return false;
+    lastWritten = s;
+    return true;
+}
+
 enum class DataResult { Ok, NotFound, Corrupt, NoMemory };
 
 // The file's bytes of an Attachment or Thumbnail record. Every size is checked against the record
@@ -217,7 +285,7 @@ DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QBy
         if (stored > room)
             return DataResult::Corrupt;
         // One byte more than the record claims lets a stream that runs on be told from a good one.
-        switch (Inflate(data, size_t(stored), out, fileSize, size_t(fileSize) + 1)) {
+        switch (Inflate(data, size_t(stored), out, size_t(fileSize) + 1, size_t(fileSize) + 1)) {
         case ZResult::Ok:
             return out->size() == qsizetype(fileSize) ? DataResult::Ok : DataResult::Corrupt;
         case ZResult::NoMemory:
@@ -490,6 +558,7 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
     }
 
     QByteArray bytes, record;
+    std::future<DecodedPicture> decoded;
     const bool compress = !StoredAsIs(storedName);
     try {
         const auto read = ReadAll(fd.Get(), opened.st_size);
@@ -498,6 +567,15 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
             return false;
         }
         bytes = *read;
+        // The picture is decoded on a second thread while the bytes are compressed and written: the
+        // work shares nothing with the store but a copy of the bytes, and is awaited before return.
+        if (picture) {
+            try {
+                decoded = std::async(std::launch::async, DecodeForDescriptor, bytes, document != nullptr);
+            } catch (const std::system_error&) { // no thread to be had: decode afterwards instead
+                decoded = std::async(std::launch::deferred, DecodeForDescriptor, bytes, document != nullptr);
+            }
+        }
         QByteArray deflated;
         if (compress) {
             switch (Deflate(bytes.constData(), size_t(bytes.size()), &deflated)) {
@@ -517,7 +595,9 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
         Message(Str::NoMemory);
         return false;
     }
-    if (!WriteRecord(reinterpret_cast<const uint8_t*>(record.constData())) || !Flush()) {
+    if (!WriteInPieces(*this, m_file, m_cipher, m_sizeLimit, m_lastWritten,
+                       reinterpret_cast<const uint8_t*>(record.constData())) ||
+        !Flush()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -536,22 +616,13 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
     file.recordUnit = written;
     file.isPicture = picture ? 1 : 0;
     CDibImage thumbnail;
-    if (picture) {
+    if (decoded.valid()) {
         try {
-            if (document) {
-                file.picture = std::make_unique<CDibImage>();
-                if (file.picture->LoadFromData(bytes))
-                    thumbnail = file.picture->MakeThumbnail();
-                else
-                    file.picture.reset();
-            } else {
-                // Nobody shows the picture: decode only what the thumbnail needs.
-                thumbnail = CDibImage::ThumbnailFromData(bytes);
-            }
+            DecodedPicture result = decoded.get();
+            file.picture = std::move(result.picture);
+            thumbnail = std::move(result.thumbnail);
         } catch (const std::bad_alloc&) {
             Message(Str::ThumbnailNoMemory);
-            file.picture.reset();
-            thumbnail = CDibImage();
         }
         if (thumbnail.IsNull())
             file.isPicture = 0;
@@ -757,7 +828,8 @@ bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryD
     const Unit thumbnail = FindThumbnail(0, from, number);
     try {
         const auto copy = MovedCopy(*this, attachment, to, newNumber);
-        if (!copy || !WriteRecord(reinterpret_cast<const uint8_t*>(copy->constData()))) {
+        if (!copy || !WriteInPieces(*this, m_file, m_cipher, m_sizeLimit, m_lastWritten,
+                                    reinterpret_cast<const uint8_t*>(copy->constData()))) {
             Message(Str::AttachWriteFailed);
             return false;
         }
