@@ -1,0 +1,29 @@
+#include "CChildFrame.h"
+
+#include "CHeadView.h"
+#include "CMarluneView.h"
+
+#include <QVBoxLayout>
+
+CChildFrame::CChildFrame(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("diaryFrame"));
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    m_head = new CHeadView(doc, host, this);
+    m_pictureRow = new QWidget(this);
+    m_pictureRow->setObjectName(QStringLiteral("pictureRow"));
+    m_pictureRow->setFixedHeight(0);
+    m_body = new CMarluneView(doc, host, this);
+    rows->addWidget(m_head);
+    rows->addWidget(m_pictureRow);
+    rows->addWidget(m_body, 1);
+    // Tab past the last control of the head view lands in the body.
+    setTabOrder(m_head, m_body);
+}
+
+void CChildFrame::SetNoteLayout(bool note)
+{
+    m_head->SetNoteLayout(note);
+}

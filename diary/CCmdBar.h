@@ -1,0 +1,39 @@
+// The toolbar: fifteen command buttons that send their commands to the main window.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+class CCmdBtn;
+
+// What the toolbar shows; RefreshBars fills it from the active entry and the frame.
+struct CmdBarState {
+    bool cut = false;
+    bool copy = false;
+    bool paste = false;
+    bool undo = false;
+    bool redo = false;
+    bool searchEnabled = false; // the search text is not empty
+    bool entriesOnly = false;
+    bool picturesOnly = false;
+};
+
+class CCmdBar : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kButtons = 15;
+    explicit CCmdBar(QWidget* parent = nullptr);
+
+    CCmdBtn* Button(int index) const { return m_buttons.at(size_t(index)); }
+    void Refresh(const CmdBarState& state);
+
+Q_SIGNALS:
+    void CommandTriggered(int id);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::vector<CCmdBtn*> m_buttons;
+};

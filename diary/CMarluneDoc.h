@@ -1,0 +1,83 @@
+// The document of one open entry: its date, the modified and keep-open flags and the attachments.
+// It moves the entry between its window's views and the store and decides when the entry is saved.
+#pragma once
+
+#include "CAttachFile.h"
+#include "StoreTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+class CChildFrame;
+class CDiaryManager;
+class CHeadView;
+class CMarluneView;
+class IDiaryHost;
+class QImage;
+
+class CMarluneDoc : public QObject
+{
+    Q_OBJECT
+public:
+    CMarluneDoc(CDiaryManager& manager, IDiaryHost& host);
+    ~CMarluneDoc() override;
+
+    // Builds the window with its three rows, hidden until the manager shows it.
+    void CreateFrame();
+    // Reads the entry of the date in `title` into the views; false for an impossible date.
+    bool LoadEntry(const QString& title);
+    // Writes the views' entry at the document's date; the store drops an empty entry.
+    bool SaveEntry();
+    void SaveIfModified();
+    // False whenever saving is suspended (the data file is full), whatever the flag holds.
+    bool IsModified() const;
+    void SetModified(bool modified);
+    // A change in the title, the weather or the body once the views are loaded.
+    void NoteEdited();
+    bool KeepOpen() const { return m_keepOpen; }
+    // Sets the flag and the tab's pin mark.
+    void SetKeepOpen(bool keep);
+    void CloseDiary();
+    // "日付を変えて保存": the date dialog, then RetargetTo.
+    void SaveUnderDate();
+    // Leaves the old date with the state last shown and saves the window's entry under `date`.
+    bool RetargetTo(const DiaryDate& date);
+    void OpenAdjacentDiary(bool next);
+    void LoadAttachments();
+    // A pasted picture becomes a new attachment named after the current time.
+    bool AttachPicture(const QImage& image);
+    // Files dropped or pasted from the shell, in the user's sort order, each with the next number.
+    void AttachFiles(QStringList paths);
+    // The views' commands that concern the whole entry; false when not handled here.
+    bool HandleCommand(int id);
+    bool IsCommandEnabled(int id) const;
+
+    const DiaryDate& Date() const { return m_date; }
+    bool IsNote() const { return m_date.day == 0; }
+    QString Title() const;
+    bool IsClosing() const { return m_closing; }
+    bool IsReadOnly() const;
+    CChildFrame* Frame() const;
+    CHeadView* Head() const;
+    CMarluneView* View() const;
+    CDiaryManager& Manager() const { return m_manager; }
+    const std::vector<CAttachFile>& Attachments() const { return m_attachments; }
+
+Q_SIGNALS:
+    void AttachmentsChanged();
+
+private:
+    friend class CDiaryManager;
+    int TabIndex() const;
+
+    CDiaryManager& m_manager;
+    IDiaryHost& m_host;
+    QPointer<CChildFrame> m_frame;
+    DiaryDate m_date;
+    bool m_modified = false;
+    bool m_keepOpen = false;
+    bool m_closing = false;
+    bool m_inAdjacent = false;
+    std::vector<CAttachFile> m_attachments;
+};
