@@ -106,8 +106,9 @@ QString CCalenderCtl::ToolTipFor(int day) const
     const QDate date(rows.Year(), m_bar.CalendarMonth(), day);
     const QString holiday = m_bar.Host().Holidays().HolidayName(date).value_or(QString());
     const int row = rows.RowOf(date.month(), day);
+    // No empty second line when the day is not a holiday.
     if (row >= 0 && !rows.Row(row).title.isEmpty())
-        return rows.Row(row).title + u'\n' + holiday;
+        return holiday.isEmpty() ? rows.Row(row).title : rows.Row(row).title + u'\n' + holiday;
     return holiday;
 }
 
