@@ -183,6 +183,15 @@ constexpr StringEntry kStrings[] = {
     {58113, "年を入力してください。"},
     {58114, "年は1900以降を指定してください。"},
 };
+constexpr bool SortedWithoutDuplicates()
+{
+    for (size_t i = 1; i < std::size(kStrings); ++i)
+        if (kStrings[i - 1].id >= kStrings[i].id)
+            return false;
+    return true;
+}
+// The lookup is a binary search: a string added out of order would silently vanish.
+static_assert(SortedWithoutDuplicates(), "keep the string table sorted by id, each id once");
 } // namespace
 
 QString MarluneString(int id)
