@@ -2,6 +2,7 @@
 #include "CCalenderCtl.h"
 #include "CDayBar.h"
 #include "CDayWnd.h"
+#include "CSpecifyYearMonthDlg.h"
 #include "CalendarModel.h"
 #include "SidebarMenus.h"
 #include "SidebarTestHost.h"
@@ -135,4 +136,52 @@ TEST(CalendarToolTips, TitleThenHolidayName)
     EXPECT_EQ(bar.Calendar()->ToolTipFor(9), QString());
 }
 
+} // namespace
+
+namespace
+{
+struct DialogCase {
+    const char* year;
+    const char* month;
+    int message;
+    CSpecifyYearMonthDlg::Field wrong;
+};
+
+class YearMonthDialog : public ::testing::TestWithParam<DialogCase>
+{
+};
+
+TEST_P(YearMonthDialog, NamesTheFirstWrongField)
+{
+    CSpecifyYearMonthDlg::Field wrong;
+    EXPECT_EQ(CSpecifyYearMonthDlg::Check(QString::fromUtf8(GetParam().year),
+                                          QString::fromUtf8(GetParam().month), &wrong),
+              GetParam().message);
+    EXPECT_EQ(wrong, GetParam().wrong);
+}
+
+using F = CSpecifyYearMonthDlg::Field;
+INSTANTIATE_TEST_SUITE_P(
+    Input, YearMonthDialog,
+    ::testing::Values(DialogCase{"", "", 58113, F::Year}, DialogCase{"1899", "1", 58114, F::Year},
+                      DialogCase{"1900", "", 203, F::Month}, DialogCase{"2024", "0", 205, F::Month},
+                      DialogCase{"2024", "13", 205, F::Month}, DialogCase{"2024", "12", 0, F::None}));
+
+TEST(YearMonthDialog, OkMovesTheSidebarToTheMonth)
+{
+    TestHost host;
+    CDayBar bar(host);
+    bar.resize(264, 700);
+    bar.askYearMonth = [](int* year, int* month) {
+        EXPECT_EQ(*year, 2024); // opened with the shown year and the calendar month
+        EXPECT_EQ(*month, 3);
+        *year = 1999;
+        *month = 11;
+        return true;
+    };
+    bar.HandleCommand(32967);
+    EXPECT_EQ(bar.ShownYear(), 1999);
+    EXPECT_EQ(bar.CalendarMonth(), 11);
+    EXPECT_EQ(bar.DayList()->TopRow(), bar.Rows().RowOf(11, 1));
+}
 } // namespace
