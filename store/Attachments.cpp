@@ -211,47 +211,6 @@ DecodedPicture DecodeForDescriptor(QByteArray bytes, bool wholePicture)
     return out;
 }
 
-// Writes a record in the order WriteRecord keeps (a reserved run, the head unit last, so that until
-// then the run is still the reserved Free record) but the data units in pieces of 64 KiB instead of one
-// by one: attachments run to 20 MB, and a write call per 128-byte unit would cost more than the
-// cipher. Allocation, growth and the size limit are WriteRecord's; the head goes through WriteUnitAt,
-// which keeps the index exact.
-bool WriteInPieces(CDiaryStore& store, CMarluneFile& file, const Blowfish& cipher, uint64_t sizeLimit,
-                   Unit& lastWritten, const uint8_t* buffer)
-{
-    constexpr uint32_t kPieceUnits = 512;
-    const uint32_t n = rec::Get32(buffer, 8);
-    if (n < 2 * kPieceUnits || !store.ChainIntact() || file.IsReadOnly())
-        return store.WriteRecord(buffer);
-    Unit s = store.FindFreeSpace(n);
-    if (s == 0) {
-        if (!store.ChainIntact())
-            return false;
-        if ((store.TotalUnits() + n) * rec::kUnit > sizeLimit)
-            return store.WriteRecord(buffer); // refuses, with its message and the too-large flag
-        s = store.Grow(store.TotalUnits() + n);
-        if (s == 0)
-            return false;
-    }
-    QByteArray piece(qsizetype(kPieceUnits) * rec::kUnit, Qt::Uninitialized);
-    auto* p = reinterpret_cast<uint8_t*>(piece.data());
-    for (uint32_t end = n; end > 1;) {
-        const uint32_t begin = end > kPieceUnits + 1 ? end - kPieceUnits : 1;
-        const size_t bytes = size_t(end - begin) * rec::kUnit;
-        std::memcpy(p, buffer + size_t(begin) * rec::kUnit, bytes);
-        cipher.Encipher(p, bytes);
-        file.Seek((s + begin) * rec::kUnit);
-        file.ArmGuard();
-        if (!file.Write(p, int64_t(bytes)))
-            return false;
-        end = begin;
-    }
-    if (!store.WriteUnitAt(s, buffer))
-        return false;
-    lastWritten = s;
-    return true;
-}
-
 enum class DataResult { Ok, NotFound, Corrupt, NoMemory };
 
 // The file's bytes of an Attachment or Thumbnail record. Every size is checked against the record
@@ -595,9 +554,7 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
         Message(Str::NoMemory);
         return false;
     }
-    if (!WriteInPieces(*this, m_file, m_cipher, m_sizeLimit, m_lastWritten,
-                       reinterpret_cast<const uint8_t*>(record.constData())) ||
-        !Flush()) {
+    if (!WriteRecord(reinterpret_cast<const uint8_t*>(record.constData())) || !Flush()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -828,8 +785,7 @@ bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryD
     const Unit thumbnail = FindThumbnail(0, from, number);
     try {
         const auto copy = MovedCopy(*this, attachment, to, newNumber);
-        if (!copy || !WriteInPieces(*this, m_file, m_cipher, m_sizeLimit, m_lastWritten,
-                                    reinterpret_cast<const uint8_t*>(copy->constData()))) {
+        if (!copy || !WriteRecord(reinterpret_cast<const uint8_t*>(copy->constData()))) {
             Message(Str::AttachWriteFailed);
             return false;
         }

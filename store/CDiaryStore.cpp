@@ -6,6 +6,7 @@
 #include "MarluneStrings.h"
 #include "RecordLayout.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -282,16 +283,29 @@ bool CDiaryStore::WriteRecord(const uint8_t* buffer)
             return false;
     }
     // The head unit goes last: until it is written the run is still the reserved Free record, so a
-    // failure part-way leaves nothing a reader would take for a record.
-    uint8_t unit[rec::kUnit];
-    for (uint32_t i = n; i-- > 0;) {
-        std::memcpy(unit, buffer + size_t(i) * rec::kUnit, rec::kUnit);
-        m_cipher.Encipher(unit, rec::kUnit);
-        m_file.Seek((s + i) * rec::kUnit);
+    // failure part-way leaves nothing a reader would take for a record. The other units go in pieces
+    // of up to 64 KiB, from the end backwards: attachments run to 20 MB, and one write call per
+    // 128-byte unit would cost more than the cipher.
+    constexpr uint32_t kPieceUnits = 512;
+    QByteArray piece(qsizetype(std::min(n, kPieceUnits)) * rec::kUnit, Qt::Uninitialized);
+    auto* p = reinterpret_cast<uint8_t*>(piece.data());
+    for (uint32_t end = n; end > 1;) {
+        const uint32_t begin = end > kPieceUnits + 1 ? end - kPieceUnits : 1;
+        const size_t bytes = size_t(end - begin) * rec::kUnit;
+        std::memcpy(p, buffer + size_t(begin) * rec::kUnit, bytes);
+        m_cipher.Encipher(p, bytes);
+        m_file.Seek((s + begin) * rec::kUnit);
         m_file.ArmGuard();
-        if (!m_file.Write(unit, rec::kUnit))
+        if (!m_file.Write(p, int64_t(bytes)))
             return false;
+        end = begin;
     }
+    std::memcpy(p, buffer, rec::kUnit);
+    m_cipher.Encipher(p, rec::kUnit);
+    m_file.Seek(s * rec::kUnit);
+    m_file.ArmGuard();
+    if (!m_file.Write(p, rec::kUnit))
+        return false;
     const RecordHead head = RecordHead::Decode(buffer);
     IndexRecord(s, head, (head.flags & rec::kPending) != 0);
     m_lastWritten = s;
