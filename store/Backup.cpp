@@ -1,8 +1,8 @@
 // Backups of the data file, restoring from them, and copying the data file to another folder.
 #include "CDiaryStore.h"
 #include "DataFolder.h"
-#include "FileOpsStrings.h"
 #include "FileSwap.h"
+#include "MarluneStrings.h"
 #include "WholeFileOps.h"
 
 #include <QDir>
@@ -26,7 +26,7 @@ bool Report(fileswap::Outcome outcome, const QString& error, IStoreUi& ui)
     case fileswap::Outcome::Done:
         return true;
     case fileswap::Outcome::Cancelled:
-        ui.ShowMessage(FStr::CopyStopped, MsgIcon::Information);
+        ui.ShowMessage(Str::CopyStopped, MsgIcon::Information);
         return false;
     case fileswap::Outcome::Failed:
         ui.ShowText(error, MsgIcon::Warning);
@@ -87,7 +87,7 @@ bool Backup(CDiaryStore& store, bool manual, const BackupSettings& settings, con
     fileswap::CReopenGuard reopen(store); // the store holds the file exclusively
     QString error;
     // The backup carries the time it was made, which is what ONCE_DAY and the restore offer go by.
-    return Report(CopyWithWindow(store.Path(), target, FStr::BackingUp, progress, &error, &now), error,
+    return Report(CopyWithWindow(store.Path(), target, Str::BackingUp, progress, &error, &now), error,
                   *store.Ui());
 }
 
@@ -116,15 +116,15 @@ bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProg
 {
     IStoreUi& ui = *store.Ui();
     const QString backup = NewestBackup(store.Path(), settings);
-    if (backup.isEmpty() || !ui.AskYesNo(FStr::AskRestore, MsgIcon::Warning))
+    if (backup.isEmpty() || !ui.AskYesNo(Str::BackupFound, MsgIcon::Warning))
         return false;
     fileswap::CReopenGuard reopen(store);
     QString error;
-    const auto outcome = CopyWithWindow(backup, store.Path(), FStr::Copying, progress, &error);
+    const auto outcome = CopyWithWindow(backup, store.Path(), Str::Copying, progress, &error);
     if (Report(outcome, error, ui))
         return true;
     if (outcome == fileswap::Outcome::Failed)
-        ui.ShowMessage(FStr::RestoreFailed, MsgIcon::Warning);
+        ui.ShowMessage(Str::RestoreFailed, MsgIcon::Warning);
     return false;
 }
 
@@ -136,19 +136,19 @@ bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress
     if (targetInfo.exists()) {
         // Copying the data file onto itself would only replace it with a copy of nothing new.
         if (targetInfo.canonicalFilePath() == QFileInfo(store.Path()).canonicalFilePath()) {
-            ui.ShowMessage(FStr::CopyFailed, MsgIcon::Warning);
+            ui.ShowMessage(Str::CopyFailed, MsgIcon::Warning);
             return false;
         }
-        if (!ui.AskYesNo(FStr::AskOverwriteCopy, MsgIcon::Warning))
+        if (!ui.AskYesNo(Str::AskOverwriteCopy, MsgIcon::Warning))
             return false;
     }
     fileswap::CReopenGuard reopen(store);
     QString error;
-    const auto outcome = CopyWithWindow(store.Path(), target, FStr::Copying, progress, &error);
+    const auto outcome = CopyWithWindow(store.Path(), target, Str::Copying, progress, &error);
     const bool copied = Report(outcome, error, ui);
     if (copied)
-        ui.ShowMessage(FStr::CopyDone, MsgIcon::Information);
+        ui.ShowMessage(Str::CopyDone, MsgIcon::Information);
     else if (outcome != fileswap::Outcome::Stopped)
-        ui.ShowMessage(FStr::CopyFailed, MsgIcon::Warning);
+        ui.ShowMessage(Str::CopyFailed, MsgIcon::Warning);
     return copied;
 }

@@ -2,7 +2,7 @@
 
 #include "CDiaryStore.h"
 #include "Compression.h"
-#include "FileOpsStrings.h"
+#include "MarluneStrings.h"
 #include "Progress.h"
 #include "StoreUi.h"
 
@@ -54,7 +54,7 @@ bool FreeAttachment(CDiaryStore& store, const DiaryDate& date, uint32_t number)
         if (e.hidden || (e.type != rec::Attachment && e.type != rec::Thumbnail) || !e.SameDate(date))
             continue;
         uint8_t unit0[rec::kUnit];
-        if (store.ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, attach::Number) == number)
+        if (store.ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, rec::att::Number) == number)
             victims.push_back(e.unit);
     }
     bool ok = true;
@@ -155,47 +155,30 @@ bool KeepsRaw(const QString& name)
     return EndsWithAny(name, {".zip", ".lzh"});
 }
 
-bool IsPicture(const QString& name)
-{
-    return EndsWithAny(name,
-                       {".bmp", ".dib", ".jpg", ".jpeg", ".webp", ".gif", ".png", ".tif", ".tiff", ".ico"});
-}
-
 QString Name(const uint8_t* record)
 {
-    return bulk::Utf16Field(record + NameField, NameChars);
-}
-
-QString SafeFileName(const QString& stored)
-{
-    QString name = stored;
-    for (QChar& c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            c = QLatin1Char('_');
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        name = QStringLiteral("_") + name;
-    return name;
+    return bulk::Utf16Field(record + rec::att::Name, rec::att::NameChars);
 }
 
 Decode ReadData(const QByteArray& record, QByteArray* out)
 {
-    if (record.size() < Data)
+    if (record.size() < rec::att::Data)
         return Decode::Damaged;
     const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
-    const uint64_t available = uint64_t(record.size() - Data);
-    const uint32_t fileSize = rec::Get32(h, FileSize);
-    if (h[Compressed] != 1) {
+    const uint64_t available = uint64_t(record.size() - rec::att::Data);
+    const uint32_t fileSize = rec::Get32(h, rec::att::FileSize);
+    if (h[rec::att::Compressed] != 1) {
         if (fileSize > available)
             return Decode::Damaged;
-        *out = record.mid(Data, qsizetype(fileSize));
+        *out = record.mid(rec::att::Data, qsizetype(fileSize));
         return Decode::Ok;
     }
-    const uint64_t stored = rec::Get64(h, StoredSize);
+    const uint64_t stored = rec::Get64(h, rec::att::StoredSize);
     if (stored > available)
         return Decode::Damaged;
     // A stream that inflates to more than the record says is damaged, not a reason to run out of memory.
-    const size_t limit = size_t(std::min(fileSize, kMaxFileSize)) + 1;
-    if (Inflate(record.constData() + Data, size_t(stored), out, fileSize, limit) != ZResult::Ok)
+    const size_t limit = size_t(std::min(fileSize, rec::att::kMaxFileSize)) + 1;
+    if (Inflate(record.constData() + rec::att::Data, size_t(stored), out, fileSize, limit) != ZResult::Ok)
         return Decode::Damaged;
     if (uint64_t(out->size()) != fileSize)
         return Decode::Damaged;
@@ -217,7 +200,7 @@ Build MakeRecord(const DiaryDate& date, const FileFacts& facts, const QByteArray
         }
     }
     const QByteArray& data = compress ? packed : bytes;
-    const uint32_t units = UnitsFor(uint64_t(data.size()));
+    const uint32_t units = rec::att::UnitsFor(uint64_t(data.size()));
     try {
         record->fill('\0', qsizetype(units) * rec::kUnit);
     } catch (const std::bad_alloc&) {
@@ -231,16 +214,16 @@ Build MakeRecord(const DiaryDate& date, const FileFacts& facts, const QByteArray
     head.day = uint8_t(date.day);
     head.length = units;
     head.EncodeInto(h);
-    rec::Put32(h, Number, facts.number);
-    rec::Put32(h, FileSize, uint32_t(bytes.size()));
-    rec::Put64(h, Created, uint64_t(facts.created));
-    rec::Put64(h, Written, uint64_t(facts.written));
-    rec::Put64(h, Accessed, uint64_t(facts.accessed));
-    h[Attributes] = facts.attributes;
-    h[Compressed] = compress ? 1 : 0;
-    rec::Put64(h, StoredSize, compress ? uint64_t(packed.size()) : 0);
-    bulk::PutUtf16Field(h + NameField, facts.name, NameChars);
-    std::memcpy(h + Data, data.constData(), size_t(data.size()));
+    rec::Put32(h, rec::att::Number, facts.number);
+    rec::Put32(h, rec::att::FileSize, uint32_t(bytes.size()));
+    rec::Put64(h, rec::att::Creation, uint64_t(facts.created));
+    rec::Put64(h, rec::att::LastWrite, uint64_t(facts.written));
+    rec::Put64(h, rec::att::LastAccess, uint64_t(facts.accessed));
+    h[rec::att::Attributes] = facts.attributes;
+    h[rec::att::Compressed] = compress ? 1 : 0;
+    rec::Put64(h, rec::att::StoredSize, compress ? uint64_t(packed.size()) : 0);
+    bulk::PutUtf16Field(h + rec::att::Name, facts.name, rec::att::NameChars);
+    std::memcpy(h + rec::att::Data, data.constData(), size_t(data.size()));
     return Build::Ok;
 }
 } // namespace attach
@@ -256,7 +239,7 @@ bool CheckPassword(IStoreUi& ui, IPasswordPrompt* prompt, int introId, const QSt
             return false;
         if (*typed == expected)
             return true;
-        ui.ShowMessage(FStr::WrongPassword, MsgIcon::Warning);
+        ui.ShowMessage(Str::WrongPassword, MsgIcon::Warning);
     }
     return false;
 }

@@ -1,5 +1,5 @@
 // Record-level helpers for the whole-file operations: reading whole records, freeing a date's
-// records of some types, and the attachment record read and built byte by byte.
+// records of some types, and whole attachment records read and built byte by byte.
 #pragma once
 
 #include "RecordIndex.h"
@@ -43,31 +43,13 @@ QByteArray Utf16WithNul(const QString& text);
 bool BuildPlainBody(const DiaryDate& date, const QByteArray& raw, QByteArray* record, bool* noMemory);
 } // namespace bulk
 
-// Attachment (type 4) and Thumbnail (type 7):
-//   off size field
-//    24    4 attachment number (1 ...)           |  64  1 attribute bits (0x01 read-only, 0x02 hidden)
-//    32    4 file size, uncompressed             |  72  1 compressed 1/0
-//    40    8 creation time (s since 1970 UTC)    |  80  8 stored size (zlib stream; 0 when raw)
-//    48    8 last-write time                     |  88  1 rotation in quarter turns
-//    56    8 last-access time                    | 128 512 file name, 255 UTF-16 units, NUL-padded
-//   640  ... data (stored size bytes when compressed, file size otherwise), zero-padded
-// Length in units for S data bytes: (S - 1) / 128 + 6.
+// Whole attachment records (layout in RecordLayout.h, rec::att) as the bulk operations move them:
+// copied between files, rebuilt around a converted name, compressed after an intake.
 namespace attach
 {
-constexpr int Number = 24, FileSize = 32, Created = 40, Written = 48, Accessed = 56, Attributes = 64,
-              Compressed = 72, StoredSize = 80, Rotation = 88, NameField = 128, NameChars = 255, Data = 640;
-constexpr uint32_t kMaxFileSize = 19'999'999;
-constexpr uint8_t kReadOnly = 0x01;
-inline uint32_t UnitsFor(uint64_t dataBytes)
-{
-    return uint32_t((dataBytes ? dataBytes - 1 : 0) / rec::kUnit + 6);
-}
 // ".ZIP" and ".LZH" files are kept as they are: they are compressed already.
 bool KeepsRaw(const QString& name);
-bool IsPicture(const QString& name);
 QString Name(const uint8_t* record);
-// The stored name made harmless as one file name inside a folder: no separators, no "." or "..".
-QString SafeFileName(const QString& stored);
 
 enum class Decode { Ok, Damaged, NoMemory };
 // The attached file's bytes from a whole record (inflated when compressed).

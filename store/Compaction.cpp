@@ -4,8 +4,8 @@
 #include "BulkRecords.h"
 #include "CDiaryStore.h"
 #include "Compression.h"
-#include "FileOpsStrings.h"
 #include "FileSwap.h"
+#include "MarluneStrings.h"
 #include "WholeFileOps.h"
 
 #include <QFile>
@@ -154,11 +154,11 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
     // Opened read-only: nothing of the data file changes until the swap. Records of a save that was
     // not committed are hidden in the index and are left behind like free records.
     if (source.Open(true) != CDiaryStore::Opened || !source.ChainIntact()) {
-        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
     if (CPlatformFile::IsReadOnlyFile(dataPath)) {
-        ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning); // the data file could not be replaced
+        ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning); // the data file could not be replaced
         return BulkFailed;
     }
     CWorkWriter out(workPath, store.Key());
@@ -171,7 +171,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
         return BulkFailed;
     };
     if (!out.IsOpen())
-        return fail(FStr::WriteFailed);
+        return fail(Str::AttachWriteFailed);
 
     progress.Begin(titleId);
     CProgressCounter counter(progress, source.Index().Size());
@@ -179,13 +179,13 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
         if (e.unit == 0)
             continue;
         if (e.type == rec::HeaderRecord)
-            return fail(FStr::DataInvalid);
+            return fail(Str::DataInvalid);
         if (!e.hidden && e.type != rec::Free && e.type <= rec::Thumbnail) {
             Verdict v;
             try {
                 v = transform(source, e);
             } catch (const std::bad_alloc&) {
-                return fail(FStr::NoMemory);
+                return fail(Str::NoMemory);
             }
             bool ok = true;
             switch (v.action) {
@@ -201,11 +201,11 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
                 return fail(v.message);
             }
             if (!ok)
-                return fail(FStr::WriteFailed);
+                return fail(Str::AttachWriteFailed);
         }
         if (!counter.Advance()) {
             fail(0);
-            ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+            ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
             return BulkCancelled;
         }
     }
@@ -214,10 +214,10 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
     // because only committed records were copied.
     uint8_t header[rec::kUnit];
     if (!source.ReadHeader(header))
-        return fail(FStr::DataInvalid);
+        return fail(Str::DataInvalid);
     std::memset(header + rec::hdr::JournalMark, 0, rec::kUnit - rec::hdr::JournalMark);
     if (!out.Finish(header))
-        return fail(FStr::WriteFailed);
+        return fail(Str::AttachWriteFailed);
     out.Close();
     source.Close();
     {
@@ -225,7 +225,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
         check.SetKey(store.Key());
         check.SetPath(workPath);
         if (check.Open(true) != CDiaryStore::Opened || !check.Verify())
-            return fail(FStr::WriteFailed);
+            return fail(Str::AttachWriteFailed);
     }
     progress.End();
 
@@ -240,7 +240,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
         break;
     }
     QFile::remove(workPath);
-    ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning);
+    ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning);
     return BulkFailed;
 }
 
@@ -252,43 +252,43 @@ Verdict CompressIfRaw(CDiaryStore& source, const IndexEntry& e)
     uint8_t head[6 * rec::kUnit];
     if (!source.ReadUnits(e.unit, 6, head))
         return {};
-    if (head[attach::Compressed] == 1 || attach::KeepsRaw(attach::Name(head)))
+    if (head[rec::att::Compressed] == 1 || attach::KeepsRaw(attach::Name(head)))
         return {};
     QByteArray record;
     bool noMemory = false;
     if (!bulk::ReadRecord(source, e, &record, &noMemory))
-        return noMemory ? Verdict{Action::Fail, {}, FStr::NoMemory} : Verdict{};
-    const uint32_t fileSize = rec::Get32(head, attach::FileSize);
-    if (fileSize == 0 || uint64_t(fileSize) > uint64_t(record.size() - attach::Data))
+        return noMemory ? Verdict{Action::Fail, {}, Str::NoMemory} : Verdict{};
+    const uint32_t fileSize = rec::Get32(head, rec::att::FileSize);
+    if (fileSize == 0 || uint64_t(fileSize) > uint64_t(record.size() - rec::att::Data))
         return {}; // damaged sizes: the record travels unchanged rather than being lost
     QByteArray packed;
-    switch (Deflate(record.constData() + attach::Data, fileSize, &packed)) {
+    switch (Deflate(record.constData() + rec::att::Data, fileSize, &packed)) {
     case ZResult::Ok:
         break;
     case ZResult::NoMemory:
-        return {Action::Fail, {}, FStr::NoMemory};
+        return {Action::Fail, {}, Str::NoMemory};
     case ZResult::Failed:
         return {};
     }
-    const uint32_t units = attach::UnitsFor(uint64_t(packed.size()));
+    const uint32_t units = rec::att::UnitsFor(uint64_t(packed.size()));
     QByteArray plain(qsizetype(units) * rec::kUnit, '\0');
-    std::memcpy(plain.data(), record.constData(), attach::Data);
-    std::memcpy(plain.data() + attach::Data, packed.constData(), size_t(packed.size()));
+    std::memcpy(plain.data(), record.constData(), rec::att::Data);
+    std::memcpy(plain.data() + rec::att::Data, packed.constData(), size_t(packed.size()));
     auto* h = reinterpret_cast<uint8_t*>(plain.data());
     rec::Put32(h, 8, units);
-    h[attach::Compressed] = 1;
-    rec::Put64(h, attach::StoredSize, uint64_t(packed.size()));
+    h[rec::att::Compressed] = 1;
+    rec::Put64(h, rec::att::StoredSize, uint64_t(packed.size()));
     return {Action::Replace, std::move(plain), 0};
 }
 } // namespace
 
 int Compact(CDiaryStore& store, IProgress& progress)
 {
-    return Rewrite(store, FStr::Compacting, progress,
+    return Rewrite(store, Str::Compacting, progress,
                    [](CDiaryStore&, const IndexEntry&) { return Verdict{}; });
 }
 
 int CompressAttachmentsPass(CDiaryStore& store, IProgress& progress)
 {
-    return Rewrite(store, FStr::CompressingAttachments, progress, CompressIfRaw);
+    return Rewrite(store, Str::CompressingAttachments, progress, CompressIfRaw);
 }

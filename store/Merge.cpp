@@ -3,8 +3,8 @@
 #include "CDiaryStore.h"
 #include "Codepage932.h"
 #include "DataFolder.h"
-#include "FileOpsStrings.h"
 #include "FileSwap.h"
+#include "MarluneStrings.h"
 #include "WholeFileOps.h"
 
 #include <QFile>
@@ -88,7 +88,7 @@ int CMerge::Run()
             if (r != BulkDone)
                 return r;
             if (!m_counter.Advance()) {
-                m_ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+                m_ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
                 return BulkCancelled;
             }
         }
@@ -102,7 +102,7 @@ int CMerge::Take(const IndexEntry& e)
     QByteArray record;
     bool noMemory = false;
     if (!bulk::ReadRecord(m_source, e, &record, &noMemory)) {
-        m_ui.ShowMessage(noMemory ? FStr::NoMemory : FStr::DataInvalid, MsgIcon::Warning);
+        m_ui.ShowMessage(noMemory ? Str::NoMemory : Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
     switch (e.type) {
@@ -114,7 +114,7 @@ int CMerge::Take(const IndexEntry& e)
     case rec::PlainBody:
     case rec::RichBody:
         if (m_target.FindRecord(rec::EntryHead, date) == 0) {
-            m_ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+            m_ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
             return BulkFailed;
         }
         break;
@@ -124,7 +124,8 @@ int CMerge::Take(const IndexEntry& e)
     case rec::Attachment:
         // Matched by number, whatever the names: the source's attachment n replaces ours.
         bulk::FreeAttachment(
-            m_target, date, rec::Get32(reinterpret_cast<const uint8_t*>(record.constData()), attach::Number));
+            m_target, date,
+            rec::Get32(reinterpret_cast<const uint8_t*>(record.constData()), rec::att::Number));
         break;
     default:
         break;
@@ -140,11 +141,11 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
     const QString sourcePath = SourcePath(sourceFolder);
     const QString current = options.currentDataPath.isEmpty() ? target.Path() : options.currentDataPath;
     if (SameFile(sourcePath, current) || SameFile(sourcePath, target.Path())) {
-        ui.ShowMessage(FStr::MergeSelf, MsgIcon::Warning);
+        ui.ShowMessage(Str::MergeSelf, MsgIcon::Warning);
         return BulkFailed;
     }
     if (!QFileInfo(sourcePath).isFile()) {
-        ui.ShowMessage(FStr::MergeSourceMissing, MsgIcon::Warning);
+        ui.ShowMessage(Str::MergeSourceMissing, MsgIcon::Warning);
         return BulkFailed;
     }
     CDiaryStore source;
@@ -153,37 +154,37 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
     // Read-only even when the source is to be emptied: that happens only after the merged copy has
     // become the data file, in EmptyMergeSource.
     if (source.Open(true) != CDiaryStore::Opened || !source.Verify()) {
-        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
     if (options.deleteFromSource &&
         (CPlatformFile::IsReadOnlyFile(sourcePath) || !FolderWritable(sourceFolder))) {
-        ui.ShowMessage(FStr::MergeSourceReadOnly, MsgIcon::Warning);
+        ui.ShowMessage(Str::MergeSourceReadOnly, MsgIcon::Warning);
         return BulkFailed;
     }
     std::array<uint64_t, 8> counts{};
     if (!source.CountRecords(QString(), QString(), &counts)) {
-        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
     const uint64_t total = counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::StickyNote] +
                            counts[rec::Attachment] + counts[rec::Thumbnail];
     if (total == 0) {
-        ui.ShowMessage(FStr::MergeSourceEmpty, MsgIcon::Warning);
+        ui.ShowMessage(Str::MergeSourceEmpty, MsgIcon::Warning);
         return BulkFailed;
     }
     if (options.ask) {
         const QString attachments =
             counts[rec::Attachment]
-                ? FormatMessage(FStr::MergeAttachmentCount, {bulk::WithThousands(counts[rec::Attachment])})
+                ? FormatMessage(Str::MergeAttachmentCount, {bulk::WithThousands(counts[rec::Attachment])})
                 : QString();
-        if (!ui.AskYesNo(FStr::AskMerge, MsgIcon::Information,
+        if (!ui.AskYesNo(Str::AskMerge, MsgIcon::Information,
                          {bulk::WithThousands(counts[rec::PlainBody]), attachments}))
             return BulkCancelled;
     }
     const QString sourcePassword = source.GetPassword();
     if (!sourcePassword.isEmpty() && sourcePassword != target.GetPassword() &&
-        !bulk::CheckPassword(ui, options.password, FStr::MergeSourcePassword, sourcePassword))
+        !bulk::CheckPassword(ui, options.password, Str::MergeSourcePassword, sourcePassword))
         return BulkFailed;
     if (!options.ask) {
         // The hand-over: the settings kept in the data file, and its password, come along.
@@ -193,11 +194,11 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
                 if (from[rec::hdr::Password] != 0)
                     std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
             })) {
-            ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning);
+            ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning);
             return BulkFailed;
         }
     }
-    progress.Begin(FStr::Merging);
+    progress.Begin(Str::Merging);
     CProgressCounter counter(progress, total);
     const int result = CMerge(target, source, ui, counter).Run();
     progress.End();
@@ -210,7 +211,7 @@ bool EmptyMergeSource(const QString& sourceFolder, const QByteArray& key, IStore
     source.SetKey(key);
     source.SetPath(SourcePath(sourceFolder));
     if (source.Open(false) != CDiaryStore::Opened || !source.Verify() || !source.DeleteAllContent()) {
-        ui.ShowMessage(FStr::MergeSourceReadOnly, MsgIcon::Warning);
+        ui.ShowMessage(Str::MergeSourceReadOnly, MsgIcon::Warning);
         return false;
     }
     return true;
@@ -239,7 +240,7 @@ bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeO
         work.SetKey(store.Key());
         work.SetPath(workPath);
         if (work.Open(false) != CDiaryStore::Opened || !work.Verify()) {
-            ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+            ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
             result = BulkFailed;
         } else {
             result = MergeInto(work, sourceFolder, o, progress);

@@ -17,9 +17,11 @@
 //             A to C: data uncompressed. No Thumbnail records in any older family.
 #include "BulkRecords.h"
 #include "CDiaryStore.h"
+#include "CDibImage.h"
 #include "Codepage932.h"
-#include "FileOpsStrings.h"
 #include "FileSwap.h"
+#include "MarluneStrings.h"
+#include "Pictures.h"
 #include "WholeFileOps.h"
 
 #include <QFile>
@@ -105,7 +107,7 @@ int CIntake::Run()
             QByteArray record;
             bool noMemory = false;
             if (!bulk::ReadRecord(m_source, e, &record, &noMemory)) {
-                m_ui.ShowMessage(noMemory ? FStr::NoMemory : FStr::DataInvalid, MsgIcon::Warning);
+                m_ui.ShowMessage(noMemory ? Str::NoMemory : Str::DataInvalid, MsgIcon::Warning);
                 return BulkFailed;
             }
             int message = 0;
@@ -115,7 +117,7 @@ int CIntake::Run()
                 return BulkFailed;
             }
             if (!m_counter.Advance()) {
-                m_ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+                m_ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
                 return BulkCancelled;
             }
         }
@@ -133,7 +135,7 @@ bool CIntake::Convert(const IndexEntry& e, QByteArray& record, int* message)
         break;
     case rec::PlainBody:
         if (m_target.FindRecord(rec::EntryHead, date) == 0) {
-            *message = FStr::DataInvalid; // a body without its head
+            *message = Str::DataInvalid; // a body without its head
             return false;
         }
         if (m_family != Family::D && !Body(QByteArray(record), date, &record, message))
@@ -146,16 +148,16 @@ bool CIntake::Convert(const IndexEntry& e, QByteArray& record, int* message)
         break;
     case rec::Attachment: {
         if (AnsiTexts(m_family) && !Attachment(QByteArray(record), date, &record)) {
-            *message = FStr::DataInvalid;
+            *message = Str::DataInvalid;
             return false;
         }
-        if (record.size() < attach::Data) {
-            *message = FStr::DataInvalid;
+        if (record.size() < rec::att::Data) {
+            *message = Str::DataInvalid;
             return false;
         }
         const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
-        const uint32_t number = rec::Get32(h, attach::Number);
-        const bool picture = attach::IsPicture(attach::Name(h));
+        const uint32_t number = rec::Get32(h, rec::att::Number);
+        const bool picture = IsPictureName(attach::Name(h));
         bulk::FreeAttachment(m_target, date, number);
         if (!bulk::WriteRecord(m_target, record))
             return false;
@@ -214,14 +216,14 @@ bool CIntake::Body(const QByteArray& src, const DiaryDate& date, QByteArray* out
     const auto* s = reinterpret_cast<const uint8_t*>(src.constData());
     const uint32_t raw = rec::Get32(s, rec::plain::RawSize);
     if (uint64_t(raw) + rec::plain::Data > uint64_t(src.size())) {
-        *message = FStr::DataInvalid;
+        *message = Str::DataInvalid;
         return false;
     }
     const QByteArray bytes = src.mid(rec::plain::Data, raw);
     const QByteArray utf16 = AnsiTexts(m_family) ? bulk::Utf16WithNul(FromCp932(bytes)) : bytes;
     bool noMemory = false;
     if (!bulk::BuildPlainBody(date, utf16, out, &noMemory)) {
-        *message = noMemory ? FStr::NoMemory : FStr::CompressFailed;
+        *message = noMemory ? Str::NoMemory : Str::CompressFailed;
         return false;
     }
     return true;
@@ -249,19 +251,18 @@ bool CIntake::Attachment(const QByteArray& src, const DiaryDate& date, QByteArra
     if (src.size() < kOlderData)
         return false;
     const auto* s = reinterpret_cast<const uint8_t*>(src.constData());
-    const uint32_t fileSize = rec::Get32(s, attach::FileSize);
+    const uint32_t fileSize = rec::Get32(s, rec::att::FileSize);
     if (fileSize == 0 || uint64_t(fileSize) > uint64_t(src.size() - kOlderData))
         return false;
-    const uint32_t units = attach::UnitsFor(fileSize);
+    const uint32_t units = rec::att::UnitsFor(fileSize);
     out->fill('\0', qsizetype(units) * rec::kUnit);
     auto* h = reinterpret_cast<uint8_t*>(out->data());
     std::memcpy(h, s, rec::kUnit);
     PutDate(h, rec::Attachment, date, units);
-    h[attach::Compressed] = 0;
-    rec::Put64(h, attach::StoredSize, 0);
-    bulk::PutUtf16Field(h + attach::NameField, Cp932Field(s + kOlderName, kOlderNameBytes),
-                        attach::NameChars);
-    std::memcpy(h + attach::Data, s + kOlderData, fileSize);
+    h[rec::att::Compressed] = 0;
+    rec::Put64(h, rec::att::StoredSize, 0);
+    bulk::PutUtf16Field(h + rec::att::Name, Cp932Field(s + kOlderName, kOlderNameBytes), rec::att::NameChars);
+    std::memcpy(h + rec::att::Data, s + kOlderData, fileSize);
     return true;
 }
 
@@ -271,12 +272,28 @@ Unit CIntake::FindAttachment(const DiaryDate& date, uint32_t number)
         if (e.type != rec::Attachment || e.hidden || !e.SameDate(date))
             continue;
         uint8_t unit0[rec::kUnit];
-        if (m_target.ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, attach::Number) == number)
+        if (m_target.ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, rec::att::Number) == number)
             return e.unit;
     }
     return 0;
 }
 } // namespace
+
+bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment)
+{
+    uint8_t head[rec::kUnit], name[rec::att::NameBytes];
+    if (!store.ReadUnits(attachment, 1, head) || !store.ReadUnits(attachment + 1, 4, name))
+        return false;
+    QByteArray data;
+    if (!store.ReadAttachmentData(attachment, &data))
+        return false;
+    const CDibImage thumbnail = CDibImage::ThumbnailFromData(data, head[rec::att::Rotation] & 3);
+    data = QByteArray();
+    if (thumbnail.IsNull())
+        return false;
+    return store.WriteThumbnail(RecordHead::Decode(head).Date(), int(rec::Get32(head, rec::att::Number)),
+                                bulk::Utf16Field(name, rec::att::NameChars), thumbnail.ToBmp());
+}
 
 QString OlderDataFileName(int versionIndex)
 {
@@ -296,19 +313,19 @@ int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& tar
     source.SetPath(olderPath);
     if (versionIndex < 4 || versionIndex > 10 || !QFileInfo(olderPath).isFile() ||
         source.Open(true) != CDiaryStore::Opened || !source.Verify()) {
-        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
     const QString password = source.GetPassword();
     if (!converterMode && !password.isEmpty() &&
-        !bulk::CheckPassword(ui, options.password, FStr::OlderPasswordProtected, password))
+        !bulk::CheckPassword(ui, options.password, Str::OlderPasswordProtected, password))
         return BulkFailed;
     std::array<uint64_t, 8> counts{};
     source.CountRecords(QString(), QString(), &counts);
     const uint64_t total =
         counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::StickyNote] + counts[rec::Attachment];
     if (!converterMode)
-        progress.Begin(FStr::Migrating);
+        progress.Begin(Str::Migrating);
     CProgressCounter counter(progress, total, converterMode ? 2 : 1, converterMode ? 50 : 0);
     if (target.GetPassword().isEmpty() && !password.isEmpty()) {
         uint8_t from[rec::kUnit];
@@ -348,7 +365,7 @@ bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileO
         work.SetKey(store.Key());
         work.SetPath(workPath);
         if (work.Open(false) != CDiaryStore::Opened || !work.Verify()) {
-            ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+            ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
             result = BulkFailed;
         } else {
             result = TakeInOlderFile(versionIndex, olderPath, work, false, options, progress);
@@ -373,13 +390,13 @@ bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileO
     const QString backupPath = fileswap::WithSuffix(olderPath, QStringLiteral(".backup"));
     QFile::remove(backupPath);
     QFile::rename(olderPath, backupPath);
-    ui.ShowMessage(FStr::OlderMigrated, MsgIcon::Information, {QFileInfo(backupPath).fileName()});
+    ui.ShowMessage(Str::OlderMigrated, MsgIcon::Information, {QFileInfo(backupPath).fileName()});
 
     if (FamilyOf(versionIndex) != Family::D) {
         // The compression pass rewrites the data file once more; its own cancel message is enough.
         const int compressed = CompressAttachmentsPass(store, progress);
         if (compressed == BulkFailed)
-            ui.ShowMessage(FStr::CompressPassFailed, MsgIcon::Information);
+            ui.ShowMessage(Str::CompressPassFailed, MsgIcon::Information);
         if (compressed != BulkDone)
             return false;
     }

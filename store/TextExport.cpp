@@ -1,8 +1,9 @@
 // Text export: one text file per entry and one folder of attached files per date.
+#include "AttachmentFiles.h"
 #include "BulkRecords.h"
 #include "CDiaryStore.h"
 #include "Codepage932.h"
-#include "FileOpsStrings.h"
+#include "MarluneStrings.h"
 #include "WholeFileOps.h"
 
 #include <QDate>
@@ -70,14 +71,32 @@ void ApplyFacts(const QString& path, const uint8_t* head)
 {
     QFile f(path);
     if (f.open(QIODevice::ReadWrite)) {
-        f.setFileTime(QDateTime::fromSecsSinceEpoch(int64_t(rec::Get64(head, attach::Written))),
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(int64_t(rec::Get64(head, rec::att::LastWrite))),
                       QFileDevice::FileModificationTime);
-        f.setFileTime(QDateTime::fromSecsSinceEpoch(int64_t(rec::Get64(head, attach::Accessed))),
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(int64_t(rec::Get64(head, rec::att::LastAccess))),
                       QFileDevice::FileAccessTime);
     }
-    if (head[attach::Attributes] & attach::kReadOnly)
+    if (head[rec::att::Attributes] & rec::att::kReadOnly)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 }
+
+// The name an attachment gets in its date folder. Unlike a single extraction, the export keeps the
+// folder part of a stored name, each separator becoming '_', so that "a/memo.txt" and "b/memo.txt"
+// from another PC stay told apart; SafeFileName does the rest (and `copy` >= 2 adds "(copy)").
+QString ExportName(const QString& stored, int number, int copy)
+{
+    QString flat = stored;
+    flat.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (flat.isEmpty() || flat == QLatin1String(".") || flat == QLatin1String(".."))
+        flat.prepend(QLatin1Char('_'));
+    return SafeFileName(flat, number, copy);
+}
+
+struct Listed {
+    Unit unit;
+    int number;
+    QString name; // the stored name
+};
 
 struct ExportRun {
     CDiaryStore& store;
@@ -96,7 +115,7 @@ struct ExportRun {
 
     int Entries();
     int Attachments();
-    bool Extract(const IndexEntry& e, const QString& dateFolder, std::map<QString, int>* seen);
+    bool Extract(const Listed& a, const DiaryDate& date, const QString& dateFolder, int copy);
 };
 
 int ExportRun::Entries()
@@ -140,9 +159,9 @@ int ExportRun::Entries()
         case WriteResult::Ok:
             break;
         case WriteResult::DiskFull:
-            return Fail(FStr::CannotWriteMore);
+            return Fail(Str::CannotWriteMore);
         case WriteResult::Failed:
-            return Fail(FStr::FileWriteFailed);
+            return Fail(Str::FileWriteFailed);
         }
         if (!counter.Advance())
             return BulkCancelled;
@@ -150,50 +169,32 @@ int ExportRun::Entries()
     return BulkDone;
 }
 
-// Writes one attachment into its date folder under its stored name, made safe; the k-th file of a
-// date with the same name becomes "stem(k).ext". False after a message when it cannot be written.
-bool ExportRun::Extract(const IndexEntry& e, const QString& dateFolder, std::map<QString, int>* seen)
+// Writes one attachment into its date folder; `copy` is 1 plus the number of attachments of the
+// date with smaller numbers and the same exported name. False after a message when it cannot be
+// written.
+bool ExportRun::Extract(const Listed& a, const DiaryDate& date, const QString& dateFolder, int copy)
 {
-    QByteArray record;
-    bool noMemory = false;
-    if (!bulk::ReadRecord(store, e, &record, &noMemory)) {
-        if (noMemory)
-            ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
+    uint8_t head[rec::kUnit];
+    if (!store.ReadUnits(a.unit, 1, head))
         return false;
-    }
-    const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
-    QString name = attach::SafeFileName(attach::Name(h));
-    const int k = ++(*seen)[name];
-    if (k >= 2) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString stem = dot > 0 ? name.left(dot) : name;
-        const QString ext = dot > 0 ? name.mid(dot) : QString();
-        name = stem + QLatin1Char('(') + QString::number(k) + QLatin1Char(')') + ext;
-    }
+    const QString name = ExportName(a.name, a.number, copy);
     const QString path = dateFolder + QLatin1Char('/') + name;
     if (path.size() >= 260) {
-        ui.ShowMessage(FStr::ExtractPathTooLong, MsgIcon::Warning, {DateName(e.Date()), name});
+        ui.ShowMessage(Str::ExtractPathTooLong, MsgIcon::Warning, {DateName(date), name});
         return false;
     }
     QByteArray bytes;
-    switch (attach::ReadData(record, &bytes)) {
-    case attach::Decode::Ok:
-        break;
-    case attach::Decode::NoMemory:
-        ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
+    if (!store.ReadAttachmentData(a.unit, &bytes)) // 122 or 196 shown
         return false;
-    case attach::Decode::Damaged:
-        return false;
-    }
     switch (WriteWholeFile(path, bytes)) {
     case WriteResult::Ok:
-        ApplyFacts(path, h);
+        ApplyFacts(path, head);
         return true;
     case WriteResult::DiskFull:
-        ui.ShowMessage(FStr::CannotWriteMore, MsgIcon::Warning);
+        ui.ShowMessage(Str::CannotWriteMore, MsgIcon::Warning);
         return false;
     case WriteResult::Failed:
-        ui.ShowMessage(FStr::FileWriteFailed, MsgIcon::Warning);
+        ui.ShowMessage(Str::FileWriteFailed, MsgIcon::Warning);
         return false;
     }
     return false;
@@ -201,39 +202,38 @@ bool ExportRun::Extract(const IndexEntry& e, const QString& dateFolder, std::map
 
 int ExportRun::Attachments()
 {
-    // Attachments of a date in number order decide which of two equal names gets "(2)".
-    std::vector<std::pair<IndexEntry, uint32_t>> list;
+    // Written in file order; within a date, attachments with smaller numbers decide which of two
+    // equal names gets "(2)".
+    std::vector<std::pair<DiaryDate, Listed>> list;
+    std::map<QString, std::vector<Listed>> byDate;
+    uint8_t name512[rec::att::NameBytes];
     for (const IndexEntry& e : store.Index().Entries()) {
         if (e.type != rec::Attachment || e.hidden || !InRange(e.Date(), from, to))
             continue;
-        uint8_t unit0[rec::kUnit];
-        list.push_back({e, store.ReadUnits(e.unit, 1, unit0) ? rec::Get32(unit0, attach::Number) : 0});
+        uint8_t head[rec::kUnit];
+        Listed a{e.unit, 0, QString()};
+        if (e.length >= uint32_t(rec::att::HeadUnits) && store.ReadUnits(e.unit, 1, head) &&
+            store.ReadUnits(e.unit + 1, 4, name512)) {
+            a.number = int(rec::Get32(head, rec::att::Number));
+            a.name = bulk::Utf16Field(name512, rec::att::NameChars);
+        }
+        list.push_back({e.Date(), a});
+        byDate[e.Date().Key()].push_back(a);
     }
-    std::map<QString, std::vector<std::pair<uint32_t, Unit>>> byDate;
-    for (const auto& [e, number] : list)
-        byDate[e.Date().Key()].push_back({number, e.unit});
-    for (auto& [key, items] : byDate)
-        std::sort(items.begin(), items.end());
 
-    for (const auto& [e, number] : list) {
-        (void)number;
-        const QString dateFolder = folder + QLatin1Char('/') + DateName(e.Date());
+    for (const auto& [date, a] : list) {
+        const QString dateFolder = folder + QLatin1Char('/') + DateName(date);
         if (!QFileInfo(dateFolder).isDir() && !QDir().mkdir(dateFolder))
             return BulkFailed;
-        // The names of this date's attachments with smaller numbers are counted first.
-        std::map<QString, int> seen;
-        QByteArray probe(rec::kUnit * 5, '\0');
-        for (const auto& [n, unit] : byDate[e.Date().Key()]) {
-            if (unit == e.unit)
-                break;
-            if (store.ReadUnits(unit, 5, reinterpret_cast<uint8_t*>(probe.data())))
-                ++seen[attach::SafeFileName(
-                    attach::Name(reinterpret_cast<const uint8_t*>(probe.constData())))];
-        }
-        if (!Extract(e, dateFolder, &seen)) {
-            const DiaryDate d = e.Date();
-            if (!ui.AskYesNo(FStr::AskSkipDamaged, MsgIcon::Warning,
-                             {QString::number(d.year), QString::number(d.month), QString::number(d.day)}))
+        int copy = 1;
+        const QString name = ExportName(a.name, a.number, 1);
+        for (const Listed& other : byDate[date.Key()])
+            if (other.number < a.number && ExportName(other.name, other.number, 1) == name)
+                ++copy;
+        if (!Extract(a, date, dateFolder, copy)) {
+            if (!ui.AskYesNo(
+                    Str::AskSkipDamaged, MsgIcon::Warning,
+                    {QString::number(date.year), QString::number(date.month), QString::number(date.day)}))
                 return BulkFailed;
         }
         if (!counter.Advance())
@@ -282,12 +282,12 @@ int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& o
     IStoreUi& ui = *store.Ui();
     std::array<uint64_t, 8> counts{};
     if (!store.CountRecords(options.fromKey, options.toKey, &counts)) {
-        ui.ShowMessage(FStr::DataInvalid, MsgIcon::Warning);
+        ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
     const uint64_t total =
         (options.entries ? counts[rec::EntryHead] : 0) + (options.attachments ? counts[rec::Attachment] : 0);
-    progress.Begin(FStr::Exporting);
+    progress.Begin(Str::Exporting);
     CProgressCounter counter(progress, total);
     ExportRun run{store,
                   ui,
@@ -301,6 +301,6 @@ int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& o
         result = run.Attachments();
     progress.End();
     if (result == BulkCancelled)
-        ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+        ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
     return result;
 }

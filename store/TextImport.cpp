@@ -2,7 +2,7 @@
 #include "BulkRecords.h"
 #include "CDiaryStore.h"
 #include "Codepage932.h"
-#include "FileOpsStrings.h"
+#include "MarluneStrings.h"
 #include "WholeFileOps.h"
 
 #include <QDir>
@@ -77,61 +77,6 @@ ParsedText Parse(const QString& text)
     return p;
 }
 
-uint32_t NextNumber(CDiaryStore& store, const DiaryDate& date, const QString& name, bool* nameTaken)
-{
-    uint32_t highest = 0;
-    *nameTaken = false;
-    for (const IndexEntry& e : store.Index().Entries()) {
-        if (e.type != rec::Attachment || e.hidden || !e.SameDate(date) || e.length < 5)
-            continue;
-        uint8_t head[5 * rec::kUnit];
-        if (!store.ReadUnits(e.unit, 5, head))
-            continue;
-        highest = std::max(highest, rec::Get32(head, attach::Number));
-        *nameTaken = *nameTaken || attach::Name(head) == name;
-    }
-    return highest + 1;
-}
-
-// Stores one file as an attachment of the date. Messages as when attaching by hand.
-void AttachFile(CDiaryStore& store, const QFileInfo& info, const DiaryDate& date, uint32_t number)
-{
-    IStoreUi& ui = *store.Ui();
-    if (info.fileName().size() >= 257)
-        return ui.ShowMessage(FStr::AttachNameTooLong, MsgIcon::Warning);
-    if (info.size() <= 0)
-        return ui.ShowMessage(FStr::AttachEmpty, MsgIcon::Warning);
-    if (info.size() > attach::kMaxFileSize)
-        return ui.ShowMessage(FStr::AttachTooLarge, MsgIcon::Warning);
-    QFile f(info.filePath());
-    QByteArray bytes;
-    try {
-        if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll()).size() != info.size())
-            return ui.ShowMessage(FStr::ReadFailed, MsgIcon::Warning);
-    } catch (const std::bad_alloc&) {
-        return ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
-    }
-    attach::FileFacts facts;
-    facts.name = info.fileName();
-    facts.number = number;
-    const QDateTime born = info.birthTime();
-    facts.written = info.lastModified().toSecsSinceEpoch();
-    facts.created = born.isValid() ? born.toSecsSinceEpoch() : facts.written;
-    facts.accessed = info.lastRead().toSecsSinceEpoch();
-    facts.attributes = info.isWritable() ? 0 : attach::kReadOnly;
-    QByteArray record;
-    switch (attach::MakeRecord(date, facts, bytes, &record)) {
-    case attach::Build::Ok:
-        break;
-    case attach::Build::NoMemory:
-        return ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
-    case attach::Build::CompressFailed:
-        return ui.ShowMessage(FStr::CompressFailed, MsgIcon::Warning);
-    }
-    if (!bulk::WriteRecord(store, record))
-        ui.ShowMessage(FStr::WriteFailed, MsgIcon::Warning);
-    store.Flush();
-}
 } // namespace
 
 std::pair<int, int> CountImportable(const QString& folder)
@@ -149,11 +94,11 @@ int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding,
 {
     IStoreUi& ui = *store.Ui();
     const auto [texts, files] = CountImportable(folder);
-    progress.Begin(FStr::Importing);
+    progress.Begin(Str::Importing);
     CProgressCounter counter(progress, uint64_t(texts + files));
     auto cancelled = [&] {
         progress.End();
-        ui.ShowMessage(FStr::Cancelled, MsgIcon::Information);
+        ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
         return BulkCancelled;
     };
 
@@ -171,7 +116,7 @@ int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding,
                 continue;
         } catch (const std::bad_alloc&) {
             progress.End();
-            ui.ShowMessage(FStr::NoMemory, MsgIcon::Warning);
+            ui.ShowMessage(Str::NoMemory, MsgIcon::Warning);
             return BulkFailed;
         }
         const ParsedText p = Parse(Decode(bytes, encoding));
@@ -184,10 +129,10 @@ int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding,
         DiaryDate date;
         ParseDateName(dir.fileName(), &date);
         for (const QFileInfo& info : FilesIn(dir.filePath())) {
-            bool taken = false;
-            const uint32_t number = NextNumber(store, date, info.fileName(), &taken);
-            if (!taken)
-                AttachFile(store, info, date, number);
+            // Attached as by hand, pictures converted and given thumbnails; its own messages, and
+            // the run goes on. The name the file has in the folder is all that is taken from it.
+            if (!store.HasAttachmentNamed(date, info.fileName()))
+                store.Attach(info.filePath(), date, store.HighestAttachmentNumber(date) + 1, nullptr, true);
             if (!counter.Advance())
                 return cancelled();
         }

@@ -105,12 +105,19 @@ bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeO
 
 // ---- older data files ----
 
+// Makes the thumbnail record of the picture attachment at `attachment` with the picture holder, as
+// attaching does; false (and the picture stays without thumbnail) when the picture does not decode.
+bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment);
+
 // Called for each picture attachment taken in from an older file, to store its thumbnail record.
 using ThumbnailMaker = std::function<void(CDiaryStore& target, Unit attachment)>;
 
 struct OlderFileOptions {
     IPasswordPrompt* password = nullptr;
-    ThumbnailMaker makeThumbnail; // none: pictures come over without thumbnails
+    // Empty: pictures come over without thumbnails.
+    ThumbnailMaker makeThumbnail = [](CDiaryStore& target, Unit attachment) {
+        MakeThumbnailRecord(target, attachment);
+    };
 };
 
 // "Marlune20.dat" ... "Marlune40.dat" for the version indices 4-10; empty for any other index.

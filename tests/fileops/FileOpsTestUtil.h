@@ -108,7 +108,7 @@ inline QList<AttachmentSeen> Attachments(CDiaryStore& store, DiaryDate d, uint8_
         const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
         QByteArray data;
         attach::ReadData(record, &data);
-        out.append({rec::Get32(h, attach::Number), attach::Name(h), data, h[attach::Compressed] == 1});
+        out.append({rec::Get32(h, rec::att::Number), attach::Name(h), data, h[rec::att::Compressed] == 1});
     }
     return out;
 }
@@ -166,7 +166,7 @@ inline QByteArray RawAttachmentRecord(DiaryDate d, uint32_t number, const QStrin
     facts.name = QStringLiteral("raw.zip"); // .zip names are stored as they are
     facts.number = number;
     attach::MakeRecord(d, facts, bytes, &record);
-    bulk::PutUtf16Field(reinterpret_cast<uint8_t*>(record.data()) + attach::NameField, name,
-                        attach::NameChars);
+    bulk::PutUtf16Field(reinterpret_cast<uint8_t*>(record.data()) + rec::att::Name, name,
+                        rec::att::NameChars);
     return record;
 }

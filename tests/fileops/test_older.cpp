@@ -1,7 +1,11 @@
 // Taking in the data files of older versions. The older layouts are written here by a small writer
 // of their own, record by record.
+#include "CDibImage.h"
 #include "Codepage932.h"
 #include "FileOpsTestUtil.h"
+
+#include <QBuffer>
+#include <QImage>
 
 namespace
 {
@@ -180,6 +184,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, OlderFamilies,
                                            FamilyCase{"B_Marlune22", 6, Family::B},
                                            FamilyCase{"C_Marlune30", 8, Family::C},
                                            FamilyCase{"D_Marlune40", 10, Family::D}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MigratedPictures : public OlderTest, public ::testing::WithParamInterface<FamilyCase>
+{
+};
+
+TEST_P(MigratedPictures, GetThumbnailsFromThePictureHolder)
+{
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 120, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    {
+        OlderWriter w(Older(GetParam().index), GetParam().family);
+        w.Head(kDay, QStringLiteral("t"), QString(), 0);
+        w.Attachment(kDay, 1, QStringLiteral("写真.jpg"), jpeg);
+        w.Attachment(kDay, 2, QStringLiteral("memo.txt"), "memo");
+    }
+    ASSERT_TRUE(MigrateOlderDataFile(store, GetParam().index, OlderFileOptions{}, none));
+    const Unit thumbnail = store.FindThumbnail(0, kDay, 1);
+    ASSERT_NE(thumbnail, 0u);
+    QByteArray bmp;
+    ASSERT_TRUE(store.ReadThumbnailData(thumbnail, &bmp));
+    const QImage small = QImage::fromData(bmp, "BMP");
+    EXPECT_EQ(small.size(), CDibImage::ThumbnailSize());
+    EXPECT_EQ(small.pixel(small.width() / 2, small.height() / 2) & 0xF0F0F0u, qRgb(20, 120, 200) & 0xF0F0F0u);
+    EXPECT_EQ(store.FindThumbnail(0, kDay, 2), 0u) << "no thumbnail for a file that is no picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MigratedPictures,
+                         ::testing::Values(FamilyCase{"B_Marlune23", 7, Family::B},
+                                           FamilyCase{"C_Marlune30", 8, Family::C},
+                                           FamilyCase{"D_Marlune31", 9, Family::D}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PaletteCase {

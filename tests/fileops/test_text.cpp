@@ -1,6 +1,11 @@
 // Text export and import.
+#include "CDibImage.h"
 #include "Codepage932.h"
 #include "FileOpsTestUtil.h"
+
+#include <QImage>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -203,6 +208,84 @@ TEST_F(TextTest, ExportThatCannotWriteFailsAndLeavesTheDataFile)
     store.Close();
     EXPECT_EQ(Checksum(path), before);
 }
+
+TEST_F(TextTest, ImportedPicturesAreShrunkAndGetThumbnails)
+{
+    QImage photo(2000, 1500, QImage::Format_RGB32);
+    photo.fill(qRgb(200, 80, 20));
+    QDir().mkpath(out + QStringLiteral("/2024-03-15"));
+    ASSERT_TRUE(photo.save(out + QStringLiteral("/2024-03-15/photo.jpg"), "JPEG"));
+    ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkDone);
+    const Unit picture = store.FindAttachment(0, kDay, 1);
+    ASSERT_NE(picture, 0u);
+    QByteArray bytes;
+    ASSERT_TRUE(store.ReadAttachmentData(picture, &bytes));
+    EXPECT_EQ(QImage::fromData(bytes).size(), QSize(1280, 960));
+    const Unit thumbnail = store.FindThumbnail(0, kDay, 1);
+    ASSERT_NE(thumbnail, 0u);
+    ASSERT_TRUE(store.ReadThumbnailData(thumbnail, &bytes));
+    EXPECT_EQ(QImage::fromData(bytes, "BMP").size(), CDibImage::ThumbnailSize());
+}
+
+// A target folder that refuses writes: read-only, or on a file system that is full. Root ignores
+// permission bits, so there both come from a small tmpfs mounted over the folder.
+struct UnwritableCase {
+    const char* name;
+    bool full;
+    int message;
+};
+
+class ExportIntoUnwritable : public TextTest, public ::testing::WithParamInterface<UnwritableCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(target).constData(), MNT_DETACH);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TextTest::TearDown();
+    }
+    // False when this machine cannot make such a folder.
+    bool MakeTarget(bool full)
+    {
+        target = out + QStringLiteral("/target");
+        QDir().mkpath(target);
+        if (::geteuid() != 0) {
+            return !full && QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        mounted = ::mount("tmpfs", QFile::encodeName(target).constData(), "tmpfs", full ? 0 : MS_RDONLY,
+                          "size=64k") == 0;
+        return mounted;
+    }
+    QString target;
+    bool mounted = false;
+};
+
+TEST_P(ExportIntoUnwritable, FailsAndLeavesTheDataFileUnchanged)
+{
+    // The body alone is larger than the small file system can hold.
+    ASSERT_TRUE(store.SaveEntry(Entry(kDay, QStringLiteral("A"), QString(300000, QLatin1Char('x')))));
+    ASSERT_TRUE(AddAttachment(store, kDay, 1, QStringLiteral("memo.txt"), "memo"));
+    store.Close();
+    const QByteArray before = Checksum(path);
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    if (!MakeTarget(GetParam().full))
+        GTEST_SKIP() << "no such folder can be made here (a full one needs root and tmpfs)";
+    for (TextEncoding enc : {TextEncoding::ShiftJis, TextEncoding::Utf16}) {
+        ExportOptions o;
+        o.encoding = enc;
+        EXPECT_EQ(ExportText(store, target, o, none), BulkFailed);
+        EXPECT_EQ(ui.messages.last(), GetParam().message);
+        EXPECT_EQ(FilesBelow(target), QStringList()) << "a partly written file is removed";
+    }
+    store.Close();
+    EXPECT_EQ(Checksum(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportIntoUnwritable,
+                         ::testing::Values(UnwritableCase{"ReadOnly", false, 124},
+                                           UnwritableCase{"Full", true, 123}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextTest, CancelStopsTheExport)
 {
