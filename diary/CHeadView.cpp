@@ -52,7 +52,7 @@ CHeadView::CHeadView(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent)
     const bool weather = host.Settings().weatherEnable;
     m_weather->setVisible(weather);
     m_weatherButton->setVisible(weather);
-    const bool readOnly = host.Store().IsReadOnly();
+    const bool readOnly = CMarluneDoc::StoreReadOnly(host.Store());
     m_title->setReadOnly(readOnly);
     m_weather->setEnabled(!readOnly);
     m_weatherButton->setEnabled(!readOnly);
@@ -301,7 +301,7 @@ bool CHeadView::eventFilter(QObject* watched, QEvent* event)
 
 void CHeadView::ShowTitleMenu(const QPoint& global)
 {
-    const bool readOnly = m_host.Store().IsReadOnly();
+    const bool readOnly = CMarluneDoc::StoreReadOnly(m_host.Store());
     const bool selection = m_title->hasSelectedText();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("titleMenu"));

@@ -55,9 +55,14 @@ QString CMarluneDoc::Title() const
     return MakeDiaryTitle(m_date);
 }
 
+bool CMarluneDoc::StoreReadOnly(CDiaryStore& store)
+{
+    return store.IsReadOnly() || store.File().IsReadOnly();
+}
+
 bool CMarluneDoc::IsReadOnly() const
 {
-    return m_host.Store().IsReadOnly();
+    return StoreReadOnly(m_host.Store());
 }
 
 int CMarluneDoc::TabIndex() const
@@ -144,8 +149,9 @@ bool CMarluneDoc::AttachPicture(const QImage& image)
         return false;
     // The smaller file is kept; the PNG when both are the same size.
     const bool useJpg = jpgOk && (!pngOk || QFileInfo(jpg).size() < QFileInfo(png).size());
+    // Already encoded the smaller way here, so the store's conversion on attach is not asked for.
     const bool ok =
-        store.Attach(useJpg ? jpg : png, m_date, store.HighestAttachmentNumber(m_date) + 1, nullptr, true);
+        store.Attach(useJpg ? jpg : png, m_date, store.HighestAttachmentNumber(m_date) + 1, nullptr, false);
     QFile::remove(jpg);
     QFile::remove(png);
     if (ok) {

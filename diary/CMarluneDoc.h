@@ -10,6 +10,7 @@
 #include <vector>
 
 class CChildFrame;
+class CDiaryStore;
 class CDiaryManager;
 class CHeadView;
 class CMarluneView;
@@ -58,6 +59,8 @@ public:
     QString Title() const;
     bool IsClosing() const { return m_closing; }
     bool IsReadOnly() const;
+    // The data file is read-only (its attribute, or opened so): edits are dropped.
+    static bool StoreReadOnly(CDiaryStore& store);
     CChildFrame* Frame() const;
     CHeadView* Head() const;
     CMarluneView* View() const;

@@ -60,8 +60,8 @@ CMarluneView::CMarluneView(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptRichText(!m_plainMode);
-    setReadOnly(host.Store().IsReadOnly());
-    setAcceptDrops(!host.Store().IsReadOnly());
+    setReadOnly(CMarluneDoc::StoreReadOnly(host.Store()));
+    setAcceptDrops(!CMarluneDoc::StoreReadOnly(host.Store()));
     setTabChangesFocus(false);
 
     connect(document(), &QTextDocument::contentsChanged, this, [this] {

@@ -244,7 +244,7 @@ void CTabBand::ShowTabMenu(const QPoint& global)
     CMarluneDoc* doc = manager.Active();
     if (!doc)
         return;
-    const bool readOnly = m_host.Store().IsReadOnly();
+    const bool readOnly = CMarluneDoc::StoreReadOnly(m_host.Store());
     const bool pinned = doc->KeepOpen();
     const bool note = m_host.HasStickyNote(doc->Date());
     QMenu menu(this);
