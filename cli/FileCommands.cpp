@@ -106,7 +106,7 @@ int Compact(CCliContext& c, QStringList args)
     ExpectNoMore(args);
     CCliProgress progress;
     const int r = ::Compact(c.OpenStore(), progress);
-    c.ui.ShowMessage(r == BulkDone ? 117 : 118, MsgIcon::Information);
+    c.ui.ShowMessage(r == BulkDone ? Str::CompactDone : Str::CompactFailed, MsgIcon::Information);
     return Code(r);
 }
 
@@ -156,7 +156,7 @@ int Export(CCliContext& c, QStringList args)
     CCliProgress progress;
     const int r = ExportText(c.OpenStore(), folder, o, progress);
     if (r != BulkCancelled)
-        c.ui.ShowMessage(r == BulkDone ? 141 : 140, MsgIcon::Information);
+        c.ui.ShowMessage(r == BulkDone ? Str::ExportDone : Str::ExportFailed, MsgIcon::Information);
     return Code(r);
 }
 
@@ -167,13 +167,13 @@ int Import(CCliContext& c, QStringList args)
     ExpectNoMore(args);
     const auto [texts, files] = CountImportable(folder);
     if (texts + files == 0) {
-        c.ui.ShowMessage(297, MsgIcon::Information);
+        c.ui.ShowMessage(Str::NothingToImport, MsgIcon::Information);
         return 1;
     }
     CCliProgress progress;
     const int r = ImportText(c.OpenStore(), folder, encoding, progress);
     if (r == BulkDone)
-        c.ui.ShowMessage(302, MsgIcon::Information);
+        c.ui.ShowMessage(Str::ImportDone, MsgIcon::Information);
     return Code(r);
 }
 
@@ -188,7 +188,7 @@ int Merge(CCliContext& c, QStringList args)
     o.password = &password;
     CCliProgress progress;
     const bool merged = MergeDataFile(c.OpenStore(), folder, o, progress);
-    c.ui.ShowMessage(merged ? 138 : 137, MsgIcon::Information);
+    c.ui.ShowMessage(merged ? Str::MergeDone : Str::MergeFailed, MsgIcon::Information);
     return merged ? 0 : 1;
 }
 
@@ -210,7 +210,7 @@ int Migrate(CCliContext& c, QStringList args)
     CCliProgress progress;
     if (MigrateOlderDataFile(c.OpenStore(), index, o, progress))
         return 0;
-    c.ui.ShowMessage(150, MsgIcon::Warning);
+    c.ui.ShowMessage(Str::MigrationFailed, MsgIcon::Warning);
     return 1;
 }
 

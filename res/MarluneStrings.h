@@ -100,6 +100,8 @@ enum : int {
     CompressPassFailed = 131,
     MergeFailed = 137,
     MergeDone = 138,
+    ExportFailed = 140,
+    ExportDone = 141,
     AskSkipDamaged = 168,
     OlderPasswordProtected = 204,
     Copying = 216,
@@ -117,6 +119,8 @@ enum : int {
     MergeSourcePassword = 252,
     Merging = 253,
     AskOverwriteCopy = 263,
+    NothingToImport = 297,
     Importing = 300,
+    ImportDone = 302,
 };
 }
