@@ -48,17 +48,25 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     uint64_t Units() const { return m_units; }
 
-    // Stored bytes copied from the source; `first` holds a record head whose byte 1 is cleared,
-    // since a record that reaches a copy is committed.
-    bool AppendStored(QByteArray stored, bool first)
+    // `units` stored units of `source` from `unit` on, read straight into the buffer (no copy in
+    // between: compaction moves most of the file through here). With `first` they begin with a
+    // record head, whose byte 1 is cleared since a record that reaches a copy is committed.
+    bool AppendFrom(CDiaryStore& source, Unit unit, uint64_t units, bool first)
     {
+        const qsizetype at = m_buffer.size();
+        const qsizetype bytes = qsizetype(units * rec::kUnit);
+        m_buffer.resize(at + bytes);
+        source.Seek(unit * rec::kUnit);
+        if (source.File().Read(m_buffer.data() + at, int64_t(bytes)) != int64_t(bytes))
+            return false;
         if (first) {
-            auto* p = reinterpret_cast<uint8_t*>(stored.data());
+            auto* p = reinterpret_cast<uint8_t*>(m_buffer.data() + at);
             m_cipher.Decipher(p, 8);
             p[1] = 0;
             m_cipher.Encipher(p, 8);
         }
-        return Append(stored);
+        m_units += units;
+        return m_buffer.size() < kFlushAt || Drain();
     }
     bool AppendPlain(QByteArray plain)
     {
@@ -127,11 +135,7 @@ bool CopyStored(CDiaryStore& source, const IndexEntry& e, CWorkWriter& out)
     constexpr uint64_t kPieceUnits = (uint64_t(1) << 20) / rec::kUnit;
     for (uint64_t done = 0; done < e.length;) {
         const uint64_t units = std::min<uint64_t>(kPieceUnits, e.length - done);
-        QByteArray stored(qsizetype(units * rec::kUnit), '\0');
-        source.Seek((e.unit + done) * rec::kUnit);
-        if (source.File().Read(stored.data(), int64_t(stored.size())) != int64_t(stored.size()))
-            return false;
-        if (!out.AppendStored(std::move(stored), done == 0))
+        if (!out.AppendFrom(source, e.unit + done, units, done == 0))
             return false;
         done += units;
     }

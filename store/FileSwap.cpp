@@ -169,9 +169,16 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
     if (stopAt(FileState::WorkWritten))
         return Outcome::Stopped;
     // Flushed before the rename: a rename that reached the disk ahead of the data would leave a
-    // target of the right name and the wrong content after a crash.
-    if (::fsync(out.fd) != 0)
+    // target of the right name and the wrong content after a crash. A work copy (merge, migration)
+    // is only a draft until ReplaceWith flushes it before its own rename, so here its write-back is
+    // merely started: the disk then works while the records are merged into it.
+    if (!reportStates) {
+#if defined(__linux__)
+        ::sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    } else if (::fsync(out.fd) != 0) {
         return discard(Outcome::Failed, errno);
+    }
     ::close(out.fd);
     out.fd = -1;
     if (stopAt(FileState::WorkFlushed))

@@ -4,8 +4,10 @@
 #include "DataFolder.h"
 #include "RecordLayout.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
+#include <QImage>
 #include <random>
 
 namespace
@@ -39,14 +41,63 @@ QByteArray Rtf(const QString& body)
     }
     return rtf + "\\par}";
 }
+
+// A photo-like JPEG of at most 1024 x 768 (so that attaching never shrinks it): smooth colour with
+// grain, at the highest quality that keeps it near 230 KB.
+QByteArray Photo(std::mt19937& rng)
+{
+    QImage image(1024, 768, QImage::Format_RGB32);
+    const int r0 = int(rng() % 200), g0 = int(rng() % 200), b0 = int(rng() % 200);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(rng() % 48);
+            line[x] = qRgb((r0 + x / 8 + grain) % 256, (g0 + y / 6 + grain) % 256, (b0 + grain) % 256);
+        }
+    }
+    QByteArray best;
+    for (int quality = 95; quality >= 20; quality -= 5) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", quality);
+        best = bytes;
+        if (bytes.size() <= 240 * 1024)
+            break;
+    }
+    return best;
+}
+
+// Attaches `count` pictures, one every few days, through the store as the user would.
+void AttachPictures(CDiaryStore& store, const QString& folder, QDate first, QDate last, int count,
+                    std::mt19937& rng)
+{
+    constexpr int kDistinct = 16;
+    QStringList files;
+    for (int i = 0; i < kDistinct; ++i) {
+        files << folder + QStringLiteral("/photo%1.jpg").arg(i);
+        QFile f(files.last());
+        f.open(QIODevice::WriteOnly);
+        f.write(Photo(rng));
+    }
+    const qint64 days = first.daysTo(last) + 1;
+    for (int i = 0; i < count; ++i) {
+        const QDate d = first.addDays(qint64(i) * days / count);
+        const DiaryDate date{d.year(), d.month(), d.day()};
+        store.Attach(files.at(i % kDistinct), date, store.HighestAttachmentNumber(date) + 1, nullptr, false);
+    }
+    for (const QString& file : files)
+        QFile::remove(file);
+}
 } // namespace
 
-GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years)
+GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years, int pictures)
 {
     GeneratedDiary diary;
     diary.path = DataFilePath(folder);
     diary.firstYear = firstYear;
     diary.years = years;
+    diary.pictures = pictures;
     const QDate first(firstYear, 1, 1), last(firstYear + years - 1, 12, 31);
     diary.dayEntries = int(first.daysTo(last)) + 1;
     const QString marker = diary.path + QStringLiteral(".complete");
@@ -100,6 +151,7 @@ GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years)
             store.SaveEntry(e);
         }
     }
+    AttachPictures(store, folder, first, last, pictures, rng);
     store.Close();
     QFile(marker).open(QIODevice::WriteOnly);
     return diary;

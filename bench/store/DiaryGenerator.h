@@ -1,5 +1,6 @@
 // Makes a realistic data file for measurements: twenty years of daily entries with plain and rich
-// bodies, month and year notes, sticky notes and some free space left by deleted records.
+// bodies, month and year notes, sticky notes and some free space left by deleted records, and on
+// request picture attachments (about 230 KB of JPEG each, attached with their thumbnails).
 #pragma once
 
 #include <QString>
@@ -9,7 +10,9 @@ struct GeneratedDiary {
     int firstYear = 2000;
     int years = 20;
     int dayEntries = 0;
+    int pictures = 0;
 };
 
-// Writes the diary into `folder` (Marlune42.dat) unless a complete one is already there.
-GeneratedDiary GenerateDiary(const QString& folder, int firstYear = 2000, int years = 20);
+// Writes the diary into `folder` (Marlune42.dat) unless a complete one is already there. `pictures`
+// are spread evenly over the days.
+GeneratedDiary GenerateDiary(const QString& folder, int firstYear = 2000, int years = 20, int pictures = 0);

@@ -1,0 +1,189 @@
+// Speed of the whole-file operations on a twenty-year diary with 2,000 picture attachments
+// (about 500 MB). Targets on a 2-core machine:
+//   compaction and backup each <= 1.5 x copying the same file with cp (counter "vs_cp"; since both
+//   flush what they write, "vs_cp_fsync" compares with cp followed by an fsync of the copy);
+//   exporting every entry as text <= 2 s; merging a one-year source <= 1 s.
+// The generated files are kept in the temporary folder (MARLUNE_BENCH_DIR moves them) and reused.
+#include "CDiaryStore.h"
+#include "DataFolder.h"
+#include "DiaryGenerator.h"
+#include "RecordLayout.h"
+#include "WholeFileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+QString BenchFolder(const QString& leaf)
+{
+    QString folder = qEnvironmentVariable("MARLUNE_BENCH_DIR");
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    folder += QLatin1Char('/') + leaf;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+const GeneratedDiary& Diary()
+{
+    static const GeneratedDiary diary =
+        GenerateDiary(BenchFolder(QStringLiteral("marlune-bench-20y-pictures")), 2000, 20, 2000);
+    return diary;
+}
+
+// A one-year diary over a year the big one has too, with the same density of pictures.
+const GeneratedDiary& OneYear()
+{
+    static const GeneratedDiary diary =
+        GenerateDiary(BenchFolder(QStringLiteral("marlune-bench-1y-pictures")), 2010, 1, 100);
+    return diary;
+}
+
+struct CopyBaseline {
+    double cp = 0;      // cp alone: the copy may still sit in the page cache when it returns
+    double durable = 0; // cp and an fsync of the copy, which every operation here does
+};
+
+// `cp` copying `source` to `target`, the baseline the copying operations are measured against.
+CopyBaseline CpSeconds(const QString& source, const QString& target)
+{
+    QFile::remove(target);
+    ::sync();
+    const auto start = Clock::now();
+    QProcess::execute(QStringLiteral("cp"), {source, target});
+    CopyBaseline b;
+    b.cp = std::chrono::duration<double>(Clock::now() - start).count();
+    QFile copy(target);
+    if (copy.open(QIODevice::ReadWrite))
+        ::fsync(copy.handle());
+    b.durable = std::chrono::duration<double>(Clock::now() - start).count();
+    QFile::remove(target);
+    ::sync();
+    return b;
+}
+
+// A copy of the generated diary to work on, opened, with everything answered Yes.
+struct WorkDiary {
+    class CYesUi : public CSilentUi
+    {
+    public:
+        bool AskYesNo(int, MsgIcon, const QStringList&) override { return true; }
+    };
+    QString folder, path;
+    CYesUi ui;
+    CDiaryStore store{&ui};
+
+    explicit WorkDiary(const QString& leaf)
+    {
+        folder = BenchFolder(leaf);
+        path = DataFilePath(folder);
+        QFile::remove(path);
+        QFile::copy(Diary().path, path);
+        store.SetPath(path);
+        store.Open();
+    }
+    ~WorkDiary()
+    {
+        store.Close();
+        QDir(folder).removeRecursively();
+    }
+};
+
+void Describe(benchmark::State& state, CDiaryStore& store)
+{
+    state.counters["file_MB"] = double(store.TotalUnits() * rec::kUnit) / 1e6;
+    std::array<uint64_t, 8> counts{};
+    store.CountRecords(QString(), QString(), &counts);
+    state.counters["entries"] = double(counts[rec::EntryHead]);
+    state.counters["pictures"] = double(counts[rec::Attachment]);
+}
+
+// Runs `operation` once per iteration and reports its mean time against cp's on the same file.
+template <typename Fn> void AgainstCp(benchmark::State& state, WorkDiary& work, Fn&& operation)
+{
+    const CopyBaseline cp = CpSeconds(work.path, work.folder + QStringLiteral("/cp-copy.dat"));
+    double total = 0;
+    for (auto _ : state) {
+        ::sync(); // nothing of an earlier step is still being written back
+        const auto start = Clock::now();
+        if (!operation())
+            state.SkipWithError("the operation failed");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double mean = total / double(state.iterations());
+    state.counters["cp_s"] = cp.cp;
+    state.counters["cp_fsync_s"] = cp.durable;
+    state.counters["vs_cp"] = mean / cp.cp;
+    state.counters["vs_cp_fsync"] = mean / cp.durable;
+}
+
+void BM_Compact(benchmark::State& state)
+{
+    WorkDiary work(QStringLiteral("marlune-bench-compact"));
+    Describe(state, work.store);
+    CNoProgress none;
+    AgainstCp(state, work, [&] { return Compact(work.store, none) == BulkDone; });
+}
+BENCHMARK(BM_Compact)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_Backup(benchmark::State& state)
+{
+    WorkDiary work(QStringLiteral("marlune-bench-backup"));
+    Describe(state, work.store);
+    BackupSettings settings;
+    settings.locationDefault = false;
+    settings.location = work.folder + QStringLiteral("/backup");
+    QDir().mkpath(settings.location);
+    CNoProgress none;
+    AgainstCp(state, work,
+              [&] { return Backup(work.store, true, settings, QDateTime::currentDateTime(), none); });
+}
+BENCHMARK(BM_Backup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ExportAllEntries(benchmark::State& state)
+{
+    WorkDiary work(QStringLiteral("marlune-bench-export"));
+    Describe(state, work.store);
+    const QString out = work.folder + QStringLiteral("/out");
+    ExportOptions options;
+    options.attachments = false;
+    CNoProgress none;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        state.ResumeTiming();
+        if (ExportText(work.store, out, options, none) != BulkDone)
+            state.SkipWithError("export failed");
+    }
+}
+BENCHMARK(BM_ExportAllEntries)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_MergeOneYear(benchmark::State& state)
+{
+    WorkDiary work(QStringLiteral("marlune-bench-merge"));
+    Describe(state, work.store);
+    const QString source = QFileInfo(OneYear().path).absolutePath();
+    MergeOptions options;
+    CNoProgress none;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::sync();
+        state.ResumeTiming();
+        if (!MergeDataFile(work.store, source, options, none))
+            state.SkipWithError("merge failed");
+    }
+}
+BENCHMARK(BM_MergeOneYear)->Iterations(3)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
