@@ -90,7 +90,7 @@ CDiaryStore& CCliContext::OpenStore(bool readOnly)
         throw CliError{Str::DataInvalid};
     }
     const QString stored = m_store->GetPassword();
-    if (!stored.isEmpty() && !SameSecret(ReadPassword(MarluneString(151)), stored)) {
+    if (!stored.isEmpty() && !SameSecret(ReadPassword(MarluneString(Str::CliPasswordPrompt)), stored)) {
         m_store->Close();
         throw CliError{Str::WrongPassword};
     }

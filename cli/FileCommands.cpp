@@ -56,7 +56,7 @@ public:
     explicit CCliPassword(CCliContext& c) : m_context(c) {}
     std::optional<QString> AskPassword() override
     {
-        const QString typed = m_context.ReadPassword(MarluneString(151));
+        const QString typed = m_context.ReadPassword(MarluneString(Str::CliPasswordPrompt));
         if (typed.isEmpty())
             return std::nullopt;
         return typed;

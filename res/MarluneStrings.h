@@ -79,6 +79,7 @@ enum : int {
     CliInUse = 5008,
     CliCannotOpen = 5009,
     CliAlreadyExists = 5010,
+    CliPasswordPrompt = 5011,
     // attachments
     TooManyAttachments = 126,
     PictureNoMemory = 136,
