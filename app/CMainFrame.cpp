@@ -48,30 +48,6 @@ bool NeedsWritableFile(int id)
         return false;
     }
 }
-
-struct ToolButton {
-    int id;
-    const char* icon;
-    const char16_t* tip;
-};
-
-constexpr ToolButton kToolButtons[] = {
-    {Cmd::Cut, "cut", u"切り取り(Ctrl+X)"},
-    {Cmd::Copy, "copy", u"コピー(Ctrl+C)"},
-    {Cmd::Paste, "paste", u"貼り付け(Ctrl+V)"},
-    {Cmd::Undo, "undo", u"元に戻す(Ctrl+Z)"},
-    {Cmd::Redo, "redo", u"やり直し(Ctrl+Y)"},
-    {Cmd::EntriesOnly, "entries-only", u"日記が存在する日のみサイドバーに表示(F6)"},
-    {Cmd::PicturesOnly, "pictures-only", u"画像が添付された日記のみサイドバーに表示(Shift+F6)"},
-    {Cmd::Find, "find", u"検索(Ctrl+F)"},
-    {Cmd::FindNext, "find-next", u"次を検索(F3)"},
-    {Cmd::FindPrevious, "find-previous", u"前を検索(Shift+F3)"},
-    {Cmd::NextOrOldest, "next-entry", u"次の日記を開く(Ctrl+→)"},
-    {Cmd::PreviousOrNewest, "previous-entry", u"前の日記を開く(Ctrl+←)"},
-    {Cmd::Timeline, "timeline", u"タイムラインを追加する(F11)"},
-    {Cmd::ContinueWriting, "continue", u"日記の続きを書く(F12)"},
-    {Cmd::BackToPrevious, "back", u"直前の日記に戻る(Shift+Ctrl+←)"},
-};
 } // namespace
 
 CMainFrame::CMainFrame(CMarluneApp& app)
@@ -121,21 +97,13 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::BuildBars()
 {
+    // The bars are empty holders; the diary windows put their toolbar and format bar in them.
     m_cmdBar = addToolBar(QStringLiteral("CmdBar"));
-    m_cmdBar->setObjectName(QStringLiteral("cmdBar"));
+    m_cmdBar->setObjectName(QStringLiteral("cmdToolBar"));
     m_cmdBar->setMovable(false);
-    m_cmdBar->setIconSize(QSize(ScaleByDpi(32), ScaleByDpi(32)));
-    for (const ToolButton& b : kToolButtons) {
-        QAction* action =
-            m_cmdBar->addAction(QIcon(QStringLiteral(":/icons/toolbar/%1.svg").arg(QLatin1String(b.icon))),
-                                QString::fromUtf16(b.tip));
-        action->setObjectName(QStringLiteral("tool_%1").arg(b.id));
-        const int id = b.id;
-        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
-    }
     addToolBarBreak();
     m_editBar = addToolBar(QStringLiteral("EditBar"));
-    m_editBar->setObjectName(QStringLiteral("editBar"));
+    m_editBar->setObjectName(QStringLiteral("editToolBar"));
     m_editBar->setMovable(false);
 
     m_sidebarDock = new QDockWidget(this);

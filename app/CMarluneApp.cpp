@@ -7,9 +7,11 @@
 #include "CProgressWnd.h"
 #include "CSingleInstance.h"
 #include "DataFolder.h"
+#include "DiaryBridge.h"
 #include "FileKey.h"
 #include "MarluneStrings.h"
 #include "PasswordCheck.h"
+#include "SidebarBridge.h"
 #include "WholeFileCommands.h"
 
 #include <QApplication>
@@ -147,6 +149,8 @@ bool CMarluneApp::InitInstance()
     m_settings.versionMinor = kVersionMinor;
     // Sticky-note transparency needs a compositing window system; Qt provides it where it exists.
     m_frame = std::make_unique<CMainFrame>(*this);
+    m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
+    m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame, *m_diaryBridge);
     m_frame->setGeometry(
         RectOf({m_settings.posLeft, m_settings.posTop, m_settings.posRight, m_settings.posBottom}));
     m_frame->show();

@@ -17,8 +17,10 @@
 #include <functional>
 #include <memory>
 
+class CDiaryBridge;
 class CMainFrame;
 class CProgressWnd;
+class CSidebarBridge;
 class CSingleInstance;
 class QCloseEvent;
 
@@ -52,6 +54,8 @@ public:
     CAppStoreUi& StoreUi() { return m_storeUi; }
     CDiaryStore& Store() { return m_store; }
     CMainFrame* Frame() const { return m_frame.get(); }
+    CDiaryBridge* DiaryWindows() const { return m_diaryBridge.get(); }
+    CSidebarBridge* SidebarWindow() const { return m_sidebarBridge.get(); }
     CProgressWnd& Progress();
     CTempFiles& TempFiles() { return m_tempFiles; }
     const QString& DataFolder() const { return m_dataFolder; }
@@ -109,6 +113,9 @@ private:
     CAppSettings m_settings;
     bool m_settingsLoaded = false;
     std::unique_ptr<CMainFrame> m_frame;
+    // After the frame, so they are gone before it: their windows live in the frame's widgets.
+    std::unique_ptr<CDiaryBridge> m_diaryBridge;
+    std::unique_ptr<CSidebarBridge> m_sidebarBridge;
     std::unique_ptr<CProgressWnd> m_progress;
     CTempFiles m_tempFiles;
     IStickyNotes* m_notes = nullptr;

@@ -61,6 +61,21 @@ void CTabList::Remove(int index)
     m_firstVisible = std::clamp(m_firstVisible, 0, std::max(0, Count() - 1));
 }
 
+void CTabList::Move(int from, int to)
+{
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+        return;
+    const TabInfo moved = m_tabs[size_t(from)];
+    m_tabs.erase(m_tabs.begin() + from);
+    m_tabs.insert(m_tabs.begin() + to, moved);
+    if (m_current == from)
+        m_current = to;
+    else if (from < m_current && m_current <= to)
+        --m_current;
+    else if (to <= m_current && m_current < from)
+        ++m_current;
+}
+
 void CTabList::Recompute(bool withWeekday, const std::function<int(const QString&)>& measure)
 {
     for (TabInfo& tab : m_tabs) {

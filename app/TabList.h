@@ -38,6 +38,8 @@ public:
     // Appends a tab and makes it current; false when the list is full.
     bool Add(const DiaryDate& date, bool pinned);
     void Remove(int index);
+    // Moves the tab at `from` to `to`, shifting the ones between; the current tab moves with it.
+    void Move(int from, int to);
     // Sets every caption and width; `measure` gives a caption's width in pixels.
     void Recompute(bool withWeekday, const std::function<int(const QString&)>& measure);
 

@@ -50,6 +50,11 @@ CCmdBar::CCmdBar(QWidget* parent) : QWidget(parent)
     }
 }
 
+QSize CCmdBar::sizeHint() const
+{
+    return {13 + 38 * kButtons, 41};
+}
+
 void CCmdBar::Refresh(const CmdBarState& s)
 {
     m_buttons[0]->SetDisabled(!s.cut);

@@ -27,6 +27,8 @@ public:
 
     CCmdBtn* Button(int index) const { return m_buttons.at(size_t(index)); }
     void Refresh(const CmdBarState& state);
+    // The buttons' row, so that a tool bar holding the bar gives it its room.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void CommandTriggered(int id);

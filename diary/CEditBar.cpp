@@ -77,6 +77,11 @@ CEditBar::CEditBar(IDiaryHost& host, QWidget* parent)
     connect(m_size, &CFontBox::Entered, this, &CEditBar::ApplySize);
 }
 
+QSize CEditBar::sizeHint() const
+{
+    return {m_arrow->geometry().right() + 6, 25}; // the boxes and buttons from left to right
+}
+
 CCmdBtn* CEditBar::Button(int id) const
 {
     for (CCmdBtn* b : {m_bold, m_italic, m_underline, m_strike, m_colourButton, m_arrow})

@@ -31,6 +31,7 @@ public:
     // Opens the palette below the colour button.
     void OpenPalette();
 
+    QSize sizeHint() const override;
     void Refresh(const SelectionFormatInfo& format);
     void RefreshWithoutEntry(const QString& fontName, int fontHeight);
 

@@ -130,6 +130,14 @@ void CHeadView::SetEntry(const QString& title, const QString& weather, const Ent
     m_colourButton->SetColours(colours);
 }
 
+void CHeadView::SetColours(const EntryColours& colours)
+{
+    m_colours = colours;
+    m_colourButton->SetBlinkPhase(false);
+    m_colourButton->SetColours(colours);
+    update();
+}
+
 QString CHeadView::Title() const
 {
     return m_title->text();

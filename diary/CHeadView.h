@@ -31,6 +31,8 @@ public:
     void SetTitleText(const QString& title);
     QString Weather() const;
     EntryColours Colours() const { return m_colours; }
+    // Colours stored for the date from elsewhere (the sidebar); the entry's next save keeps them.
+    void SetColours(const EntryColours& colours);
     void SetNoteLayout(bool note);
     // The end of the initial load: edits count from now on.
     void FinishLoad();

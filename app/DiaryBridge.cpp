@@ -1,0 +1,299 @@
+#include "DiaryBridge.h"
+
+#include "CCmdBar.h"
+#include "CDayBar.h"
+#include "CDiaryManager.h"
+#include "CEditBar.h"
+#include "CHeadView.h"
+#include "CMainFrame.h"
+#include "CMarluneApp.h"
+#include "CMarluneDoc.h"
+#include "DiaryCommands.h"
+#include "SidebarBridge.h"
+
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QUrl>
+
+DiarySettings DiarySettingsOf(const CAppSettings& s)
+{
+    DiarySettings d;
+    d.fontName = s.fontName;
+    d.fontHeight = s.fontHeight;
+    d.fontBold = s.fontBold;
+    d.fontItalic = s.fontItalic != 0;
+    d.fontUnderline = s.fontUnderline != 0;
+    d.fontStrikeout = s.fontStrikeout != 0;
+    d.fontColor = uint32_t(s.fontColor);
+    d.backColorSpecify = s.mainColorSpecify != 0;
+    d.backColor = uint32_t(s.mainBackColor);
+    d.firstFocusTitle = s.firstFocusTitle != 0;
+    d.weatherEnable = s.weatherEnable != 0;
+    d.titleDefaults = {uint32_t(s.titleColor32), s.titleBackcolSpec != 0, uint32_t(s.titleBackColor),
+                       uint8_t(s.titleBlink), false};
+    d.selectedColor = uint32_t(s.editSelectedColor);
+    return d;
+}
+
+CDiaryBridge::CDiaryBridge(CMarluneApp& app, CMainFrame& frame)
+    : m_app(app), m_frame(frame), m_settings(DiarySettingsOf(app.Settings())),
+      m_manager(std::make_unique<CDiaryManager>(*this)), m_cmdBar(new CCmdBar), m_editBar(new CEditBar(*this))
+{
+    frame.CommandBar()->addWidget(m_cmdBar);
+    frame.FormatBar()->addWidget(m_editBar);
+    m_manager->SetBars(m_cmdBar, m_editBar);
+    QObject::connect(m_cmdBar, &CCmdBar::CommandTriggered, &frame, &CMainFrame::ExecuteCommand);
+    frame.SetCommandHook(Cmd::ActivateTab, [this] { m_manager->ActivateTab(m_frame.Tabs().Current()); });
+    frame.SetDiaryWindows(this);
+}
+
+CDiaryBridge::~CDiaryBridge()
+{
+    m_frame.SetDiaryWindows(nullptr);
+    m_manager->SetBars(nullptr, nullptr);
+}
+
+// ---- IDiaryWindows ----
+
+bool CDiaryBridge::OpenDiary(const DiaryDate& date, bool keepOpen)
+{
+    return m_manager->OpenDiary(date, keepOpen) != nullptr;
+}
+
+int CDiaryBridge::OpenCount() const
+{
+    return m_manager->OpenCount();
+}
+
+void CDiaryBridge::CloseAll()
+{
+    m_manager->CloseAll();
+}
+
+bool CDiaryBridge::HandleCommand(int id)
+{
+    return m_manager->HandleCommand(id);
+}
+
+void CDiaryBridge::SetBlinkPhase(bool phase)
+{
+    m_manager->SetBlinkPhase(phase);
+}
+
+void CDiaryBridge::UpdateBars()
+{
+    m_manager->RefreshBars();
+}
+
+// ---- IDiaryHost ----
+
+CDiaryStore& CDiaryBridge::Store()
+{
+    return m_app.Store();
+}
+
+const DiarySettings& CDiaryBridge::Settings() const
+{
+    // Read afresh: the font and colour commands change the record while entries are open.
+    m_settings = DiarySettingsOf(m_app.Settings());
+    return m_settings;
+}
+
+void CDiaryBridge::SetSelectedColor(uint32_t colorRef)
+{
+    m_app.Settings().editSelectedColor = int(colorRef);
+}
+
+QDateTime CDiaryBridge::Now() const
+{
+    return m_app.Clock().Now();
+}
+
+bool CDiaryBridge::BlinkPhase() const
+{
+    return m_frame.BlinkPhase();
+}
+
+int CDiaryBridge::TabCount() const
+{
+    return m_frame.Tabs().Count();
+}
+
+DiaryTab CDiaryBridge::Tab(int index) const
+{
+    const TabInfo& t = m_frame.Tabs().At(index);
+    return {t.date, t.caption, t.width, t.pinned};
+}
+
+int CDiaryBridge::CurrentTab() const
+{
+    return m_frame.Tabs().Current();
+}
+
+void CDiaryBridge::SetCurrentTab(int index)
+{
+    m_frame.Tabs().SetCurrent(index);
+}
+
+int CDiaryBridge::FirstVisibleTab() const
+{
+    return m_frame.Tabs().FirstVisible();
+}
+
+void CDiaryBridge::SetFirstVisibleTab(int index)
+{
+    m_frame.Tabs().SetFirstVisible(index);
+}
+
+bool CDiaryBridge::AddTab(const DiaryDate& date, bool pinned)
+{
+    if (!m_frame.Tabs().Add(date, pinned))
+        return false;
+    m_frame.RecomputeTabs();
+    return true;
+}
+
+void CDiaryBridge::RemoveTab(int index)
+{
+    m_frame.Tabs().Remove(index);
+    m_frame.RecomputeTabs();
+}
+
+void CDiaryBridge::MoveTab(int from, int to)
+{
+    m_frame.Tabs().Move(from, to);
+    m_frame.RecomputeTabs();
+}
+
+void CDiaryBridge::SetTabPinned(int index, bool pinned)
+{
+    m_frame.Tabs().At(index).pinned = pinned;
+}
+
+void CDiaryBridge::SetTabDate(int index, const DiaryDate& date)
+{
+    m_frame.Tabs().At(index).date = date;
+    m_frame.RecomputeTabs();
+}
+
+void CDiaryBridge::StartTabPressTimer()
+{
+    m_frame.StartTabPressTimer();
+}
+
+bool CDiaryBridge::TabPressPending() const
+{
+    return m_frame.TabPressPending();
+}
+
+QWidget* CDiaryBridge::FrameParent()
+{
+    return m_frame.EntryArea();
+}
+
+void CDiaryBridge::ShowFrame(QWidget* frame)
+{
+    QStackedWidget* area = m_frame.EntryArea();
+    if (area->indexOf(frame) < 0)
+        area->addWidget(frame);
+    area->setCurrentWidget(frame);
+}
+
+void CDiaryBridge::EntriesOpenChanged(bool)
+{
+    m_frame.EntriesOpenChanged();
+}
+
+void CDiaryBridge::SetPreviousActiveDate(const DiaryDate& date)
+{
+    m_frame.SetPreviousActiveDate(date);
+}
+
+void CDiaryBridge::AddRecentEntry(const QString& title)
+{
+    m_frame.AddRecentEntry(title);
+}
+
+void CDiaryBridge::RefreshDay(const DiaryDate& date, const QString& title, const QString& body,
+                              const EntryColours& colours)
+{
+    if (m_sidebar && m_sidebar->Bar())
+        m_sidebar->Bar()->RefreshDay(date, title, body, colours);
+}
+
+void CDiaryBridge::RebuildDayList()
+{
+    if (m_sidebar)
+        m_sidebar->Rebuild();
+}
+
+bool CDiaryBridge::HasStickyNote(const DiaryDate&) const
+{
+    return false; // sticky notes: not built yet
+}
+
+void CDiaryBridge::RemoveStickyNote(const DiaryDate&)
+{
+    // Sticky notes: the note window of the date is removed here once they exist.
+}
+
+void CDiaryBridge::EntryCommand(int id, const DiaryDate&)
+{
+    switch (id) {
+    case Cmd::MoveSidebar:
+        if (m_sidebar)
+            m_sidebar->MoveToOtherSide();
+        break;
+    default:
+        // Sticky notes, printing and attaching by dialog are not built yet; their commands end here.
+        break;
+    }
+}
+
+void CDiaryBridge::ShowAttachment(const DiaryDate&, int, bool)
+{
+    // The picture viewer and the opening of attached files are not built yet.
+}
+
+void CDiaryBridge::OpenUrl(const QUrl& url)
+{
+    m_app.Prompts().OpenUrl(url);
+}
+
+void CDiaryBridge::SearchWeb(int engine, const QString& text)
+{
+    m_frame.SearchWeb(SearchEngine(engine), text);
+}
+
+bool CDiaryBridge::SearchTextEmpty() const
+{
+    return m_app.Settings().findText.isEmpty();
+}
+
+bool CDiaryBridge::EntriesOnlyFilter() const
+{
+    return m_frame.Sidebar().ExistOnly();
+}
+
+bool CDiaryBridge::PicturesOnlyFilter() const
+{
+    return m_sidebar && m_sidebar->Bar() && m_sidebar->Bar()->PicturesOnly();
+}
+
+void CDiaryBridge::ShowMessage(int stringId, MsgIcon icon, const QStringList& args)
+{
+    m_app.Prompts().Message(stringId, icon, args);
+}
+
+AskAnswer CDiaryBridge::Ask(int stringId, AskButtons buttons, MsgIcon icon, const QStringList& args)
+{
+    const Answer a = m_app.Prompts().Ask(stringId, icon, buttons == AskButtons::YesNoCancel, false, args);
+    if (buttons == AskButtons::OkCancel)
+        return a == Answer::Yes ? AskAnswer::Ok : AskAnswer::Cancel;
+    return a == Answer::Yes ? AskAnswer::Yes : a == Answer::No ? AskAnswer::No : AskAnswer::Cancel;
+}
+
+int CDiaryBridge::ExecDialog(QDialog& dialog)
+{
+    return m_app.Prompts().Run(dialog);
+}

@@ -1,0 +1,209 @@
+#include "SidebarBridge.h"
+
+#include "AppSettings.h"
+#include "CColorSettingDlg.h"
+#include "CDayBar.h"
+#include "CDiaryManager.h"
+#include "CHeadView.h"
+#include "CMainFrame.h"
+#include "CMarluneApp.h"
+#include "CMarluneDoc.h"
+#include "DiaryBridge.h"
+#include "Dpi.h"
+
+#include <QColorDialog>
+#include <QDockWidget>
+
+SidebarSettings SidebarSettingsOf(const CAppSettings& s, int dotsPerInch)
+{
+    SidebarSettings b;
+    b.dotsPerInch = dotsPerInch;
+    b.width = s.daybarWidth;
+    b.dockedLeft = s.daybarLeft != 0;
+    b.calendarOn = s.calenderDisp != 0;
+    b.entriesOnly = s.daybarExistOnly != 0;
+    b.picturesOnly = s.daybarPictureOnly != 0;
+    b.showThumbnails = s.dispThumbnail != 0;
+    b.colourScheme = s.styleColor;
+    b.textInSidebar = s.textInSidebar != 0;
+    b.saturdayColour = s.enableSaturdayColor != 0;
+    b.noInternalViewer = s.noUseInternalPicViewer != 0;
+    b.defaultColours = {uint32_t(s.titleColor32), s.titleBackcolSpec != 0, uint32_t(s.titleBackColor),
+                        uint8_t(s.titleBlink), false};
+    return b;
+}
+
+void StoreSidebarSettings(const SidebarSettings& b, CAppSettings& s)
+{
+    s.daybarWidth = b.width;
+    s.daybarLeft = b.dockedLeft;
+    s.calenderDisp = b.calendarOn;
+    s.daybarExistOnly = b.entriesOnly;
+    s.daybarPictureOnly = b.picturesOnly;
+}
+
+CSidebarBridge::CSidebarBridge(CMarluneApp& app, CMainFrame& frame, CDiaryBridge& diaries)
+    : m_app(app), m_frame(frame), m_diaries(diaries)
+{
+    m_holidays.Load(CCheckHoliday::ProgramFolderPath()); // without the file: no holidays shown
+    m_bar = std::make_unique<CDayBar>(*this);
+    frame.SetSidebar(this);
+    diaries.SetSidebar(this);
+}
+
+CSidebarBridge::~CSidebarBridge()
+{
+    m_diaries.SetSidebar(nullptr);
+    m_frame.SetSidebar(nullptr);
+}
+
+void CSidebarBridge::DockAtStoredSide()
+{
+    QDockWidget* dock = m_frame.SidebarDock();
+    const auto area = m_app.Settings().daybarLeft ? Qt::LeftDockWidgetArea : Qt::RightDockWidgetArea;
+    if (m_frame.dockWidgetArea(dock) == area)
+        return;
+    const bool visible = !dock->isHidden();
+    m_frame.removeDockWidget(dock);
+    m_frame.addDockWidget(area, dock);
+    dock->setVisible(visible);
+}
+
+void CSidebarBridge::MoveToOtherSide()
+{
+    m_app.Settings().daybarLeft = !m_app.Settings().daybarLeft;
+    DockAtStoredSide();
+    m_bar->ReloadSettings();
+}
+
+// ---- ISidebar ----
+
+QWidget* CSidebarBridge::Widget()
+{
+    return m_bar.get();
+}
+
+void CSidebarBridge::Rebuild()
+{
+    m_bar->Rebuild();
+}
+
+bool CSidebarBridge::HandleCommand(int id)
+{
+    return m_bar->HandleCommand(id);
+}
+
+void CSidebarBridge::SetBlinkPhase(bool phase)
+{
+    m_bar->SetBlinkPhase(phase);
+}
+
+void CSidebarBridge::TodayChanged()
+{
+    m_bar->TodayChanged();
+}
+
+bool CSidebarBridge::ExistOnly() const
+{
+    return m_bar->EntriesOnly();
+}
+
+// ---- ISidebarHost ----
+
+CDiaryStore& CSidebarBridge::Store()
+{
+    return m_app.Store();
+}
+
+SidebarSettings CSidebarBridge::Settings() const
+{
+    return SidebarSettingsOf(m_app.Settings(), ScreenResolution());
+}
+
+void CSidebarBridge::SidebarSettingsChanged(const SidebarSettings& settings)
+{
+    StoreSidebarSettings(settings, m_app.Settings());
+    DockAtStoredSide();
+}
+
+QDate CSidebarBridge::LogicalToday() const
+{
+    return m_app.GetLogicalToday();
+}
+
+DiaryDate CSidebarBridge::ActiveDate() const
+{
+    const CMarluneDoc* doc = m_diaries.Manager().Active();
+    return doc ? doc->Date() : DiaryDate{0, 0, 0};
+}
+
+bool CSidebarBridge::OpenDiary(const DiaryDate& date, bool keepOpen)
+{
+    return m_frame.OpenEntry(date, keepOpen);
+}
+
+void CSidebarBridge::DeleteEntry(const DiaryDate& date)
+{
+    m_diaries.Manager().DeleteDiary(date);
+    m_frame.EntriesOpenChanged();
+}
+
+void CSidebarBridge::RunFrameCommand(int command)
+{
+    m_frame.ExecuteCommand(command);
+}
+
+bool CSidebarBridge::HasStickyNote(const DiaryDate&)
+{
+    return false; // sticky notes: not built yet
+}
+
+void CSidebarBridge::CreateStickyNote(const DiaryDate&)
+{
+    // Sticky notes: the note window of the date is created here once they exist.
+}
+
+void CSidebarBridge::RemoveStickyNote(const DiaryDate&)
+{
+    // Sticky notes: the note window of the date is removed here once they exist.
+}
+
+bool CSidebarBridge::ChooseColours(const DiaryDate&, EntryColours* colours)
+{
+    IUserPrompts& prompts = m_app.Prompts();
+    CColorSettingDlg dialog(
+        *colours,
+        [&prompts, this](const QColor& initial) {
+            QColorDialog picker(initial, &m_frame);
+            return prompts.Run(picker) == QDialog::Accepted ? picker.selectedColor() : QColor();
+        },
+        &m_frame);
+    if (prompts.Run(dialog) != QDialog::Accepted)
+        return false;
+    const bool set = colours->coloursSet;
+    *colours = dialog.Colours();
+    colours->coloursSet = set;
+    return true;
+}
+
+void CSidebarBridge::EntryColoursChanged(const DiaryDate& date, const EntryColours& colours)
+{
+    // The open window of the date would otherwise write its old colours back at its next save.
+    if (CMarluneDoc* doc = m_diaries.Manager().Find(date))
+        doc->Head()->SetColours(colours);
+}
+
+void CSidebarBridge::AttachmentCommand(int, const DiaryDate&, int)
+{
+    // The picture viewer and the attachment commands are not built yet.
+}
+
+QString CSidebarBridge::TemporaryFolder()
+{
+    return CTempFiles::Folder();
+}
+
+void CSidebarBridge::ShowMessage(int stringId, MsgIcon icon)
+{
+    m_app.Prompts().Message(stringId, icon);
+}
