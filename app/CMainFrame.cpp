@@ -34,7 +34,7 @@ QString CommandName(int id)
 bool NeedsWritableFile(int id)
 {
     switch (id) {
-    case Cmd::SaveAsDate:
+    case Cmd::SaveUnderDate:
     case Cmd::DeleteEntry:
     case Cmd::Attach:
     case Cmd::Merge:

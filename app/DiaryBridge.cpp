@@ -8,7 +8,7 @@
 #include "CMainFrame.h"
 #include "CMarluneApp.h"
 #include "CMarluneDoc.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "SidebarBridge.h"
 
 #include <QStackedWidget>

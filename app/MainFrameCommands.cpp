@@ -67,10 +67,10 @@ void CMainFrame::ExecuteCommand(int id)
         return OpenToday(-1);
     case Cmd::OpenByDate:
         return OpenByDateDialog();
-    case Cmd::NextOrOldest:
-    case Cmd::PreviousOrNewest:
+    case Cmd::NextEntry:
+    case Cmd::PreviousEntry:
         if (m_diaries->OpenCount() == 0)
-            return OpenOldestOrNewest(id == Cmd::NextOrOldest);
+            return OpenOldestOrNewest(id == Cmd::NextEntry);
         m_diaries->HandleCommand(id);
         return;
     case Cmd::Timeline:

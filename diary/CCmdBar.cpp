@@ -1,7 +1,7 @@
 #include "CCmdBar.h"
 
 #include "CCmdBtn.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 
 #include <QLinearGradient>
 #include <QPainter>

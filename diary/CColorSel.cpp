@@ -1,6 +1,5 @@
 #include "CColorSel.h"
 
-#include "DiaryStrings.h"
 #include "MarluneStrings.h"
 
 #include <QMouseEvent>
@@ -71,7 +70,7 @@ void CColorSel::paintEvent(QPaintEvent*)
         if (c == 0 || c == 16) {
             p.setPen(Qt::black);
             p.drawText(r, Qt::AlignCenter,
-                       c == 0 ? MarluneString(DStr::Automatic) : QStringLiteral("その他の色..."));
+                       c == 0 ? MarluneString(Str::Automatic) : QStringLiteral("その他の色..."));
             continue;
         }
         const QRect swatch = r.adjusted(4, 4, -4, -4);

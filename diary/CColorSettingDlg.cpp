@@ -15,7 +15,7 @@ CColorSettingDlg::CColorSettingDlg(const EntryColours& colours,
 {
     setObjectName(QStringLiteral("colourDialog"));
     setWindowTitle(QStringLiteral("色の設定"));
-    m_sample = new QLabel(MarluneString(109), this);
+    m_sample = new QLabel(MarluneString(Str::ColourSample), this);
     m_sample->setObjectName(QStringLiteral("sample"));
     m_sample->setAlignment(Qt::AlignCenter);
     m_sample->setMinimumSize(120, 30);

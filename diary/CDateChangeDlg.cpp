@@ -1,7 +1,7 @@
 #include "CDateChangeDlg.h"
 
 #include "DiaryDates.h"
-#include "DiaryStrings.h"
+#include "MarluneStrings.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -53,25 +53,25 @@ int CDateChangeDlg::Validate(QLineEdit** faulty)
     DiaryDate d;
     *faulty = m_year;
     if (m_year->text().isEmpty())
-        return DStr::EnterYear;
+        return Str::EnterYear;
     d.year = m_year->text().toInt();
     if (d.year < 1900)
-        return DStr::YearFrom1900;
+        return Str::YearFrom1900;
     if (m_month->isEnabled()) {
         *faulty = m_month;
         if (m_month->text().isEmpty())
-            return DStr::EnterMonth;
+            return Str::EnterMonth;
         d.month = m_month->text().toInt();
         if (d.month < 1 || d.month > 12)
-            return DStr::WrongMonth;
+            return Str::WrongMonth;
     }
     if (m_day->isEnabled()) {
         *faulty = m_day;
         if (m_day->text().isEmpty())
-            return DStr::EnterDay;
+            return Str::EnterDay;
         d.day = m_day->text().toInt();
         if (d.day < 1 || d.day > DaysInMonth(d.year, d.month))
-            return DStr::WrongDay;
+            return Str::WrongDay;
     }
     m_date = d;
     return 0;

@@ -8,10 +8,10 @@
 #include "CMarluneDoc.h"
 #include "CMarluneView.h"
 #include "CTabBand.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "DiaryDates.h"
-#include "DiaryStrings.h"
 #include "IDiaryHost.h"
+#include "MarluneStrings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -157,9 +157,9 @@ bool CDiaryManager::DeleteDiary(const DiaryDate& date)
         int first, attachments, sticky;
     };
     const Questions q =
-        date.month == 0 ? Questions{DStr::DeleteYearNote, DStr::YearNoteAttachments, DStr::YearNoteSticky}
-        : date.day == 0 ? Questions{DStr::DeleteMonthNote, DStr::MonthNoteAttachments, DStr::MonthNoteSticky}
-                        : Questions{DStr::DeleteDay, DStr::DayAttachments, DStr::DaySticky};
+        date.month == 0 ? Questions{Str::DeleteYearNote, Str::YearNoteAttachments, Str::YearNoteSticky}
+        : date.day == 0 ? Questions{Str::DeleteMonthNote, Str::MonthNoteAttachments, Str::MonthNoteSticky}
+                        : Questions{Str::DeleteDay, Str::DayAttachments, Str::DaySticky};
     if (m_host.Ask(q.first, AskButtons::YesNo, MsgIcon::Warning, {MakeDiaryTitle(date)}) != AskAnswer::Yes)
         return false;
     CDiaryStore& store = m_host.Store();

@@ -4,7 +4,7 @@
 #include "CColorSel.h"
 #include "CFontBox.h"
 #include "CMarluneView.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "IDiaryHost.h"
 
 #include <QColorDialog>

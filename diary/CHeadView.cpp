@@ -7,7 +7,7 @@
 #include "CMarluneView.h"
 #include "CTabBand.h"
 #include "CTitleColorButton.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "IDiaryHost.h"
 
 #include <QApplication>

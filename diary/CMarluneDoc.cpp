@@ -6,9 +6,8 @@
 #include "CDiaryStore.h"
 #include "CHeadView.h"
 #include "CMarluneView.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "DiaryDates.h"
-#include "DiaryStrings.h"
 #include "IDiaryHost.h"
 #include "MarluneStrings.h"
 
@@ -220,7 +219,7 @@ bool CMarluneDoc::SaveEntry()
     if (entry.title.size() > 64) {
         entry.title.truncate(64);
         head->SetTitleText(entry.title);
-        m_host.ShowMessage(DStr::TitleTooLong, MsgIcon::Warning);
+        m_host.ShowMessage(Str::TitleTooLong, MsgIcon::Warning);
     }
     entry.weather = head->Weather().left(10);
     entry.colours = head->Colours();
@@ -266,11 +265,11 @@ void CMarluneDoc::SaveUnderDate()
     dialog.SetChecks([this](int id) { m_host.ShowMessage(id, MsgIcon::Warning); },
                      [this](const DiaryDate& target) {
                          if (m_manager.Find(target)) {
-                             m_host.ShowMessage(DStr::AlreadyOpen, MsgIcon::Warning);
+                             m_host.ShowMessage(Str::AlreadyOpen, MsgIcon::Warning);
                              return false;
                          }
                          if (m_host.Store().FindEntryHead(target) != 0 &&
-                             m_host.Ask(DStr::AlreadyExists, AskButtons::OkCancel, MsgIcon::Warning) !=
+                             m_host.Ask(Str::AlreadyExists, AskButtons::OkCancel, MsgIcon::Warning) !=
                                  AskAnswer::Ok)
                              return false;
                          return true;
@@ -316,7 +315,7 @@ bool CMarluneDoc::IsCommandEnabled(int id) const
     case Cmd::Save:
         return IsModified();
     case Cmd::SaveUnderDate:
-    case Cmd::DeleteDiary:
+    case Cmd::DeleteEntry:
     case Cmd::Attach:
         return !IsReadOnly();
     default:
@@ -329,7 +328,7 @@ bool CMarluneDoc::HandleCommand(int id)
     if (!IsCommandEnabled(id))
         return true;
     switch (id) {
-    case Cmd::Close:
+    case Cmd::CloseEntry:
         CloseDiary();
         return true;
     case Cmd::Save:
@@ -338,7 +337,7 @@ bool CMarluneDoc::HandleCommand(int id)
     case Cmd::SaveUnderDate:
         SaveUnderDate();
         return true;
-    case Cmd::DeleteDiary:
+    case Cmd::DeleteEntry:
         m_manager.DeleteDiary(m_date);
         return true;
     case Cmd::CloseOthers:

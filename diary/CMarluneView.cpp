@@ -5,7 +5,7 @@
 #include "CDiaryStore.h"
 #include "CHeadView.h"
 #include "CMarluneDoc.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "DiaryDates.h"
 #include "IDiaryHost.h"
 #include "RtfReader.h"
@@ -351,7 +351,7 @@ void CMarluneView::keyPressEvent(QKeyEvent* event)
     if (mods == Qt::NoModifier) {
         const int id = key == Qt::Key_F9    ? Cmd::LongSeparator
                        : key == Qt::Key_F8  ? Cmd::ShortSeparator
-                       : key == Qt::Key_F5  ? Cmd::DateTime
+                       : key == Qt::Key_F5  ? Cmd::InsertDateTime
                        : key == Qt::Key_F2  ? Cmd::SwitchTitleBody
                        : key == Qt::Key_F11 ? Cmd::Timeline
                        : key == Qt::Key_F12 ? Cmd::ContinueWriting
@@ -407,7 +407,7 @@ bool CMarluneView::IsCommandEnabled(int id) const
     case Cmd::ShortSeparator:
     case Cmd::Timeline:
     case Cmd::ContinueWriting:
-    case Cmd::DateTime:
+    case Cmd::InsertDateTime:
     case Cmd::LineBreak:
         return !readOnly;
     default:
@@ -424,7 +424,7 @@ bool CMarluneView::HandleCommand(int id)
     case Cmd::ShortSeparator:
         InsertSeparator(id == Cmd::LongSeparator);
         return true;
-    case Cmd::DateTime:
+    case Cmd::InsertDateTime:
         InsertDateTime();
         return true;
     case Cmd::LineBreak:

@@ -5,7 +5,7 @@
 #include "CMarluneDoc.h"
 #include "CMarluneView.h"
 #include "CTabBtn.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "IDiaryHost.h"
 
 #include <QMenu>
@@ -255,11 +255,11 @@ void CTabBand::ShowTabMenu(const QPoint& global)
     };
     add(Cmd::TogglePin, pinned ? QStringLiteral("ピンを外す(&S)") : QStringLiteral("ピン止めする(&S)"));
     menu.addSeparator();
-    add(Cmd::Close, QStringLiteral("閉じる(&C)\tCtrl+F4"));
+    add(Cmd::CloseEntry, QStringLiteral("閉じる(&C)\tCtrl+F4"));
     add(Cmd::CloseOthers, QStringLiteral("このタブ以外をすべて閉じる(&R)"));
     menu.addSeparator();
     add(Cmd::SaveUnderDate, QStringLiteral("日付を変えて保存(&A)"), !readOnly);
-    add(Cmd::DeleteDiary, QStringLiteral("日記を削除(&D)"), !readOnly);
+    add(Cmd::DeleteEntry, QStringLiteral("日記を削除(&D)"), !readOnly);
     menu.addSeparator();
     add(Cmd::StickyOn, QStringLiteral("付箋を貼る(&T)"), !readOnly && !note);
     add(Cmd::StickyOff, QStringLiteral("付箋を剥がす(&P)"), !readOnly && note);

@@ -6,6 +6,7 @@
 #include "CScrollBtn.h"
 #include "CSpecifyYearMonthDlg.h"
 #include "CalendarModel.h"
+#include "MarluneStrings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -450,11 +451,11 @@ bool CDayBar::HandleCommand(int id)
         m_host.OpenDiary({c.year, c.month, 0}, true);
         return true;
     case cmd::StickDay:
-        return StickyCommand(c, true, 199);
+        return StickyCommand(c, true, Str::DayHasStickyNote);
     case cmd::StickMonth:
-        return StickyCommand({c.year, c.month, 0}, true, 200);
+        return StickyCommand({c.year, c.month, 0}, true, Str::MonthHasStickyNote);
     case cmd::StickYear:
-        return StickyCommand({m_year, 0, 0}, true, 294);
+        return StickyCommand({m_year, 0, 0}, true, Str::YearHasStickyNote);
     case cmd::UnstickDay:
         return StickyCommand(c, false, 0);
     case cmd::UnstickMonth:

@@ -39,15 +39,15 @@ int CSpecifyYearMonthDlg::Check(const QString& yearText, const QString& monthTex
 {
     *wrong = Field::Year;
     if (yearText.trimmed().isEmpty())
-        return 58113;
+        return Str::EnterYear;
     if (yearText.toInt() < 1900)
-        return 58114;
+        return Str::YearFrom1900;
     *wrong = Field::Month;
     if (monthText.trimmed().isEmpty())
-        return 203;
+        return Str::EnterMonth;
     const int month = monthText.toInt();
     if (month < 1 || month > 12)
-        return 205;
+        return Str::WrongMonth;
     *wrong = Field::None;
     return 0;
 }

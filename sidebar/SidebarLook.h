@@ -1,6 +1,8 @@
 // Sizes, colours and command numbers shared by the sidebar, the day list and the calendar.
 #pragma once
 
+#include "CommandIds.h"
+
 #include <QColor>
 #include <array>
 #include <cstdint>
@@ -55,22 +57,23 @@ DateStyle StyleAt(int index); // 0 = none
 // "日".."土", Sunday first.
 QString WeekdayName(int sundayFirstIndex);
 
-// Command numbers of the sidebar's menus and buttons.
+// Command numbers of the sidebar's menus and buttons; those the frame and the entry windows send
+// too are the shared ones.
 namespace cmd
 {
 enum : int {
-    OpenToday = 32806,
-    OpenYesterday = 32881,
+    OpenToday = Cmd::OpenToday,
+    OpenYesterday = Cmd::OpenYesterday,
     NextYear = 59416,
     PreviousYear = 32776,
-    FrameNextYear = 32847,
-    FramePreviousYear = 32849,
+    FrameNextYear = Cmd::SidebarNextYear,
+    FramePreviousYear = Cmd::SidebarPreviousYear,
     MonthUp = 103,
     MonthDown = 104,
-    EntriesOnly = 32832,
-    PicturesOnly = 33050,
-    NarrowWide = 32777,
-    ToggleCalendar = 32961,
+    EntriesOnly = Cmd::EntriesOnly,
+    PicturesOnly = Cmd::PicturesOnly,
+    NarrowWide = Cmd::SidebarWidth,
+    ToggleCalendar = Cmd::ToggleCalendar,
     CalendarButton = 1071,
     CalPreviousMonth = 1081,
     CalNextMonth = 1082,
@@ -90,10 +93,10 @@ enum : int {
     YearMonthDialog = 32967,
     OpenDay = 32780,
     OpenDayEntry = 33100,
-    DeleteDay = 32778,
-    StickDay = 32828,
-    UnstickDay = 32861,
-    CopyDayLink = 32940,
+    DeleteDay = Cmd::DeleteEntry,
+    StickDay = Cmd::StickyOn,
+    UnstickDay = Cmd::StickyOff,
+    CopyDayLink = Cmd::CopyDiaryLink,
     MoveToToday = 33058,
     Colours = 33054,
     StyleNone = 33020, // .. 33030

@@ -5,7 +5,7 @@
 #include "CFontBox.h"
 #include "CMarluneDoc.h"
 #include "CMarluneView.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "DiaryTestHost.h"
 
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "CHeadView.h"
 #include "CMarluneDoc.h"
 #include "CMarluneView.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "DiaryTestHost.h"
 
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 #include "CHeadView.h"
 #include "CMarluneDoc.h"
 #include "CMarluneView.h"
-#include "DiaryCommands.h"
+#include "CommandIds.h"
 #include "DiaryDates.h"
-#include "DiaryStrings.h"
 #include "DiaryTestHost.h"
+#include "MarluneStrings.h"
 #include "TestEnvironment.h"
 
 #include <QCheckBox>
@@ -73,22 +73,22 @@ TEST_P(SaveTriggerTest, SavesTheEntry)
 }
 INSTANTIATE_TEST_SUITE_P(
     Triggers, SaveTriggerTest,
-    ::testing::Values(TriggerCase{"CloseCommand", [](DiaryFixture& f,
-                                                     CMarluneDoc*) { f.manager->HandleCommand(Cmd::Close); }},
-                      TriggerCase{"SaveCommand",
-                                  [](DiaryFixture& f, CMarluneDoc*) { f.manager->HandleCommand(Cmd::Save); }},
-                      TriggerCase{"BodyLosesFocus",
-                                  [](DiaryFixture&, CMarluneDoc* d) { d->Head()->TitleEdit()->setFocus(); }},
-                      TriggerCase{"TitleLosesFocus",
-                                  [](DiaryFixture&, CMarluneDoc* d) {
-                                      d->Head()->TitleEdit()->setFocus();
-                                      d->View()->setFocus();
-                                  }},
-                      TriggerCase{"ContextMenuOpens",
-                                  [](DiaryFixture& f, CMarluneDoc*) { f.manager->SaveAllModified(); }},
-                      TriggerCase{"OtherTabActivated",
-                                  [](DiaryFixture& f, CMarluneDoc*) { f.manager->OpenDiary(kOther, true); }},
-                      TriggerCase{"CloseAll", [](DiaryFixture& f, CMarluneDoc*) { f.manager->CloseAll(); }}),
+    ::testing::Values(
+        TriggerCase{"CloseCommand",
+                    [](DiaryFixture& f, CMarluneDoc*) { f.manager->HandleCommand(Cmd::CloseEntry); }},
+        TriggerCase{"SaveCommand",
+                    [](DiaryFixture& f, CMarluneDoc*) { f.manager->HandleCommand(Cmd::Save); }},
+        TriggerCase{"BodyLosesFocus",
+                    [](DiaryFixture&, CMarluneDoc* d) { d->Head()->TitleEdit()->setFocus(); }},
+        TriggerCase{"TitleLosesFocus",
+                    [](DiaryFixture&, CMarluneDoc* d) {
+                        d->Head()->TitleEdit()->setFocus();
+                        d->View()->setFocus();
+                    }},
+        TriggerCase{"ContextMenuOpens", [](DiaryFixture& f, CMarluneDoc*) { f.manager->SaveAllModified(); }},
+        TriggerCase{"OtherTabActivated",
+                    [](DiaryFixture& f, CMarluneDoc*) { f.manager->OpenDiary(kOther, true); }},
+        TriggerCase{"CloseAll", [](DiaryFixture& f, CMarluneDoc*) { f.manager->CloseAll(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, EmptiedEntryIsRemovedButColoursAloneKeepIt)
@@ -119,7 +119,7 @@ TEST_F(DocumentTest, LongTitleIsCutAt64WithMessage135)
     CMarluneDoc* doc = Open(kDay);
     doc->Head()->TitleEdit()->setText(QString(70, QChar(u'題')));
     doc->SaveIfModified();
-    EXPECT_EQ(host->messages, QList<int>{DStr::TitleTooLong});
+    EXPECT_EQ(host->messages, QList<int>{Str::TitleTooLong});
     EXPECT_EQ(doc->Head()->Title().size(), 64);
     QString title, weather;
     EntryColours colours;
@@ -186,7 +186,7 @@ TEST_P(SaveUnderDateTest, ChecksTheNewDate)
         return d.result();
     };
     doc->SaveUnderDate();
-    if (c.message != 0 && c.message != DStr::AlreadyExists) {
+    if (c.message != 0 && c.message != Str::AlreadyExists) {
         EXPECT_EQ(host->messages, QList<int>{c.message});
     }
     const bool moved = c.message == 0 || c.answers.value(0) == AskAnswer::Ok;
@@ -206,44 +206,44 @@ TEST_P(SaveUnderDateTest, ChecksTheNewDate)
 INSTANTIATE_TEST_SUITE_P(
     Inputs, SaveUnderDateTest,
     ::testing::Values(
-        MoveCase{"YearEmpty", {}, QStringLiteral("1"), QStringLiteral("1"), DStr::EnterYear, {}},
+        MoveCase{"YearEmpty", {}, QStringLiteral("1"), QStringLiteral("1"), Str::EnterYear, {}},
         MoveCase{"Year1899",
                  QStringLiteral("1899"),
                  QStringLiteral("1"),
                  QStringLiteral("1"),
-                 DStr::YearFrom1900,
+                 Str::YearFrom1900,
                  {}},
-        MoveCase{"MonthEmpty", QStringLiteral("2024"), {}, QStringLiteral("1"), DStr::EnterMonth, {}},
+        MoveCase{"MonthEmpty", QStringLiteral("2024"), {}, QStringLiteral("1"), Str::EnterMonth, {}},
         MoveCase{"Month13",
                  QStringLiteral("2024"),
                  QStringLiteral("13"),
                  QStringLiteral("1"),
-                 DStr::WrongMonth,
+                 Str::WrongMonth,
                  {}},
-        MoveCase{"DayEmpty", QStringLiteral("2024"), QStringLiteral("2"), {}, DStr::EnterDay, {}},
+        MoveCase{"DayEmpty", QStringLiteral("2024"), QStringLiteral("2"), {}, Str::EnterDay, {}},
         MoveCase{"NoLeapDay",
                  QStringLiteral("2023"),
                  QStringLiteral("2"),
                  QStringLiteral("29"),
-                 DStr::WrongDay,
+                 Str::WrongDay,
                  {}},
         MoveCase{"WindowOpen",
                  QStringLiteral("2024"),
                  QStringLiteral("1"),
                  QStringLiteral("6"),
-                 DStr::AlreadyOpen,
+                 Str::AlreadyOpen,
                  {}},
         MoveCase{"StoredCancel",
                  QStringLiteral("2024"),
                  QStringLiteral("3"),
                  QStringLiteral("1"),
-                 DStr::AlreadyExists,
+                 Str::AlreadyExists,
                  {AskAnswer::Cancel}},
         MoveCase{"StoredReplace",
                  QStringLiteral("2024"),
                  QStringLiteral("3"),
                  QStringLiteral("1"),
-                 DStr::AlreadyExists,
+                 Str::AlreadyExists,
                  {AskAnswer::Ok}},
         MoveCase{"FreeDay", QStringLiteral("2024"), QStringLiteral("2"), QStringLiteral("29"), 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -288,22 +288,22 @@ TEST_P(DeleteDiaryTest, AsksAndDeletes)
 }
 INSTANTIATE_TEST_SUITE_P(
     Answers, DeleteDiaryTest,
-    ::testing::Values(DeleteCase{"FirstNo", {AskAnswer::No}, {DStr::DeleteDay}, false, 1, true},
+    ::testing::Values(DeleteCase{"FirstNo", {AskAnswer::No}, {Str::DeleteDay}, false, 1, true},
                       DeleteCase{"AttachmentsCancel",
                                  {AskAnswer::Yes, AskAnswer::Cancel},
-                                 {DStr::DeleteDay, DStr::DayAttachments},
+                                 {Str::DeleteDay, Str::DayAttachments},
                                  false,
                                  1,
                                  true},
                       DeleteCase{"KeepAttachmentsAndNote",
                                  {AskAnswer::Yes, AskAnswer::No, AskAnswer::No},
-                                 {DStr::DeleteDay, DStr::DayAttachments, DStr::DaySticky},
+                                 {Str::DeleteDay, Str::DayAttachments, Str::DaySticky},
                                  true,
                                  1,
                                  true},
                       DeleteCase{"Everything",
                                  {AskAnswer::Yes, AskAnswer::Yes, AskAnswer::Yes},
-                                 {DStr::DeleteDay, DStr::DayAttachments, DStr::DaySticky},
+                                 {Str::DeleteDay, Str::DayAttachments, Str::DaySticky},
                                  true,
                                  0,
                                  false}),
@@ -316,7 +316,7 @@ TEST_F(DocumentTest, NoteQuestionsNameTheNote)
     host->answers = {AskAnswer::Yes, AskAnswer::Yes};
     EXPECT_TRUE(manager->DeleteDiary({2024, 2, 0}));
     EXPECT_TRUE(manager->DeleteDiary({2024, 0, 0}));
-    EXPECT_EQ(host->questions, (QList<int>{DStr::DeleteMonthNote, DStr::DeleteYearNote}));
+    EXPECT_EQ(host->questions, (QList<int>{Str::DeleteMonthNote, Str::DeleteYearNote}));
 }
 
 TEST_F(DocumentTest, AdjacentEntriesFollowTheDateOrder)
