@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CMarluneApp.h"
+#include "CTabBand.h"
 #include "Commands.h"
 #include "Dpi.h"
 #include "FrameStandIns.h"
@@ -242,9 +243,7 @@ void CMainFrame::SetCommandHook(int id, std::function<void()> handler)
 
 void CMainFrame::RecomputeTabs()
 {
-    QFont font(QStringLiteral("Meiryo"));
-    font.setPointSizeF(8.5);
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(CTabBand::CaptionFont());
     m_tabs.Recompute(m_app.Settings().tabWeekday != 0,
                      [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
     update();

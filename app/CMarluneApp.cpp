@@ -13,6 +13,7 @@
 #include "PasswordCheck.h"
 #include "SidebarBridge.h"
 #include "WholeFileCommands.h"
+#include "WholeFileOps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,6 +152,9 @@ bool CMarluneApp::InitInstance()
     m_frame = std::make_unique<CMainFrame>(*this);
     m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
     m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame, *m_diaryBridge);
+    // The file is found in the data folder by its version's name; the path is for the database
+    // versions, which go through the converter.
+    SetOlderDataMigrator([this](int index, const QString&) { return MigrateOlderData(*this, index); });
     m_frame->setGeometry(
         RectOf({m_settings.posLeft, m_settings.posTop, m_settings.posRight, m_settings.posBottom}));
     m_frame->show();
@@ -314,6 +318,8 @@ void CMarluneApp::OfferOlderData()
     for (int index = 0; index < names.size(); ++index) {
         if (!folder.exists(names[index]))
             continue;
+        if (OlderDataFileName(index).isEmpty())
+            continue; // the database versions go through the converter, which is not built in yet
         if (m_prompts->Ask(Str::OlderDataFound, MsgIcon::Warning, false, false, {names[index]}) !=
             Answer::Yes)
             continue;

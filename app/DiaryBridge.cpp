@@ -237,12 +237,12 @@ void CDiaryBridge::RemoveStickyNote(const DiaryDate&)
     // Sticky notes: the note window of the date is removed here once they exist.
 }
 
-void CDiaryBridge::EntryCommand(int id, const DiaryDate&)
+void CDiaryBridge::EntryCommand(int id, const DiaryDate& date)
 {
     switch (id) {
-    case Cmd::MoveSidebar:
-        if (m_sidebar)
-            m_sidebar->MoveToOtherSide();
+    case Cmd::MoveSidebar: // "サイドバーをこの日に移動"
+        if (m_sidebar && m_sidebar->Bar())
+            m_sidebar->Bar()->MoveToDate(date.year, std::max(date.month, 1), std::max(date.day, 1));
         break;
     default:
         // Sticky notes, printing and attaching by dialog are not built yet; their commands end here.

@@ -69,13 +69,6 @@ void CSidebarBridge::DockAtStoredSide()
     dock->setVisible(visible);
 }
 
-void CSidebarBridge::MoveToOtherSide()
-{
-    m_app.Settings().daybarLeft = !m_app.Settings().daybarLeft;
-    DockAtStoredSide();
-    m_bar->ReloadSettings();
-}
-
 // ---- ISidebar ----
 
 QWidget* CSidebarBridge::Widget()

@@ -27,8 +27,6 @@ public:
     CDayBar* Bar() const { return m_bar.get(); }
     // Puts the dock at the edge DAYBAR/LEFT names.
     void DockAtStoredSide();
-    // Command 33057 of an entry window: the sidebar goes to the other edge.
-    void MoveToOtherSide();
 
     // ---- ISidebar ----
     QWidget* Widget() override;

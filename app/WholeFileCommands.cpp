@@ -1,6 +1,8 @@
 #include "WholeFileCommands.h"
 
+#include "CMainFrame.h"
 #include "CMarluneApp.h"
+#include "CPasswordDlg.h"
 #include "CProgressWnd.h"
 #include "MarluneStrings.h"
 #include "WholeFileOps.h"
@@ -20,6 +22,23 @@ public:
 
 private:
     CProgressWnd& m_window;
+};
+
+// The password of a protected older file, asked with the program's password dialog.
+class CDialogPassword : public IPasswordPrompt
+{
+public:
+    explicit CDialogPassword(CMarluneApp& app) : m_app(app) {}
+    std::optional<QString> AskPassword() override
+    {
+        CPasswordDlg dialog(m_app.Frame());
+        if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Result();
+    }
+
+private:
+    CMarluneApp& m_app;
 };
 
 BackupSettings BackupSettingsOf(const CAppSettings& s)
@@ -102,4 +121,13 @@ void CompactCommand(CMarluneApp& app)
         app.Prompts().Message(Str::CompactDone, MsgIcon::Information);
     else if (result == BulkFailed)
         app.Prompts().Message(Str::CompactFailed, MsgIcon::Warning);
+}
+
+bool MigrateOlderData(CMarluneApp& app, int versionIndex)
+{
+    CDialogPassword password(app);
+    OlderFileOptions options;
+    options.password = &password;
+    CWindowProgress progress(app.Progress());
+    return MigrateOlderDataFile(app.Store(), versionIndex, options, progress);
 }

@@ -1,4 +1,5 @@
-// The commands that work on the data file as a whole: backup, copy and compaction. Each closes the
+// The commands that work on the data file as a whole: backup, copy, compaction and the intake of
+// older data files. Each closes the
 // store around the operation and opens it again; the entries are closed by the caller first.
 #pragma once
 
@@ -13,3 +14,7 @@ QString NewestBackupPath(CMarluneApp& app);
 void BackupCommand(CMarluneApp& app);
 void CopyDataCommand(CMarluneApp& app);
 void CompactCommand(CMarluneApp& app);
+// Takes the older data file of `versionIndex` (4-10, "Marlune20.dat" ... "Marlune40.dat") in the
+// data folder into the data file, with the progress window and a password dialog for a protected
+// file; false when it was not taken in.
+bool MigrateOlderData(CMarluneApp& app, int versionIndex);

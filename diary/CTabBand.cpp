@@ -13,10 +13,18 @@
 #include <QPainter>
 #include <QStyleOptionTab>
 
+QFont CTabBand::CaptionFont()
+{
+    QFont font(QStringLiteral("Meiryo"));
+    font.setPointSizeF(8.5);
+    return font;
+}
+
 CTabBand::CTabBand(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_host(host)
 {
     setObjectName(QStringLiteral("tabBand"));
+    setFont(CaptionFont());
     setFixedHeight(kHeight);
     setMouseTracking(true);
     m_left = new CTabBtn(CTabBtn::ScrollLeft, this);

@@ -2,6 +2,7 @@
 // window's), pin and close marks, reordering by drag, the tab menu and three buttons.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 class CMarluneDoc;
@@ -15,6 +16,8 @@ public:
     static constexpr int kHeight = 23;
     static constexpr int kButtonsWidth = 50; // the three buttons at the right end
     static constexpr int kCloseMark = 14;    // the last pixels of a tab under the pointer
+    // The captions' font; the host measures the tab widths with it.
+    static QFont CaptionFont();
 
     CTabBand(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent);
 

@@ -1,0 +1,181 @@
+// The whole program on real widgets: an entry written with decorated Japanese text survives a
+// restart, and the sidebar shows its title.
+#include "AppTestSupport.h"
+#include "CCmdBtn.h"
+#include "CDayBar.h"
+#include "CDayWnd.h"
+#include "CDiaryManager.h"
+#include "CMainFrame.h"
+#include "CMarluneDoc.h"
+#include "CMarluneView.h"
+#include "CommandIds.h"
+#include "DataFolder.h"
+#include "DiaryBridge.h"
+#include "SidebarBridge.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+namespace
+{
+const DiaryDate kToday{2024, 5, 10}; // the fixed clock's day
+const QString kTitle = QStringLiteral("春の散歩");
+const QString kBody = QStringLiteral("今日は公園で桜を見た。とても綺麗だった。");
+
+// What an input method hands over when the user confirms a conversion.
+void Commit(QWidget* target, const QString& text)
+{
+    target->setFocus();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(target, &event);
+}
+
+void Select(CMarluneView* view, int from, int to)
+{
+    QTextCursor cursor(view->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+}
+
+// The character format of the character at `position`.
+QTextCharFormat FormatAt(CMarluneView* view, int position)
+{
+    QTextCursor cursor(view->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+class EndToEndTest : public ::testing::Test
+{
+protected:
+    // A data file in decorated mode (a new one starts in plain-text mode).
+    void SetUp() override
+    {
+        folder = testenv::NewDir(QStringLiteral("e2e"));
+        CDiaryStore store;
+        store.SetPath(DataFilePath(folder));
+        ASSERT_TRUE(store.Create(DataFilePath(folder)));
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+        store.SetPlainTextMode(false);
+        store.Close();
+    }
+
+    void Start(AppRun& run, bool first)
+    {
+        run.UseFolder(folder);
+        if (!first)
+            run.profile.values = profile;
+        ASSERT_TRUE(run.Start());
+        EXPECT_TRUE(run.prompts.questions.isEmpty());
+        EXPECT_FALSE(run.app->PlainTextMode());
+        frame = run.app->Frame();
+        frame->resize(1100, 720);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    void Stop(AppRun& run)
+    {
+        run.Stop();
+        profile = run.profile.values;
+    }
+    CMarluneDoc* OpenToday(AppRun& run)
+    {
+        frame->ExecuteCommand(Cmd::OpenToday);
+        CMarluneDoc* doc = run.app->DiaryWindows()->Manager().Active();
+        EXPECT_TRUE(doc && doc->Date() == kToday);
+        return doc;
+    }
+    // Clicks a format-bar button on a selection, once the bar has followed the active entry.
+    void Click(int id, CMarluneView* view, int from, int to)
+    {
+        Select(view, from, to);
+        auto* button = frame->findChild<CCmdBtn*>(QStringLiteral("fmt%1").arg(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTRY_VERIFY_WITH_TIMEOUT(!button->IsDisabled(), 2000);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+    QString folder;
+    QMap<QString, QVariant> profile;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(EndToEndTest, DecoratedJapaneseEntrySurvivesARestartAndShowsInTheSidebar)
+{
+    const int boldFrom = 3, boldTo = 5;     // 公園
+    const int strikeFrom = 6, strikeTo = 8; // 桜を
+    {
+        AppRun run;
+        Start(run, true);
+        CMarluneDoc* doc = OpenToday(run);
+        ASSERT_NE(doc, nullptr);
+        Commit(frame->findChild<QLineEdit*>(QStringLiteral("titleEdit")), kTitle);
+        auto* view = frame->findChild<CMarluneView*>(QStringLiteral("bodyEdit"));
+        ASSERT_EQ(view, doc->View());
+        Commit(view, kBody);
+        Click(Cmd::Bold, view, boldFrom, boldTo);
+        Click(Cmd::TextColour, view, boldFrom, boldTo); // the button's colour: red at first
+        Click(Cmd::Strike, view, strikeFrom, strikeTo);
+        ASSERT_TRUE(FormatAt(view, boldFrom).font().bold());
+
+        // Another date's tab: the entry left behind is saved and its row follows.
+        frame->ExecuteCommand(Cmd::OpenYesterday);
+        ASSERT_EQ(run.app->DiaryWindows()->Manager().Active()->Date(), (DiaryDate{2024, 5, 9}));
+        EXPECT_EQ(frame->Tabs().Count(), 2);
+        const CDayRows& rows = run.app->SidebarWindow()->Bar()->Rows();
+        EXPECT_EQ(rows.Row(rows.RowOf(5, 10)).title, kTitle);
+        Stop(run);
+    }
+
+    AppRun run;
+    Start(run, false);
+    const CDayRows& rows = run.app->SidebarWindow()->Bar()->Rows();
+    ASSERT_GE(rows.RowOf(5, 10), 0);
+    EXPECT_EQ(rows.Row(rows.RowOf(5, 10)).title, kTitle);
+    EXPECT_TRUE(rows.Row(rows.RowOf(5, 10)).excerpt.startsWith(QStringLiteral("今日は公園")));
+
+    CMarluneDoc* doc = OpenToday(run);
+    ASSERT_NE(doc, nullptr);
+    CMarluneView* view = doc->View();
+    EXPECT_EQ(frame->findChild<QLineEdit*>(QStringLiteral("titleEdit"))->text(), kTitle);
+    EXPECT_EQ(view->BodyText(), kBody);
+    struct Expected {
+        int position;
+        bool bold, strike, red;
+    };
+    const Expected cases[] = {
+        {0, false, false, false},        {boldFrom, true, false, true},    {boldTo - 1, true, false, true},
+        {boldTo, false, false, false},   {strikeFrom, false, true, false}, {strikeTo - 1, false, true, false},
+        {strikeTo, false, false, false},
+    };
+    for (const Expected& e : cases) {
+        const QTextCharFormat f = FormatAt(view, e.position);
+        EXPECT_EQ(f.font().bold(), e.bold) << e.position;
+        EXPECT_EQ(f.fontStrikeOut(), e.strike) << e.position;
+        EXPECT_EQ(f.foreground().color() == QColor(255, 0, 0), e.red) << e.position;
+    }
+
+    // "サイドバーをこの日に移動" from the entry brings its row into the day list's view.
+    frame->ExecuteCommand(Cmd::MoveSidebar);
+    const CDayWnd* list = run.app->SidebarWindow()->Bar()->DayList();
+    const int row = rows.RowOf(5, 10);
+    EXPECT_LE(list->TopRow(), row);
+    EXPECT_LT(row, list->TopRow() + list->VisibleRows());
+
+    // A picture of the window for a person to look at, when asked for.
+    const QString shot = qEnvironmentVariable("MARLUNE_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        Select(view, 0, 0);
+        QTest::qWait(300); // the bars follow the entry on their timer
+        EXPECT_TRUE(frame->grab().save(shot));
+    }
+    Stop(run);
+}
+} // namespace
