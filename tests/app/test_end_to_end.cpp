@@ -11,10 +11,13 @@
 #include "CommandIds.h"
 #include "DataFolder.h"
 #include "DiaryBridge.h"
+#include "MarluneStrings.h"
 #include "SidebarBridge.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -177,5 +180,34 @@ TEST_F(EndToEndTest, DecoratedJapaneseEntrySurvivesARestartAndShowsInTheSidebar)
         EXPECT_TRUE(frame->grab().save(shot));
     }
     Stop(run);
+}
+// Version 4.0 kept its data in "Marlune40.dat" beside the data file; the start-up offers it and
+// takes its entries in with the progress window, keeping the older file as a backup.
+TEST_F(EndToEndTest, OlderDataFileIsTakenInAtStartUp)
+{
+    const QString olderPath = QDir(folder).filePath(QStringLiteral("Marlune40.dat"));
+    {
+        CDiaryStore older;
+        ASSERT_TRUE(older.Create(olderPath));
+        older.SetPath(olderPath);
+        ASSERT_EQ(older.Open(), CDiaryStore::Opened);
+        EntryData e;
+        e.date = {2024, 5, 3};
+        e.title = QStringLiteral("古い日記");
+        e.body = QStringLiteral("旧バージョンで書いた");
+        ASSERT_TRUE(older.SaveEntry(e));
+    }
+    AppRun run;
+    run.UseFolder(folder);
+    run.prompts.answers = {Answer::Yes}; // take the older data in
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.prompts.questions, QList<int>({Str::OlderDataFound}));
+    EXPECT_EQ(run.prompts.messages, QList<int>({Str::OlderMigrated}));
+    EXPECT_FALSE(QFileInfo::exists(olderPath));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Marlune40.backup"))));
+    const CDayRows& rows = run.app->SidebarWindow()->Bar()->Rows();
+    ASSERT_GE(rows.RowOf(5, 3), 0);
+    EXPECT_EQ(rows.Row(rows.RowOf(5, 3)).title, QStringLiteral("古い日記"));
+    run.Stop();
 }
 } // namespace
