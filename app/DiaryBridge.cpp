@@ -4,7 +4,6 @@
 #include "CDayBar.h"
 #include "CDiaryManager.h"
 #include "CEditBar.h"
-#include "CHeadView.h"
 #include "CMainFrame.h"
 #include "CMarluneApp.h"
 #include "CMarluneDoc.h"

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "DataFolder.h"
 #include "MarluneStrings.h"
+#include "TabList.h"
 #include "TestEnvironment.h"
 
 #include <QAction>
@@ -255,3 +256,33 @@ TEST_F(FrameTest, TimelineOpensTodayThenForwards)
     EXPECT_EQ(diaries.commands, std::vector<int>{Cmd::Timeline});
 }
 } // namespace
+
+// Dragging a tab moves it among the others; the current tab stays the same entry.
+TEST(TabList, MoveKeepsTheCurrentEntryCurrent)
+{
+    struct Case {
+        int current, from, to;
+        std::vector<int> days; // the tabs' days afterwards
+        int currentAfter;
+    };
+    const Case cases[] = {
+        {0, 0, 2, {2, 3, 1, 4}, 2}, // the current tab itself moves right
+        {3, 3, 0, {4, 1, 2, 3}, 0}, // ... and left
+        {2, 0, 3, {2, 3, 4, 1}, 1}, // a tab from before the current one moves past it
+        {1, 3, 0, {4, 1, 2, 3}, 2}, // a tab from after the current one moves before it
+        {3, 0, 1, {2, 1, 3, 4}, 3}, // a move beside the current tab leaves it alone
+        {1, 1, 7, {1, 2, 3, 4}, 1}, // out of range: nothing
+    };
+    for (const Case& c : cases) {
+        CTabList tabs;
+        for (int day = 1; day <= 4; ++day)
+            ASSERT_TRUE(tabs.Add({2024, 5, day}, false));
+        tabs.SetCurrent(c.current);
+        tabs.Move(c.from, c.to);
+        std::vector<int> days;
+        for (int i = 0; i < tabs.Count(); ++i)
+            days.push_back(tabs.At(i).date.day);
+        EXPECT_EQ(days, c.days) << c.from << "->" << c.to;
+        EXPECT_EQ(tabs.Current(), c.currentAfter) << c.from << "->" << c.to;
+    }
+}
