@@ -96,6 +96,17 @@ void CSidebarBridge::TodayChanged()
     m_bar->TodayChanged();
 }
 
+// After start-up the day list shows the entry that was opened (today's, normally), not January.
+void CSidebarBridge::FinishFirstDisplay()
+{
+    DiaryDate date = ActiveDate();
+    if (date.year == 0) {
+        const QDate today = LogicalToday();
+        date = {today.year(), today.month(), today.day()};
+    }
+    m_bar->MoveToDate(date.year, date.month == 0 ? 1 : date.month, date.day);
+}
+
 bool CSidebarBridge::ExistOnly() const
 {
     return m_bar->EntriesOnly();

@@ -34,6 +34,7 @@ public:
     bool HandleCommand(int id) override;
     void SetBlinkPhase(bool phase) override;
     void TodayChanged() override;
+    void FinishFirstDisplay() override;
     bool ExistOnly() const override;
 
     // ---- ISidebarHost ----

@@ -141,6 +141,11 @@ TEST_F(EndToEndTest, DecoratedJapaneseEntrySurvivesARestartAndShowsInTheSidebar)
     Start(run, false);
     const CDayRows& rows = run.app->SidebarWindow()->Bar()->Rows();
     ASSERT_GE(rows.RowOf(5, 10), 0);
+    // Right after start-up the day list shows today's row, not January.
+    const CDayWnd* startList = run.app->SidebarWindow()->Bar()->DayList();
+    const int todayRow = rows.RowOf(kToday.month, kToday.day);
+    EXPECT_LE(startList->TopRow(), todayRow);
+    EXPECT_LT(todayRow, startList->TopRow() + startList->VisibleRows());
     EXPECT_EQ(rows.Row(rows.RowOf(5, 10)).title, kTitle);
     EXPECT_TRUE(rows.Row(rows.RowOf(5, 10)).excerpt.startsWith(QStringLiteral("今日は公園")));
 
