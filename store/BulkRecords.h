@@ -33,10 +33,10 @@ bool FreeAttachment(CDiaryStore& store, const DiaryDate& date, uint32_t number);
 // or year note.
 bool IsValidDate(const DiaryDate& date);
 
-// UTF-16LE field helpers.
-QString Utf16Field(const uint8_t* p, int maxUnits);
-void PutUtf16Field(uint8_t* p, const QString& text, int maxUnits);
-QByteArray Utf16WithNul(const QString& text);
+// UTF-16LE field helpers (the record layer's).
+using rec::PutUtf16Field;
+using rec::Utf16Field;
+using rec::Utf16WithNul;
 
 // Builds a compressed PlainBody record for the UTF-16 bytes `raw` (with their NUL). false on a
 // compression failure (`noMemory` tells whether memory ran out).

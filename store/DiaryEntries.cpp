@@ -17,34 +17,9 @@ bool IsEntryType(uint8_t t)
     return t == rec::EntryHead || t == rec::PlainBody || t == rec::RichBody;
 }
 
-// UTF-16LE bytes of `text` with its terminating NUL: (code units + 1) * 2 bytes.
-QByteArray Utf16WithNul(const QString& text)
-{
-    QByteArray raw(qsizetype(text.size() + 1) * 2, '\0');
-    for (qsizetype i = 0; i < text.size(); ++i)
-        rec::Put16(reinterpret_cast<uint8_t*>(raw.data()), int(i * 2), text.at(i).unicode());
-    return raw;
-}
-
-// Reads up to `maxUnits` UTF-16LE code units, stopping at the first NUL.
-QString Utf16Field(const uint8_t* p, int maxUnits)
-{
-    QString s;
-    for (int i = 0; i < maxUnits; ++i) {
-        const char16_t c = rec::Get16(p, i * 2);
-        if (c == 0)
-            break;
-        s.append(QChar(c));
-    }
-    return s;
-}
-
-void PutUtf16Field(uint8_t* p, const QString& text, int maxUnits)
-{
-    std::memset(p, 0, size_t(maxUnits) * 2);
-    for (qsizetype i = 0; i < text.size() && i < maxUnits; ++i)
-        rec::Put16(p, int(i * 2), text.at(i).unicode());
-}
+using rec::PutUtf16Field;
+using rec::Utf16Field;
+using rec::Utf16WithNul;
 
 void PutDate(uint8_t* h, uint8_t type, const DiaryDate& d, uint32_t length)
 {

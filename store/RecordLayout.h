@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <cstring>
 
@@ -214,5 +215,11 @@ inline void Put64(uint8_t* p, int off, uint64_t v)
     Put32(p, off, uint32_t(v));
     Put32(p, off + 4, uint32_t(v >> 32));
 }
+
+// UTF-16LE text fields: up to `maxUnits` code units, NUL-padded, not terminated when full.
+QString Utf16Field(const uint8_t* p, int maxUnits);
+void PutUtf16Field(uint8_t* p, const QString& text, int maxUnits);
+// The text's UTF-16LE bytes with the terminating NUL: (code units + 1) * 2 bytes.
+QByteArray Utf16WithNul(const QString& text);
 
 } // namespace rec

@@ -92,3 +92,33 @@ void RecordHead::EncodeInto(uint8_t* h) const
     h[6] = h[7] = 0;
     rec::Put32(h, 8, length);
 }
+
+namespace rec
+{
+QString Utf16Field(const uint8_t* p, int maxUnits)
+{
+    QString s;
+    for (int i = 0; i < maxUnits; ++i) {
+        const char16_t c = Get16(p, i * 2);
+        if (c == 0)
+            break;
+        s.append(QChar(c));
+    }
+    return s;
+}
+
+void PutUtf16Field(uint8_t* p, const QString& text, int maxUnits)
+{
+    std::memset(p, 0, size_t(maxUnits) * 2);
+    for (qsizetype i = 0; i < text.size() && i < maxUnits; ++i)
+        Put16(p, int(i * 2), text.at(i).unicode());
+}
+
+QByteArray Utf16WithNul(const QString& text)
+{
+    QByteArray raw(qsizetype(text.size() + 1) * 2, '\0');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        Put16(reinterpret_cast<uint8_t*>(raw.data()), int(i * 2), text.at(i).unicode());
+    return raw;
+}
+} // namespace rec
