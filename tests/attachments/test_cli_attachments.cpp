@@ -1,29 +1,18 @@
 // marlune-cli's attachment commands end to end, on one data folder, step by step.
 #include "AttachmentTestUtil.h"
 
+#include "CliRunner.h"
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 namespace
 {
-struct CliRun {
-    int exitCode;
-    QString out, err;
-};
+using testenv::Args;
+using testenv::CliRun;
 
 CliRun Cli(const QString& dataDir, QStringList args)
 {
-    QProcess p;
-    p.setProgram(QStringLiteral(MARLUNE_CLI));
-    args.prepend(dataDir);
-    args.prepend(QStringLiteral("--data-dir"));
-    p.setArguments(args);
-    p.start();
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testenv::RunCli(dataDir, std::move(args));
 }
 
 struct Step {
@@ -32,11 +21,6 @@ struct Step {
     QString outContains;
     QString errContains;
 };
-
-QStringList Args(const char* text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '));
-}
 
 TEST(CliAttachments, ScriptedSession)
 {

@@ -3,32 +3,19 @@
 #include "DataFolder.h"
 #include "TestEnvironment.h"
 
+#include "CliRunner.h"
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace
 {
-struct CliRun {
-    int exitCode;
-    QString out, err;
-};
+using testenv::CliRun;
 
 CliRun Cli(const QString& dataDir, QStringList args, const QByteArray& input = {})
 {
-    QProcess p;
-    p.setProgram(QStringLiteral(MARLUNE_CLI));
-    args.prepend(dataDir);
-    args.prepend(QStringLiteral("--data-dir"));
-    p.setArguments(args);
-    p.start();
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testenv::RunCli(dataDir, std::move(args), input);
 }
 
 struct Step {

@@ -3,32 +3,16 @@
 #include "FileOpsTestUtil.h"
 #include "MarluneStrings.h"
 
-#include <QProcess>
+#include "CliRunner.h"
 
 namespace
 {
-struct CliRun {
-    int exitCode;
-    QString out, err;
-};
+using testenv::Args;
+using testenv::CliRun;
 
 CliRun Cli(const QString& dataDir, QStringList args)
 {
-    QProcess p;
-    p.setProgram(QStringLiteral(MARLUNE_CLI));
-    args.prepend(dataDir);
-    args.prepend(QStringLiteral("--data-dir"));
-    p.setArguments(args);
-    p.start();
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QStringList Args(const char* text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char(' '));
+    return testenv::RunCli(dataDir, std::move(args));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
