@@ -2,7 +2,7 @@
 // back, all of it, at a normal exit. Sections and keys keep the names the profile has always had.
 #pragma once
 
-#include "Dpi.h"
+#include "app/Dpi.h"
 
 #include <QString>
 #include <array>

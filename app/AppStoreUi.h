@@ -1,8 +1,8 @@
 // The store's messages and questions, shown through the program's prompts.
 #pragma once
 
-#include "StoreUi.h"
-#include "UserPrompts.h"
+#include "app/UserPrompts.h"
+#include "store/StoreUi.h"
 
 #include <functional>
 

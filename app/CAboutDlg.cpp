@@ -1,7 +1,7 @@
-#include "CAboutDlg.h"
+#include "app/CAboutDlg.h"
 
-#include "DialogHelpers.h"
-#include "Dpi.h"
+#include "app/DialogHelpers.h"
+#include "app/Dpi.h"
 
 #include <QBoxLayout>
 #include <QIcon>

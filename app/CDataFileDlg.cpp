@@ -1,10 +1,10 @@
-#include "CDataFileDlg.h"
+#include "app/CDataFileDlg.h"
 
-#include "DataFolder.h"
-#include "DialogHelpers.h"
-#include "FolderHistory.h"
-#include "MarluneStrings.h"
-#include "UserPrompts.h"
+#include "app/DialogHelpers.h"
+#include "app/FolderHistory.h"
+#include "app/UserPrompts.h"
+#include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 // Works on a copy of the settings; the caller takes the copy back on OK.
 #pragma once
 
-#include "AppSettings.h"
+#include "app/AppSettings.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "CDonationMsgDlg.h"
+#include "app/CDonationMsgDlg.h"
 
-#include "DialogHelpers.h"
-#include "UserPrompts.h"
-#include "WebSearch.h"
+#include "app/DialogHelpers.h"
+#include "app/UserPrompts.h"
+#include "app/WebSearch.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "CFailTempDeleteDlg.h"
+#include "app/CFailTempDeleteDlg.h"
 
-#include "DialogHelpers.h"
-#include "Dpi.h"
+#include "app/DialogHelpers.h"
+#include "app/Dpi.h"
 
 #include <QBoxLayout>
 #include <QFileIconProvider>

@@ -1,12 +1,12 @@
-#include "CMainFrame.h"
+#include "app/CMainFrame.h"
 
-#include "CMarluneApp.h"
-#include "CTabBand.h"
-#include "Commands.h"
-#include "Dpi.h"
-#include "FrameStandIns.h"
-#include "MainMenus.h"
-#include "MarluneStrings.h"
+#include "app/CMarluneApp.h"
+#include "app/Commands.h"
+#include "app/Dpi.h"
+#include "app/FrameStandIns.h"
+#include "app/MainMenus.h"
+#include "diary/CTabBand.h"
+#include "res/MarluneStrings.h"
 
 #include <QAction>
 #include <QApplication>

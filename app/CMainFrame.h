@@ -3,10 +3,10 @@
 // work lives with the classes that own it.
 #pragma once
 
-#include "FrameHooks.h"
-#include "RecentEntries.h"
-#include "TabList.h"
-#include "WebSearch.h"
+#include "app/FrameHooks.h"
+#include "app/RecentEntries.h"
+#include "app/TabList.h"
+#include "app/WebSearch.h"
 
 #include <QDate>
 #include <QMainWindow>

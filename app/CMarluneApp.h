@@ -3,13 +3,13 @@
 // and offers older data; shut-down stores the window and writes the settings.
 #pragma once
 
-#include "AppSettings.h"
-#include "AppStoreUi.h"
-#include "CDiaryStore.h"
-#include "Clock.h"
-#include "FrameHooks.h"
-#include "TempFiles.h"
-#include "UserPrompts.h"
+#include "app/AppSettings.h"
+#include "app/AppStoreUi.h"
+#include "app/Clock.h"
+#include "app/FrameHooks.h"
+#include "app/TempFiles.h"
+#include "app/UserPrompts.h"
+#include "store/CDiaryStore.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "CPasswordDlg.h"
+#include "app/CPasswordDlg.h"
 
-#include "CPasswordTextBox.h"
-#include "DialogHelpers.h"
-#include "PasswordCheck.h"
+#include "app/CPasswordTextBox.h"
+#include "app/DialogHelpers.h"
+#include "app/PasswordCheck.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "CPasswordTextBox.h"
+#include "app/CPasswordTextBox.h"
 
-#include "InputMode.h"
+#include "platform/InputMode.h"
 
 #include <QKeyEvent>
 

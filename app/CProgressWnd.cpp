@@ -1,7 +1,7 @@
-#include "CProgressWnd.h"
+#include "app/CProgressWnd.h"
 
-#include "Dpi.h"
-#include "MarluneStrings.h"
+#include "app/Dpi.h"
+#include "res/MarluneStrings.h"
 
 #include <QApplication>
 #include <QMenuBar>

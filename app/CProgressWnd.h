@@ -2,7 +2,7 @@
 // program painting while the work runs on the same thread, and mirrors the bar on the taskbar.
 #pragma once
 
-#include "CTaskbarProgress.h"
+#include "platform/CTaskbarProgress.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "CPwChangeDlg.h"
+#include "app/CPwChangeDlg.h"
 
-#include "CPasswordTextBox.h"
-#include "DialogHelpers.h"
-#include "MarluneStrings.h"
-#include "PasswordCheck.h"
-#include "UserPrompts.h"
+#include "app/CPasswordTextBox.h"
+#include "app/DialogHelpers.h"
+#include "app/PasswordCheck.h"
+#include "app/UserPrompts.h"
+#include "res/MarluneStrings.h"
 
 #include <QFormLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "CSecurityDlg.h"
+#include "app/CSecurityDlg.h"
 
-#include "DialogHelpers.h"
+#include "app/DialogHelpers.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "CSpecifyDateDlg.h"
+#include "app/CSpecifyDateDlg.h"
 
-#include "DateInput.h"
-#include "DialogHelpers.h"
-#include "InputMode.h"
-#include "UserPrompts.h"
+#include "app/DateInput.h"
+#include "app/DialogHelpers.h"
+#include "app/UserPrompts.h"
+#include "platform/InputMode.h"
 
 #include <QBoxLayout>
 #include <QLabel>

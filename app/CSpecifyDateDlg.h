@@ -1,7 +1,7 @@
 // "日付を指定して開く": year, month and day of the entry to open; empty month or day for the notes.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // The diary's sense of "today": an injectable clock and the logical day that starts at a set hour.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The frame's view of the command numbers, which live with the other shared resources.
 #pragma once
 
-#include "CommandIds.h"
+#include "res/CommandIds.h"
 
 namespace Cmd
 {

@@ -1,6 +1,6 @@
-#include "DateInput.h"
+#include "app/DateInput.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 #include <QDate>
 

@@ -1,7 +1,7 @@
 // Checks the date typed into the date dialog and the dates read back from recent-entry titles.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QString>
 

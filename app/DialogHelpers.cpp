@@ -1,6 +1,6 @@
-#include "DialogHelpers.h"
+#include "app/DialogHelpers.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 #include <QBoxLayout>
 #include <QDialog>

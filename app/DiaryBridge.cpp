@@ -1,14 +1,14 @@
-#include "DiaryBridge.h"
+#include "app/DiaryBridge.h"
 
-#include "CCmdBar.h"
-#include "CDayBar.h"
-#include "CDiaryManager.h"
-#include "CEditBar.h"
-#include "CMainFrame.h"
-#include "CMarluneApp.h"
-#include "CMarluneDoc.h"
-#include "CommandIds.h"
-#include "SidebarBridge.h"
+#include "app/CMainFrame.h"
+#include "app/CMarluneApp.h"
+#include "app/SidebarBridge.h"
+#include "diary/CCmdBar.h"
+#include "diary/CDiaryManager.h"
+#include "diary/CEditBar.h"
+#include "diary/CMarluneDoc.h"
+#include "res/CommandIds.h"
+#include "sidebar/CDayBar.h"
 
 #include <QStackedWidget>
 #include <QToolBar>

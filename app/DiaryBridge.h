@@ -2,8 +2,8 @@
 // IDiaryWindows over one CDiaryManager, with the toolbar and the format bar of the diary library.
 #pragma once
 
-#include "FrameHooks.h"
-#include "IDiaryHost.h"
+#include "app/FrameHooks.h"
+#include "diary/IDiaryHost.h"
 
 #include <memory>
 

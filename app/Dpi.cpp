@@ -1,4 +1,4 @@
-#include "Dpi.h"
+#include "app/Dpi.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "FolderHistory.h"
+#include "app/FolderHistory.h"
 
 #include <algorithm>
 

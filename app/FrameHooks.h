@@ -3,7 +3,7 @@
 // uses a do-nothing stand-in, so the shell runs on its own.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 class QWidget;
 

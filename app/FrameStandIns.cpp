@@ -1,4 +1,4 @@
-#include "FrameStandIns.h"
+#include "app/FrameStandIns.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // an empty sidebar panel.
 #pragma once
 
-#include "FrameHooks.h"
+#include "app/FrameHooks.h"
 
 class CNoDiaryWindows : public IDiaryWindows
 {

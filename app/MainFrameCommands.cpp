@@ -1,16 +1,16 @@
 // The commands the main frame carries out itself, and the routing of all others.
-#include "CAboutDlg.h"
-#include "CDataFileDlg.h"
-#include "CDonationMsgDlg.h"
-#include "CMainFrame.h"
-#include "CMarluneApp.h"
-#include "CPwChangeDlg.h"
-#include "CSecurityDlg.h"
-#include "CSpecifyDateDlg.h"
-#include "Commands.h"
-#include "DateInput.h"
-#include "MarluneStrings.h"
-#include "WholeFileCommands.h"
+#include "app/CAboutDlg.h"
+#include "app/CDataFileDlg.h"
+#include "app/CDonationMsgDlg.h"
+#include "app/CMainFrame.h"
+#include "app/CMarluneApp.h"
+#include "app/CPwChangeDlg.h"
+#include "app/CSecurityDlg.h"
+#include "app/CSpecifyDateDlg.h"
+#include "app/Commands.h"
+#include "app/DateInput.h"
+#include "app/WholeFileCommands.h"
+#include "res/MarluneStrings.h"
 
 #include <QApplication>
 #include <QDockWidget>

@@ -1,6 +1,6 @@
-#include "MainMenus.h"
+#include "app/MainMenus.h"
 
-#include "Commands.h"
+#include "app/Commands.h"
 
 namespace
 {

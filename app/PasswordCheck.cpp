@@ -1,4 +1,4 @@
-#include "PasswordCheck.h"
+#include "app/PasswordCheck.h"
 
 bool PasswordsEqual(const QString& typed, const QString& expected)
 {

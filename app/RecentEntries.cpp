@@ -1,4 +1,4 @@
-#include "RecentEntries.h"
+#include "app/RecentEntries.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // come first and the newest is the last filled one.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QString>
 #include <array>

@@ -1,15 +1,15 @@
-#include "SidebarBridge.h"
+#include "app/SidebarBridge.h"
 
-#include "AppSettings.h"
-#include "CColorSettingDlg.h"
-#include "CDayBar.h"
-#include "CDiaryManager.h"
-#include "CHeadView.h"
-#include "CMainFrame.h"
-#include "CMarluneApp.h"
-#include "CMarluneDoc.h"
-#include "DiaryBridge.h"
-#include "Dpi.h"
+#include "app/AppSettings.h"
+#include "app/CMainFrame.h"
+#include "app/CMarluneApp.h"
+#include "app/DiaryBridge.h"
+#include "app/Dpi.h"
+#include "diary/CColorSettingDlg.h"
+#include "diary/CDiaryManager.h"
+#include "diary/CHeadView.h"
+#include "diary/CMarluneDoc.h"
+#include "sidebar/CDayBar.h"
 
 #include <QColorDialog>
 #include <QDockWidget>

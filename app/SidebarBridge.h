@@ -2,9 +2,9 @@
 // ISidebar over one CDayBar in the frame's dock.
 #pragma once
 
-#include "CCheckHoliday.h"
-#include "FrameHooks.h"
-#include "ISidebarHost.h"
+#include "app/FrameHooks.h"
+#include "holiday/CCheckHoliday.h"
+#include "sidebar/ISidebarHost.h"
 
 #include <memory>
 

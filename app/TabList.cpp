@@ -1,6 +1,6 @@
-#include "TabList.h"
+#include "app/TabList.h"
 
-#include "Dpi.h"
+#include "app/Dpi.h"
 
 #include <QDate>
 #include <algorithm>

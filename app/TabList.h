@@ -2,7 +2,7 @@
 // the diary windows draws and edits this list; the frame keeps it.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "TempFiles.h"
+#include "app/TempFiles.h"
 
-#include "CFailTempDeleteDlg.h"
-#include "MarluneStrings.h"
-#include "UserPrompts.h"
+#include "app/CFailTempDeleteDlg.h"
+#include "app/UserPrompts.h"
+#include "res/MarluneStrings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "UserPrompts.h"
+#include "app/UserPrompts.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 #include <QApplication>
 #include <QDesktopServices>

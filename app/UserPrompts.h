@@ -2,7 +2,7 @@
 // program shows real message boxes; the tests answer through their own implementation.
 #pragma once
 
-#include "StoreUi.h"
+#include "store/StoreUi.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "WebSearch.h"
+#include "app/WebSearch.h"
 
 #include <QSettings>
 

@@ -1,11 +1,11 @@
-#include "WholeFileCommands.h"
+#include "app/WholeFileCommands.h"
 
-#include "CMainFrame.h"
-#include "CMarluneApp.h"
-#include "CPasswordDlg.h"
-#include "CProgressWnd.h"
-#include "MarluneStrings.h"
-#include "WholeFileOps.h"
+#include "app/CMainFrame.h"
+#include "app/CMarluneApp.h"
+#include "app/CPasswordDlg.h"
+#include "app/CProgressWnd.h"
+#include "res/MarluneStrings.h"
+#include "store/WholeFileOps.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
 // Marlune: the diary program.
-#include "CMarluneApp.h"
+#include "app/CMarluneApp.h"
 
 #include <QApplication>
 #include <QIcon>

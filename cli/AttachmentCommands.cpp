@@ -1,9 +1,9 @@
 // Commands on the attached files and pictures of a date.
-#include "CAttachFile.h"
-#include "CliContext.h"
-#include "CommandRegistry.h"
-#include "MarluneStrings.h"
-#include "RecordLayout.h"
+#include "cli/CliContext.h"
+#include "cli/CommandRegistry.h"
+#include "res/MarluneStrings.h"
+#include "store/CAttachFile.h"
+#include "store/RecordLayout.h"
 
 #include <QDateTime>
 #include <QFile>

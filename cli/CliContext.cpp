@@ -1,7 +1,7 @@
-#include "CliContext.h"
+#include "cli/CliContext.h"
 
-#include "DataFolder.h"
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
 
 #include <QDate>
 #include <QFile>

@@ -2,8 +2,8 @@
 // the terminal, and the parsing and printing helpers.
 #pragma once
 
-#include "CDiaryStore.h"
-#include "StoreUi.h"
+#include "store/CDiaryStore.h"
+#include "store/StoreUi.h"
 
 #include <QJsonObject>
 #include <QString>

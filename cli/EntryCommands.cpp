@@ -1,9 +1,9 @@
 // Commands on the data file, its entries, sticky notes and weather list.
-#include "CliContext.h"
-#include "CommandRegistry.h"
-#include "DataFolder.h"
-#include "MarluneStrings.h"
-#include "RecordLayout.h"
+#include "cli/CliContext.h"
+#include "cli/CommandRegistry.h"
+#include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
+#include "store/RecordLayout.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // Commands on the data file as a whole: compaction, backup, restore, copy, export, import, merge and
 // the intake of older data files.
-#include "CliContext.h"
-#include "CommandRegistry.h"
-#include "MarluneStrings.h"
-#include "WholeFileOps.h"
+#include "cli/CliContext.h"
+#include "cli/CommandRegistry.h"
+#include "res/MarluneStrings.h"
+#include "store/WholeFileOps.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The holidays of a year, from the "holiday.xml" beside the program.
-#include "CCheckHoliday.h"
-#include "CliContext.h"
-#include "CommandRegistry.h"
-#include "MarluneStrings.h"
+#include "cli/CliContext.h"
+#include "cli/CommandRegistry.h"
+#include "holiday/CCheckHoliday.h"
+#include "res/MarluneStrings.h"
 
 namespace
 {

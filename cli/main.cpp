@@ -1,8 +1,8 @@
 // marlune-cli: the diary's data file from the command line, over the same store as the program.
-#include "CliContext.h"
-#include "CommandRegistry.h"
-#include "DataFolder.h"
-#include "MarluneStrings.h"
+#include "cli/CliContext.h"
+#include "cli/CommandRegistry.h"
+#include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "BodyText.h"
+#include "diary/BodyText.h"
 
-#include "DiaryDates.h"
+#include "diary/DiaryDates.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // character per break, so positions equal the editor's positions.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "CChildFrame.h"
+#include "diary/CChildFrame.h"
 
-#include "CHeadView.h"
-#include "CMarluneView.h"
+#include "diary/CHeadView.h"
+#include "diary/CMarluneView.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
-#include "CCmdBar.h"
+#include "diary/CCmdBar.h"
 
-#include "CCmdBtn.h"
-#include "CommandIds.h"
+#include "diary/CCmdBtn.h"
+#include "res/CommandIds.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "CCmdBtn.h"
+#include "diary/CCmdBtn.h"
 
 #include <QMouseEvent>
 #include <QPainter>

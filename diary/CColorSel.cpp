@@ -1,6 +1,6 @@
-#include "CColorSel.h"
+#include "diary/CColorSel.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "CColorSettingDlg.h"
+#include "diary/CColorSettingDlg.h"
 
-#include "IDiaryHost.h"
-#include "MarluneStrings.h"
+#include "diary/IDiaryHost.h"
+#include "res/MarluneStrings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // The head view's colour button opens it; the day list and the calendar can use it too.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QDialog>
 #include <functional>

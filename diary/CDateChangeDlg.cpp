@@ -1,7 +1,7 @@
-#include "CDateChangeDlg.h"
+#include "diary/CDateChangeDlg.h"
 
-#include "DiaryDates.h"
-#include "MarluneStrings.h"
+#include "diary/DiaryDates.h"
+#include "res/MarluneStrings.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

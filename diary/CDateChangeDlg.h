@@ -2,7 +2,7 @@
 // month, the year note to another year.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QDialog>
 #include <functional>

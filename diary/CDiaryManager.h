@@ -3,7 +3,7 @@
 // one and calls it; everything it needs from the frame goes through IDiaryHost.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QObject>
 #include <QPointer>

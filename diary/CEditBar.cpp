@@ -1,11 +1,11 @@
-#include "CEditBar.h"
+#include "diary/CEditBar.h"
 
-#include "CCmdBtn.h"
-#include "CColorSel.h"
-#include "CFontBox.h"
-#include "CMarluneView.h"
-#include "CommandIds.h"
-#include "IDiaryHost.h"
+#include "diary/CCmdBtn.h"
+#include "diary/CColorSel.h"
+#include "diary/CFontBox.h"
+#include "diary/CMarluneView.h"
+#include "diary/IDiaryHost.h"
+#include "res/CommandIds.h"
 
 #include <QColorDialog>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "CFontBox.h"
+#include "diary/CFontBox.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

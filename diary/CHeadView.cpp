@@ -1,14 +1,14 @@
-#include "CHeadView.h"
+#include "diary/CHeadView.h"
 
-#include "CColorSettingDlg.h"
-#include "CDiaryManager.h"
-#include "CDiaryStore.h"
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "CTabBand.h"
-#include "CTitleColorButton.h"
-#include "CommandIds.h"
-#include "IDiaryHost.h"
+#include "diary/CColorSettingDlg.h"
+#include "diary/CDiaryManager.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "diary/CTabBand.h"
+#include "diary/CTitleColorButton.h"
+#include "diary/IDiaryHost.h"
+#include "res/CommandIds.h"
+#include "store/CDiaryStore.h"
 
 #include <QApplication>
 #include <QClipboard>

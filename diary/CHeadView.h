@@ -2,7 +2,7 @@
 // weather and the colour button.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QWidget>
 

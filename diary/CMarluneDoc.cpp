@@ -1,15 +1,15 @@
-#include "CMarluneDoc.h"
+#include "diary/CMarluneDoc.h"
 
-#include "CChildFrame.h"
-#include "CDateChangeDlg.h"
-#include "CDiaryManager.h"
-#include "CDiaryStore.h"
-#include "CHeadView.h"
-#include "CMarluneView.h"
-#include "CommandIds.h"
-#include "DiaryDates.h"
-#include "IDiaryHost.h"
-#include "MarluneStrings.h"
+#include "diary/CChildFrame.h"
+#include "diary/CDateChangeDlg.h"
+#include "diary/CDiaryManager.h"
+#include "diary/CHeadView.h"
+#include "diary/CMarluneView.h"
+#include "diary/DiaryDates.h"
+#include "diary/IDiaryHost.h"
+#include "res/CommandIds.h"
+#include "res/MarluneStrings.h"
+#include "store/CDiaryStore.h"
 
 #include <QCollator>
 #include <QDir>

@@ -2,8 +2,8 @@
 // It moves the entry between its window's views and the store and decides when the entry is saved.
 #pragma once
 
-#include "CAttachFile.h"
-#include "StoreTypes.h"
+#include "store/CAttachFile.h"
+#include "store/StoreTypes.h"
 
 #include <QObject>
 #include <QPointer>

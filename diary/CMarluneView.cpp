@@ -1,15 +1,15 @@
-#include "CMarluneView.h"
+#include "diary/CMarluneView.h"
 
-#include "BodyText.h"
-#include "CDiaryManager.h"
-#include "CDiaryStore.h"
-#include "CHeadView.h"
-#include "CMarluneDoc.h"
-#include "CommandIds.h"
-#include "DiaryDates.h"
-#include "IDiaryHost.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "diary/BodyText.h"
+#include "diary/CDiaryManager.h"
+#include "diary/CHeadView.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/DiaryDates.h"
+#include "diary/IDiaryHost.h"
+#include "res/CommandIds.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+#include "store/CDiaryStore.h"
 
 #include <QApplication>
 #include <QClipboard>

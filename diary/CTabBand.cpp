@@ -1,12 +1,12 @@
-#include "CTabBand.h"
+#include "diary/CTabBand.h"
 
-#include "CDiaryManager.h"
-#include "CDiaryStore.h"
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "CTabBtn.h"
-#include "CommandIds.h"
-#include "IDiaryHost.h"
+#include "diary/CDiaryManager.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "diary/CTabBtn.h"
+#include "diary/IDiaryHost.h"
+#include "res/CommandIds.h"
+#include "store/CDiaryStore.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "CTabBtn.h"
+#include "diary/CTabBtn.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "CTitleColorButton.h"
+#include "diary/CTitleColorButton.h"
 
-#include "IDiaryHost.h"
+#include "diary/IDiaryHost.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 // The head view's "色設定" button: it shows the day's colours and blinks as the day does.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QAbstractButton>
 

@@ -1,4 +1,4 @@
-#include "DiaryDates.h"
+#include "diary/DiaryDates.h"
 
 #include <QDate>
 

@@ -1,7 +1,7 @@
 // Entry titles, date forms and date checks shared by the diary windows.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QString>
 

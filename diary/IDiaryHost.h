@@ -3,8 +3,8 @@
 // tests use a small host of their own.
 #pragma once
 
-#include "StoreTypes.h"
-#include "StoreUi.h"
+#include "store/StoreTypes.h"
+#include "store/StoreUi.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "CPlatformFile.h"
+#include "platform/CPlatformFile.h"
 
 #include <QFile>
 

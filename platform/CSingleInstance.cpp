@@ -1,4 +1,4 @@
-#include "CSingleInstance.h"
+#include "platform/CSingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDir>

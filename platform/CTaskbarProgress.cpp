@@ -1,4 +1,4 @@
-#include "CTaskbarProgress.h"
+#include "platform/CTaskbarProgress.h"
 
 #include <algorithm>
 

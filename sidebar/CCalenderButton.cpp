@@ -1,4 +1,4 @@
-#include "CCalenderButton.h"
+#include "sidebar/CCalenderButton.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
-#include "CCalenderCtl.h"
+#include "sidebar/CCalenderCtl.h"
 
-#include "CCalenderButton.h"
-#include "CCheckHoliday.h"
-#include "CDayBar.h"
-#include "CalendarModel.h"
-#include "SidebarMenus.h"
+#include "holiday/CCheckHoliday.h"
+#include "sidebar/CCalenderButton.h"
+#include "sidebar/CDayBar.h"
+#include "sidebar/CalendarModel.h"
+#include "sidebar/SidebarMenus.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

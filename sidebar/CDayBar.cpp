@@ -1,12 +1,12 @@
-#include "CDayBar.h"
+#include "sidebar/CDayBar.h"
 
-#include "CCalenderCtl.h"
-#include "CDayWnd.h"
-#include "CDiaryStore.h"
-#include "CScrollBtn.h"
-#include "CSpecifyYearMonthDlg.h"
-#include "CalendarModel.h"
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
+#include "sidebar/CCalenderCtl.h"
+#include "sidebar/CDayWnd.h"
+#include "sidebar/CScrollBtn.h"
+#include "sidebar/CSpecifyYearMonthDlg.h"
+#include "sidebar/CalendarModel.h"
+#include "store/CDiaryStore.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,9 +4,9 @@
 // The frame puts it into its dock and reaches it through the operations below.
 #pragma once
 
-#include "DayRows.h"
-#include "ISidebarHost.h"
-#include "SidebarLook.h"
+#include "sidebar/DayRows.h"
+#include "sidebar/ISidebarHost.h"
+#include "sidebar/SidebarLook.h"
 
 #include <QFont>
 #include <QPixmap>

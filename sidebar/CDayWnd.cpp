@@ -1,9 +1,9 @@
-#include "CDayWnd.h"
+#include "sidebar/CDayWnd.h"
 
-#include "CCheckHoliday.h"
-#include "CDayBar.h"
-#include "CDiaryStore.h"
-#include "SidebarMenus.h"
+#include "holiday/CCheckHoliday.h"
+#include "sidebar/CDayBar.h"
+#include "sidebar/SidebarMenus.h"
+#include "store/CDiaryStore.h"
 
 #include <QApplication>
 #include <QDate>

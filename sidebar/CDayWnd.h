@@ -3,7 +3,7 @@
 // attachment out of the program.
 #pragma once
 
-#include "DayRows.h"
+#include "sidebar/DayRows.h"
 
 #include <QElapsedTimer>
 #include <QHash>

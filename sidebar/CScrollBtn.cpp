@@ -1,4 +1,4 @@
-#include "CScrollBtn.h"
+#include "sidebar/CScrollBtn.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -1,6 +1,6 @@
-#include "CSpecifyYearMonthDlg.h"
+#include "sidebar/CSpecifyYearMonthDlg.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
-#include "CalendarModel.h"
+#include "sidebar/CalendarModel.h"
 
-#include "DayRows.h"
+#include "sidebar/DayRows.h"
 
 #include <QDate>
 #include <algorithm>

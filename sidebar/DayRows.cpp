@@ -1,9 +1,9 @@
-#include "DayRows.h"
+#include "sidebar/DayRows.h"
 
-#include "CDiaryStore.h"
-#include "Codepage932.h"
-#include "Pictures.h"
-#include "RecordLayout.h"
+#include "store/CDiaryStore.h"
+#include "store/Codepage932.h"
+#include "store/Pictures.h"
+#include "store/RecordLayout.h"
 
 #include <QDate>
 #include <algorithm>

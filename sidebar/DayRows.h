@@ -3,7 +3,7 @@
 // No widgets: the list and the calendar paint from it, the tests check it directly.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <QImage>
 #include <QString>

@@ -3,8 +3,8 @@
 // sticky notes any other way.
 #pragma once
 
-#include "StoreTypes.h"
-#include "StoreUi.h"
+#include "store/StoreTypes.h"
+#include "store/StoreUi.h"
 
 #include <QDate>
 #include <QString>

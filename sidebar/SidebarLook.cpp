@@ -1,4 +1,4 @@
-#include "SidebarLook.h"
+#include "sidebar/SidebarLook.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Sizes, colours and command numbers shared by the sidebar, the day list and the calendar.
 #pragma once
 
-#include "CommandIds.h"
+#include "res/CommandIds.h"
 
 #include <QColor>
 #include <array>

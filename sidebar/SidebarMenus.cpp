@@ -1,7 +1,7 @@
-#include "SidebarMenus.h"
+#include "sidebar/SidebarMenus.h"
 
-#include "CalendarModel.h"
-#include "SidebarLook.h"
+#include "sidebar/CalendarModel.h"
+#include "sidebar/SidebarLook.h"
 
 #include <QMouseEvent>
 #include <QPainter>

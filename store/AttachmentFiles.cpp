@@ -1,6 +1,6 @@
-#include "AttachmentFiles.h"
+#include "store/AttachmentFiles.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // Attachments and thumbnails: attaching files (with the picture conversions on the way in), finding,
 // reading, extracting, renaming, renumbering, turning, copying and deleting them.
-#include "CDiaryStore.h"
+#include "store/CDiaryStore.h"
 
-#include "AttachmentFiles.h"
-#include "CAttachFile.h"
-#include "CDibImage.h"
-#include "Compression.h"
-#include "MarluneStrings.h"
-#include "Pictures.h"
-#include "RecordLayout.h"
+#include "res/MarluneStrings.h"
+#include "store/AttachmentFiles.h"
+#include "store/CAttachFile.h"
+#include "store/CDibImage.h"
+#include "store/Compression.h"
+#include "store/Pictures.h"
+#include "store/RecordLayout.h"
 
 #include <QDateTime>
 #include <QFile>

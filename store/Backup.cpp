@@ -1,9 +1,9 @@
 // Backups of the data file, restoring from them, and copying the data file to another folder.
-#include "CDiaryStore.h"
-#include "DataFolder.h"
-#include "FileSwap.h"
-#include "MarluneStrings.h"
-#include "WholeFileOps.h"
+#include "res/MarluneStrings.h"
+#include "store/CDiaryStore.h"
+#include "store/DataFolder.h"
+#include "store/FileSwap.h"
+#include "store/WholeFileOps.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Blowfish.h"
+#include "store/Blowfish.h"
 
 #include <cstring>
 

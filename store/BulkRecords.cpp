@@ -1,10 +1,10 @@
-#include "BulkRecords.h"
+#include "store/BulkRecords.h"
 
-#include "CDiaryStore.h"
-#include "Compression.h"
-#include "MarluneStrings.h"
-#include "Progress.h"
-#include "StoreUi.h"
+#include "res/MarluneStrings.h"
+#include "store/CDiaryStore.h"
+#include "store/Compression.h"
+#include "store/Progress.h"
+#include "store/StoreUi.h"
 
 #include <QDate>
 #include <algorithm>

@@ -2,9 +2,9 @@
 // records of some types, and whole attachment records read and built byte by byte.
 #pragma once
 
-#include "RecordIndex.h"
-#include "RecordLayout.h"
-#include "StoreTypes.h"
+#include "store/RecordIndex.h"
+#include "store/RecordLayout.h"
+#include "store/StoreTypes.h"
 
 #include <QByteArray>
 #include <QString>

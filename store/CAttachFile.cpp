@@ -1,6 +1,6 @@
-#include "CAttachFile.h"
+#include "store/CAttachFile.h"
 
-#include "RecordLayout.h"
+#include "store/RecordLayout.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // picture for pictures. The document holds them in a list in number order.
 #pragma once
 
-#include "CDibImage.h"
+#include "store/CDibImage.h"
 
 #include <QImage>
 #include <QRect>

@@ -1,10 +1,10 @@
 // The container: opening, verifying, creating the data file, allocation and the header settings.
-#include "CDiaryStore.h"
+#include "store/CDiaryStore.h"
 
-#include "Codepage932.h"
-#include "FileKey.h"
-#include "MarluneStrings.h"
-#include "RecordLayout.h"
+#include "res/MarluneStrings.h"
+#include "store/Codepage932.h"
+#include "store/FileKey.h"
+#include "store/RecordLayout.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,11 +3,11 @@
 // it and open it again. Failures reach the user through IStoreUi, never through a widget.
 #pragma once
 
-#include "Blowfish.h"
-#include "CMarluneFile.h"
-#include "RecordIndex.h"
-#include "StoreTypes.h"
-#include "StoreUi.h"
+#include "store/Blowfish.h"
+#include "store/CMarluneFile.h"
+#include "store/RecordIndex.h"
+#include "store/StoreTypes.h"
+#include "store/StoreUi.h"
 
 #include <QStringList>
 #include <array>

@@ -1,6 +1,6 @@
-#include "CDibImage.h"
+#include "store/CDibImage.h"
 
-#include "RecordLayout.h"
+#include "store/RecordLayout.h"
 
 #include <QBuffer>
 #include <QImageReader>

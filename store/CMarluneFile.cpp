@@ -1,4 +1,4 @@
-#include "CMarluneFile.h"
+#include "store/CMarluneFile.h"
 
 bool CMarluneFile::InjectedFailure()
 {

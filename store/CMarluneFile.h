@@ -3,7 +3,7 @@
 // so only the store's own header writes can touch unit 0.
 #pragma once
 
-#include "CPlatformFile.h"
+#include "platform/CPlatformFile.h"
 
 class CMarluneFile : public CPlatformFile
 {

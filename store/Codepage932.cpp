@@ -1,4 +1,4 @@
-#include "Codepage932.h"
+#include "store/Codepage932.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,12 +1,12 @@
 // Compaction and the attachment compression pass: both rewrite the data file record by record into
 // the work file "marlune.tmp" and swap it in when complete.
-#include "Blowfish.h"
-#include "BulkRecords.h"
-#include "CDiaryStore.h"
-#include "Compression.h"
-#include "FileSwap.h"
-#include "MarluneStrings.h"
-#include "WholeFileOps.h"
+#include "res/MarluneStrings.h"
+#include "store/Blowfish.h"
+#include "store/BulkRecords.h"
+#include "store/CDiaryStore.h"
+#include "store/Compression.h"
+#include "store/FileSwap.h"
+#include "store/WholeFileOps.h"
 
 #include <QFile>
 #include <QFileInfo>

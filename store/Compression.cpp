@@ -1,4 +1,4 @@
-#include "Compression.h"
+#include "store/Compression.h"
 
 #include <zlib.h>
 

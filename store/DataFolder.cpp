@@ -1,7 +1,7 @@
-#include "DataFolder.h"
+#include "store/DataFolder.h"
 
-#include "CDiaryStore.h"
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
+#include "store/CDiaryStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Entry heads and bodies: finding, reading, saving and deleting the records of a date.
-#include "CDiaryStore.h"
+#include "store/CDiaryStore.h"
 
-#include "Codepage932.h"
-#include "Compression.h"
-#include "MarluneStrings.h"
-#include "RecordLayout.h"
+#include "res/MarluneStrings.h"
+#include "store/Codepage932.h"
+#include "store/Compression.h"
+#include "store/RecordLayout.h"
 
 #include <algorithm>
 #include <cstring>

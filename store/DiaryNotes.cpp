@@ -1,8 +1,8 @@
 // Sticky-note and weather-list records.
-#include "CDiaryStore.h"
+#include "store/CDiaryStore.h"
 
-#include "MarluneStrings.h"
-#include "RecordLayout.h"
+#include "res/MarluneStrings.h"
+#include "store/RecordLayout.h"
 
 #include <cstring>
 

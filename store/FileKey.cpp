@@ -1,4 +1,4 @@
-#include "FileKey.h"
+#include "store/FileKey.h"
 
 #include <QCryptographicHash>
 #include <QSettings>

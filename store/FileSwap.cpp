@@ -1,8 +1,8 @@
-#include "FileSwap.h"
+#include "store/FileSwap.h"
 
-#include "Blowfish.h"
-#include "CDiaryStore.h"
-#include "RecordLayout.h"
+#include "store/Blowfish.h"
+#include "store/CDiaryStore.h"
+#include "store/RecordLayout.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // name, replacing the data file by a finished work file, and writing a store's header directly.
 #pragma once
 
-#include "Progress.h"
-#include "WholeFileOps.h"
+#include "store/Progress.h"
+#include "store/WholeFileOps.h"
 
 #include <QByteArray>
 #include <QDateTime>

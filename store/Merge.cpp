@@ -1,11 +1,11 @@
 // Merging another data file into this one, date by date, through a work copy of the data file.
-#include "BulkRecords.h"
-#include "CDiaryStore.h"
-#include "Codepage932.h"
-#include "DataFolder.h"
-#include "FileSwap.h"
-#include "MarluneStrings.h"
-#include "WholeFileOps.h"
+#include "res/MarluneStrings.h"
+#include "store/BulkRecords.h"
+#include "store/CDiaryStore.h"
+#include "store/Codepage932.h"
+#include "store/DataFolder.h"
+#include "store/FileSwap.h"
+#include "store/WholeFileOps.h"
 
 #include <QFile>
 #include <QFileInfo>

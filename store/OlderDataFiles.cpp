@@ -15,14 +15,14 @@
 //             the font metrics and colours at 96-119 are where they are now.
 // Attachment  A, B: name of up to 256 code page 932 bytes at 128 (2 units), data from 384;
 //             A to C: data uncompressed. No Thumbnail records in any older family.
-#include "BulkRecords.h"
-#include "CDiaryStore.h"
-#include "CDibImage.h"
-#include "Codepage932.h"
-#include "FileSwap.h"
-#include "MarluneStrings.h"
-#include "Pictures.h"
-#include "WholeFileOps.h"
+#include "res/MarluneStrings.h"
+#include "store/BulkRecords.h"
+#include "store/CDiaryStore.h"
+#include "store/CDibImage.h"
+#include "store/Codepage932.h"
+#include "store/FileSwap.h"
+#include "store/Pictures.h"
+#include "store/WholeFileOps.h"
 
 #include <QFile>
 #include <QFileInfo>

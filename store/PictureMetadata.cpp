@@ -1,6 +1,6 @@
 // Metadata copy for shrunk pictures, kept in its own file: exiv2 0.27's headers use std::auto_ptr,
 // whose deprecation warnings are silenced for this file only (see CMakeLists.txt).
-#include "Pictures.h"
+#include "store/Pictures.h"
 
 #include <QFile>
 

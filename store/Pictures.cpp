@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "store/Pictures.h"
 
 #include <QFile>
 #include <QImageReader>

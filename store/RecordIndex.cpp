@@ -1,4 +1,4 @@
-#include "RecordIndex.h"
+#include "store/RecordIndex.h"
 
 #include <algorithm>
 

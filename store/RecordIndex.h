@@ -4,7 +4,7 @@
 // "walk the chain from unit N" question without reading the file.
 #pragma once
 
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "StoreTypes.h"
+#include "store/StoreTypes.h"
 
-#include "RecordLayout.h"
+#include "store/RecordLayout.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "StoreUi.h"
+#include "store/StoreUi.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 QString FormatMessage(int stringId, const QStringList& args)
 {

@@ -1,10 +1,10 @@
 // Text export: one text file per entry and one folder of attached files per date.
-#include "AttachmentFiles.h"
-#include "BulkRecords.h"
-#include "CDiaryStore.h"
-#include "Codepage932.h"
-#include "MarluneStrings.h"
-#include "WholeFileOps.h"
+#include "res/MarluneStrings.h"
+#include "store/AttachmentFiles.h"
+#include "store/BulkRecords.h"
+#include "store/CDiaryStore.h"
+#include "store/Codepage932.h"
+#include "store/WholeFileOps.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Text import: entries from text files with date names, attachments from folders with date names.
-#include "BulkRecords.h"
-#include "CDiaryStore.h"
-#include "Codepage932.h"
-#include "MarluneStrings.h"
-#include "WholeFileOps.h"
+#include "res/MarluneStrings.h"
+#include "store/BulkRecords.h"
+#include "store/CDiaryStore.h"
+#include "store/Codepage932.h"
+#include "store/WholeFileOps.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,8 +14,8 @@
 // At every instant "Marlune42.dat" is therefore the complete old or the complete new file.
 #pragma once
 
-#include "Progress.h"
-#include "StoreTypes.h"
+#include "store/Progress.h"
+#include "store/StoreTypes.h"
 
 #include <QByteArray>
 #include <QDateTime>

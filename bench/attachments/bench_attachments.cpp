@@ -1,10 +1,10 @@
 // Attachment speed: attaching and extracting a 10 MB JPEG against zlib plus the cipher alone on the
 // same bytes (target: at most 1.5 times), and listing one date of a diary with 2,000 picture
 // attachments (target: at most 1 ms).
-#include "Blowfish.h"
-#include "CDiaryStore.h"
-#include "Compression.h"
-#include "FileKey.h"
+#include "store/Blowfish.h"
+#include "store/CDiaryStore.h"
+#include "store/Compression.h"
+#include "store/FileKey.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,11 +4,11 @@
 //   flush what they write, "vs_cp_fsync" compares with cp followed by an fsync of the copy);
 //   exporting every entry as text <= 2 s; merging a one-year source <= 1 s.
 // The generated files are kept in the temporary folder (MARLUNE_BENCH_DIR moves them) and reused.
-#include "CDiaryStore.h"
-#include "DataFolder.h"
-#include "DiaryGenerator.h"
-#include "RecordLayout.h"
-#include "WholeFileOps.h"
+#include "bench/store/DiaryGenerator.h"
+#include "store/CDiaryStore.h"
+#include "store/DataFolder.h"
+#include "store/RecordLayout.h"
+#include "store/WholeFileOps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The sidebar on a twenty-year diary with 2,000 pictures: rebuilding a year's rows, painting the
 // whole sidebar, and one tick of the smooth scroll.
-#include "CCheckHoliday.h"
-#include "CDayBar.h"
-#include "CDayWnd.h"
-#include "CDiaryStore.h"
-#include "DiaryGenerator.h"
-#include "ISidebarHost.h"
+#include "bench/store/DiaryGenerator.h"
+#include "holiday/CCheckHoliday.h"
+#include "sidebar/CDayBar.h"
+#include "sidebar/CDayWnd.h"
+#include "sidebar/ISidebarHost.h"
+#include "store/CDiaryStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "DiaryGenerator.h"
+#include "bench/store/DiaryGenerator.h"
 
-#include "CDiaryStore.h"
-#include "DataFolder.h"
-#include "RecordLayout.h"
+#include "store/CDiaryStore.h"
+#include "store/DataFolder.h"
+#include "store/RecordLayout.h"
 
 #include <QBuffer>
 #include <QDate>

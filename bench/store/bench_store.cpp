@@ -3,12 +3,12 @@
 //   save one entry, flush included, <= 3 ms; list one year with FindNextOfYear <= 10 ms;
 //   reading every plain body <= 1.5 x deciphering and inflating the same bytes in a tight loop;
 //   the record index <= 64 bytes per record.
-#include "Blowfish.h"
-#include "CDiaryStore.h"
-#include "Compression.h"
-#include "DiaryGenerator.h"
-#include "FileKey.h"
-#include "RecordLayout.h"
+#include "bench/store/DiaryGenerator.h"
+#include "store/Blowfish.h"
+#include "store/CDiaryStore.h"
+#include "store/Compression.h"
+#include "store/FileKey.h"
+#include "store/RecordLayout.h"
 
 #include <QDir>
 #include <QFile>

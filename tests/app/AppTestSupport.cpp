@@ -1,7 +1,7 @@
-#include "AppTestSupport.h"
+#include "tests/app/AppTestSupport.h"
 
-#include "CMainFrame.h"
-#include "TestEnvironment.h"
+#include "app/CMainFrame.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,10 +2,10 @@
 // profile in memory that records its order, and a clock that stands still.
 #pragma once
 
-#include "AppSettings.h"
-#include "CMarluneApp.h"
-#include "Clock.h"
-#include "UserPrompts.h"
+#include "app/AppSettings.h"
+#include "app/CMarluneApp.h"
+#include "app/Clock.h"
+#include "app/UserPrompts.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,12 +1,12 @@
 // The shell's dialogs driven through their widgets: password prompt, password change, date dialog
 // and data settings.
-#include "AppTestSupport.h"
-#include "CDataFileDlg.h"
-#include "CPasswordDlg.h"
-#include "CPwChangeDlg.h"
-#include "CSpecifyDateDlg.h"
-#include "MarluneStrings.h"
-#include "TestEnvironment.h"
+#include "app/CDataFileDlg.h"
+#include "app/CPasswordDlg.h"
+#include "app/CPwChangeDlg.h"
+#include "app/CSpecifyDateDlg.h"
+#include "res/MarluneStrings.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,19 +1,19 @@
 // The whole program on real widgets: an entry written with decorated Japanese text survives a
 // restart, and the sidebar shows its title.
-#include "AppTestSupport.h"
-#include "CCmdBtn.h"
-#include "CDayBar.h"
-#include "CDayWnd.h"
-#include "CDiaryManager.h"
-#include "CMainFrame.h"
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "CommandIds.h"
-#include "DataFolder.h"
-#include "DiaryBridge.h"
-#include "MarluneStrings.h"
-#include "SidebarBridge.h"
-#include "TestEnvironment.h"
+#include "app/CMainFrame.h"
+#include "app/DiaryBridge.h"
+#include "app/SidebarBridge.h"
+#include "diary/CCmdBtn.h"
+#include "diary/CDiaryManager.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "res/CommandIds.h"
+#include "res/MarluneStrings.h"
+#include "sidebar/CDayBar.h"
+#include "sidebar/CDayWnd.h"
+#include "store/DataFolder.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The main frame's commands, driven through its keys, menus and dialogs.
-#include "AppTestSupport.h"
-#include "CMainFrame.h"
-#include "Commands.h"
-#include "DataFolder.h"
-#include "MarluneStrings.h"
-#include "TabList.h"
-#include "TestEnvironment.h"
+#include "app/CMainFrame.h"
+#include "app/Commands.h"
+#include "app/TabList.h"
+#include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAction>
 #include <QDir>

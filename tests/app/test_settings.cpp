@@ -1,6 +1,6 @@
 // The settings profile (defaults, conversions, order), the logical today and the screen scaling.
-#include "AppTestSupport.h"
-#include "Dpi.h"
+#include "app/Dpi.h"
+#include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

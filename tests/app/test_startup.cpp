@@ -1,12 +1,12 @@
 // Start-up and shut-down of the whole program: data folder and file checks, password, settings
 // written at exit, donation date and the single running copy.
-#include "AppTestSupport.h"
-#include "CMainFrame.h"
-#include "CSingleInstance.h"
-#include "DataFolder.h"
-#include "MarluneStrings.h"
-#include "StoreTestUtil.h"
-#include "TestEnvironment.h"
+#include "app/CMainFrame.h"
+#include "platform/CSingleInstance.h"
+#include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/store/StoreTestUtil.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QComboBox>
 #include <QDir>

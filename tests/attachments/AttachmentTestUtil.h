@@ -1,10 +1,10 @@
 // Helpers for the attachment tests: files and pictures made on the spot, and record access.
 #pragma once
 
-#include "../store/StoreTestUtil.h"
+#include "tests/store/StoreTestUtil.h"
 
-#include "CAttachFile.h"
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
+#include "store/CAttachFile.h"
 
 #include <QDir>
 #include <QImage>

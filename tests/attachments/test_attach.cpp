@@ -1,6 +1,6 @@
 // Attaching files: limits, compression, record sizes, bad sources, and the operations that change,
 // copy, delete or read attachments.
-#include "AttachmentTestUtil.h"
+#include "tests/attachments/AttachmentTestUtil.h"
 
 #include <unistd.h>
 

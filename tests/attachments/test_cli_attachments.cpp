@@ -1,7 +1,7 @@
 // marlune-cli's attachment commands end to end, on one data folder, step by step.
-#include "AttachmentTestUtil.h"
+#include "tests/attachments/AttachmentTestUtil.h"
 
-#include "CliRunner.h"
+#include "tests/support/CliRunner.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 

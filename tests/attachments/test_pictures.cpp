@@ -1,8 +1,8 @@
 // Pictures on the way in: WebP conversion, shrinking with metadata kept, thumbnails.
-#include "AttachmentTestUtil.h"
+#include "tests/attachments/AttachmentTestUtil.h"
 
-#include "CDibImage.h"
-#include "Pictures.h"
+#include "store/CDibImage.h"
+#include "store/Pictures.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,9 +1,9 @@
 // marlune-cli end to end: each step runs the built tool on one data folder, in order.
-#include "CDiaryStore.h"
-#include "DataFolder.h"
-#include "TestEnvironment.h"
+#include "store/CDiaryStore.h"
+#include "store/DataFolder.h"
+#include "tests/support/TestEnvironment.h"
 
-#include "CliRunner.h"
+#include "tests/support/CliRunner.h"
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
-#include "DiaryTestHost.h"
+#include "tests/diary/DiaryTestHost.h"
 
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "DiaryDates.h"
-#include "TestEnvironment.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "diary/DiaryDates.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,9 +2,9 @@
 // list, and recorded messages with scripted answers and dialogs.
 #pragma once
 
-#include "CDiaryManager.h"
-#include "CDiaryStore.h"
-#include "IDiaryHost.h"
+#include "diary/CDiaryManager.h"
+#include "diary/IDiaryHost.h"
+#include "store/CDiaryStore.h"
 
 #include <QList>
 #include <QStackedWidget>

@@ -1,12 +1,12 @@
 // The format bar's boxes, its refresh from the active entry, and the colour palette.
-#include "CCmdBtn.h"
-#include "CColorSel.h"
-#include "CEditBar.h"
-#include "CFontBox.h"
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "CommandIds.h"
-#include "DiaryTestHost.h"
+#include "diary/CCmdBtn.h"
+#include "diary/CColorSel.h"
+#include "diary/CEditBar.h"
+#include "diary/CFontBox.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "res/CommandIds.h"
+#include "tests/diary/DiaryTestHost.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 // The body editor: inserts, links, the clipboard, plain-text mode and decorations through the store.
-#include "BodyText.h"
-#include "CDiaryStore.h"
-#include "CHeadView.h"
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "CommandIds.h"
-#include "DiaryTestHost.h"
+#include "diary/BodyText.h"
+#include "diary/CHeadView.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "res/CommandIds.h"
+#include "store/CDiaryStore.h"
+#include "tests/diary/DiaryTestHost.h"
 
 #include <QLineEdit>
 

@@ -1,14 +1,14 @@
 // The document of an open entry: opening, saving on every trigger, closing, moving and deleting.
-#include "CChildFrame.h"
-#include "CDateChangeDlg.h"
-#include "CHeadView.h"
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "CommandIds.h"
-#include "DiaryDates.h"
-#include "DiaryTestHost.h"
-#include "MarluneStrings.h"
-#include "TestEnvironment.h"
+#include "diary/CChildFrame.h"
+#include "diary/CDateChangeDlg.h"
+#include "diary/CHeadView.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "diary/DiaryDates.h"
+#include "res/CommandIds.h"
+#include "res/MarluneStrings.h"
+#include "tests/diary/DiaryTestHost.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The head view: the tab band's pins and order, and the focus rules of the title band.
-#include "CHeadView.h"
-#include "CMarluneDoc.h"
-#include "CMarluneView.h"
-#include "CTabBand.h"
-#include "DiaryTestHost.h"
+#include "diary/CHeadView.h"
+#include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
+#include "diary/CTabBand.h"
+#include "tests/diary/DiaryTestHost.h"
 
 #include <QLineEdit>
 #include <QTest>

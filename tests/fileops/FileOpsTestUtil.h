@@ -2,9 +2,9 @@
 // the arguments of its questions, and quick ways to fill a data file.
 #pragma once
 
-#include "BulkRecords.h"
-#include "StoreTestUtil.h"
-#include "WholeFileOps.h"
+#include "store/BulkRecords.h"
+#include "store/WholeFileOps.h"
+#include "tests/store/StoreTestUtil.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Backups, restore and copy.
-#include "FileOpsTestUtil.h"
+#include "tests/fileops/FileOpsTestUtil.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // marlune-cli's whole-file commands end to end: each step runs the built tool on one data folder.
-#include "Codepage932.h"
-#include "FileOpsTestUtil.h"
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
+#include "store/Codepage932.h"
+#include "tests/fileops/FileOpsTestUtil.h"
 
-#include "CliRunner.h"
+#include "tests/support/CliRunner.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Compaction and the attachment compression pass.
-#include "FileOpsTestUtil.h"
+#include "tests/fileops/FileOpsTestUtil.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Merging another data file into the data file.
-#include "FileOpsTestUtil.h"
+#include "tests/fileops/FileOpsTestUtil.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // Taking in the data files of older versions. The older layouts are written here by a small writer
 // of their own, record by record.
-#include "CDibImage.h"
-#include "Codepage932.h"
-#include "FileOpsTestUtil.h"
+#include "store/CDibImage.h"
+#include "store/Codepage932.h"
+#include "tests/fileops/FileOpsTestUtil.h"
 
 #include <QBuffer>
 #include <QImage>

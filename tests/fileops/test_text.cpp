@@ -1,7 +1,7 @@
 // Text export and import.
-#include "CDibImage.h"
-#include "Codepage932.h"
-#include "FileOpsTestUtil.h"
+#include "store/CDibImage.h"
+#include "store/Codepage932.h"
+#include "tests/fileops/FileOpsTestUtil.h"
 
 #include <QImage>
 #include <sys/mount.h>

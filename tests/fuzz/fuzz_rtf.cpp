@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the RTF reader, then checks that our own RTF of what it read reads back to
 // the same text.
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

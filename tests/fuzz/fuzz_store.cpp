@@ -2,10 +2,10 @@
 // verifies, save and delete an entry. Nothing may crash, hang or read outside its buffers.
 // The input is the plain form of the file; it is enciphered before the store sees it, so that the
 // fuzzer mutates record heads rather than cipher text.
-#include "Blowfish.h"
-#include "CDiaryStore.h"
-#include "FileKey.h"
-#include "RecordLayout.h"
+#include "store/Blowfish.h"
+#include "store/CDiaryStore.h"
+#include "store/FileKey.h"
+#include "store/RecordLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The holiday rules: reading holiday.xml, the rule kinds, the derived holidays, and the shipped file
 // against Japan's official holiday calendar.
-#include "CCheckHoliday.h"
-#include "TestEnvironment.h"
+#include "holiday/CCheckHoliday.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>

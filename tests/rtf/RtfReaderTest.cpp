@@ -1,6 +1,6 @@
 // Reading RTF as Rich Edit writes it on a Japanese Windows, and surviving RTF that is broken.
-#include "RtfReader.h"
-#include "RtfTestSupport.h"
+#include "rtf/RtfReader.h"
+#include "tests/rtf/RtfTestSupport.h"
 
 #include <QFont>
 #include <QTextCursor>

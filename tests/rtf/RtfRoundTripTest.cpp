@@ -1,7 +1,7 @@
 // Writing documents as Rich Edit-style RTF, and reading our own RTF back without loss.
-#include "RtfReader.h"
-#include "RtfTestSupport.h"
-#include "RtfWriter.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+#include "tests/rtf/RtfTestSupport.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "RtfTestSupport.h"
+#include "tests/rtf/RtfTestSupport.h"
 
-#include "TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QColor>
 #include <QCoreApplication>

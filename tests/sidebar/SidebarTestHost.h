@@ -2,11 +2,11 @@
 // holiday rules, and a record of everything the sidebar asked the frame to do.
 #pragma once
 
-#include "CCheckHoliday.h"
-#include "CDiaryStore.h"
-#include "DataFolder.h"
-#include "ISidebarHost.h"
-#include "TestEnvironment.h"
+#include "holiday/CCheckHoliday.h"
+#include "sidebar/ISidebarHost.h"
+#include "store/CDiaryStore.h"
+#include "store/DataFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QImage>

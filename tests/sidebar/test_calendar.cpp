@@ -1,11 +1,11 @@
 // The calendar's arithmetic and the month stepping it drives in the sidebar.
-#include "CCalenderCtl.h"
-#include "CDayBar.h"
-#include "CDayWnd.h"
-#include "CSpecifyYearMonthDlg.h"
-#include "CalendarModel.h"
-#include "SidebarMenus.h"
-#include "SidebarTestHost.h"
+#include "sidebar/CCalenderCtl.h"
+#include "sidebar/CDayBar.h"
+#include "sidebar/CDayWnd.h"
+#include "sidebar/CSpecifyYearMonthDlg.h"
+#include "sidebar/CalendarModel.h"
+#include "sidebar/SidebarMenus.h"
+#include "tests/sidebar/SidebarTestHost.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

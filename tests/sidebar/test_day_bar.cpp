@@ -1,10 +1,10 @@
 // The sidebar as the user and the frame drive it: styles and colours stored through the store,
 // moving to a date, the width rules, the filters keeping the view, clicks, menus and painting.
-#include "CCalenderCtl.h"
-#include "CDayBar.h"
-#include "CDayWnd.h"
-#include "SidebarMenus.h"
-#include "SidebarTestHost.h"
+#include "sidebar/CCalenderCtl.h"
+#include "sidebar/CDayBar.h"
+#include "sidebar/CDayWnd.h"
+#include "sidebar/SidebarMenus.h"
+#include "tests/sidebar/SidebarTestHost.h"
 
 #include <QAbstractButton>
 #include <QApplication>

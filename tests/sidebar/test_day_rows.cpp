@@ -1,7 +1,7 @@
 // The day list's row model: the days of a year, the filters, the excerpt rule and the attachment
 // items, read from a real store.
-#include "DayRows.h"
-#include "SidebarTestHost.h"
+#include "sidebar/DayRows.h"
+#include "tests/sidebar/SidebarTestHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Shared helpers for the store tests: a scripted UI and raw access to a closed data file.
 #pragma once
 
-#include "Blowfish.h"
-#include "CDiaryStore.h"
-#include "FileKey.h"
-#include "RecordLayout.h"
-#include "TestEnvironment.h"
+#include "store/Blowfish.h"
+#include "store/CDiaryStore.h"
+#include "store/FileKey.h"
+#include "store/RecordLayout.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QFile>
 #include <QList>

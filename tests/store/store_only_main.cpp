@@ -1,6 +1,6 @@
 // Linked against the store alone: a widget include or symbol in the store fails this target.
-#include "CDiaryStore.h"
-#include "DataFolder.h"
+#include "store/CDiaryStore.h"
+#include "store/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The cipher, the file key and the code page 932 conversions.
-#include "Blowfish.h"
-#include "Codepage932.h"
-#include "FileKey.h"
+#include "store/Blowfish.h"
+#include "store/Codepage932.h"
+#include "store/FileKey.h"
 
 #include <QCryptographicHash>
 #include <QSettings>

@@ -1,7 +1,7 @@
 // The container: creation, header, verification, allocation, growth, limits and sharing.
-#include "StoreTestUtil.h"
+#include "tests/store/StoreTestUtil.h"
 
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // Entry records: saving, reading, deleting, neighbours, counting, sticky notes and weather.
-#include "StoreTestUtil.h"
+#include "tests/store/StoreTestUtil.h"
 
-#include "Codepage932.h"
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
+#include "store/Codepage932.h"
 
 #include <cstring>
 

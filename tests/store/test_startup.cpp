@@ -1,8 +1,8 @@
 // The check of the data file at start-up: creating, the in-use and invalid cases, the backup offer.
-#include "StoreTestUtil.h"
+#include "tests/store/StoreTestUtil.h"
 
-#include "DataFolder.h"
-#include "MarluneStrings.h"
+#include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "RtfWriter.h"
+#include "rtf/RtfWriter.h"
 
-#include "RtfCodePage.h"
+#include "rtf/RtfCodePage.h"
 
 #include <QColor>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
-#include "RtfReader.h"
+#include "rtf/RtfReader.h"
 
-#include "RtfCodePage.h"
+#include "rtf/RtfCodePage.h"
 
 #include <QColor>
 #include <QHash>

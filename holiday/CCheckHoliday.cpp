@@ -1,5 +1,5 @@
 // Reading "holiday.xml" and turning its rules into the holidays of one year.
-#include "CCheckHoliday.h"
+#include "holiday/CCheckHoliday.h"
 
 #include <QCoreApplication>
 #include <QDir>
