@@ -349,8 +349,7 @@ void CMarluneApp::AskPlainTextMode()
 
 void CMarluneApp::LoadWeatherChoices()
 {
-    uint8_t list[640];
-    if (!m_store.IsReadOnly() && m_store.ReadWeatherList(list) == 0)
+    if (!m_store.IsReadOnly() && m_store.FindWeatherList() == 0)
         m_store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices());
     m_weather = m_store.WeatherChoices();
 }

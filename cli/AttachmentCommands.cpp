@@ -2,8 +2,7 @@
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
 #include "res/MarluneStrings.h"
-#include "store/CAttachFile.h"
-#include "store/RecordLayout.h"
+#include "store/CDiaryStore.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -27,9 +26,9 @@ QString IsoTime(int64_t seconds)
 }
 
 // The attachment's unit, or a CliError when the date has no attachment of that number.
-Unit Require(CDiaryStore& s, const DiaryDate& d, int number, uint8_t* head = nullptr, uint8_t* name = nullptr)
+Unit Require(CDiaryStore& s, const DiaryDate& d, int number)
 {
-    const Unit u = s.FindAttachment(0, d, number, head, name);
+    const Unit u = s.FindAttachment(0, d, number);
     if (u == 0)
         throw CliError{Str::CliNoAttachment};
     return u;
@@ -45,7 +44,7 @@ int Attach(CCliContext& c, QStringList args)
     CDiaryStore& s = c.OpenStore();
     int failed = 0;
     for (const QString& file : args) {
-        if (s.CountAttachments(d) >= rec::att::MaxPerDate)
+        if (s.CountAttachments(d) >= kMaxAttachmentsPerDate)
             throw CliError{Str::TooManyAttachments};
         const int number = s.HighestAttachmentNumber(d) + 1;
         if (s.Attach(file, d, number, nullptr, !keep))
@@ -62,22 +61,18 @@ int List(CCliContext& c, QStringList args)
         throw CliError{Str::CliBadArguments, {}, 2};
     const DiaryDate d = ParseDate(args.first());
     CDiaryStore& s = c.OpenStore(true);
-    uint8_t head[rec::kUnit], name[rec::att::NameBytes];
-    for (Unit u = s.FindAttachment(0, d, 0, head, name); u != 0;
-         u = s.FindAttachment(u + 1, d, 0, head, name)) {
-        CAttachFile f;
-        f.SetFromRecord(head, name);
+    for (const AttachmentInfo& f : s.ListAttachments(d)) {
         QJsonObject o;
         o[QStringLiteral("number")] = f.number;
         o[QStringLiteral("name")] = f.name;
         o[QStringLiteral("size")] = qint64(f.fileSize);
-        o[QStringLiteral("stored_size")] = qint64(rec::Get64(head, rec::att::StoredSize));
-        o[QStringLiteral("compressed")] = f.compressed != 0;
+        o[QStringLiteral("stored_size")] = qint64(f.storedSize);
+        o[QStringLiteral("compressed")] = f.compressed;
         o[QStringLiteral("rotation")] = f.rotation;
-        o[QStringLiteral("created")] = IsoTime(f.creationTime);
-        o[QStringLiteral("modified")] = IsoTime(f.lastWriteTime);
-        o[QStringLiteral("accessed")] = IsoTime(f.lastAccessTime);
-        o[QStringLiteral("read_only")] = (f.attributes & rec::att::kReadOnly) != 0;
+        o[QStringLiteral("created")] = IsoTime(f.created);
+        o[QStringLiteral("modified")] = IsoTime(f.written);
+        o[QStringLiteral("accessed")] = IsoTime(f.accessed);
+        o[QStringLiteral("read_only")] = f.ReadOnly();
         o[QStringLiteral("has_thumbnail")] = s.FindThumbnail(0, d, f.number) != 0;
         PrintJson(o);
     }

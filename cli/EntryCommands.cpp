@@ -3,7 +3,6 @@
 #include "cli/CommandRegistry.h"
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
-#include "store/RecordLayout.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -72,15 +71,15 @@ int Info(CCliContext& c, QStringList args)
 {
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
-    uint8_t h[rec::kUnit];
-    s.ReadHeader(h);
+    HeaderInfo h;
+    s.ReadHeaderInfo(&h);
     QJsonObject o;
     o[QStringLiteral("path")] = c.DataPath();
     o[QStringLiteral("file_size")] = qint64(QFileInfo(c.DataPath()).size());
     o[QStringLiteral("total_units")] = qint64(s.TotalUnits());
-    o[QStringLiteral("version")] = QStringLiteral("%1.%2").arg(h[rec::hdr::Major]).arg(h[rec::hdr::Minor]);
+    o[QStringLiteral("version")] = QStringLiteral("%1.%2").arg(h.major).arg(h.minor);
     o[QStringLiteral("password_set")] = !s.GetPassword().isEmpty(); // never the password itself
-    o[QStringLiteral("plain_text_mode")] = int(h[rec::hdr::PlainText]);
+    o[QStringLiteral("plain_text_mode")] = h.plainTextMode;
     o[QStringLiteral("skip_enter")] = s.GetSkipEnter();
     o[QStringLiteral("auto_resize")] = s.GetAutoResize();
     o[QStringLiteral("max_picture_size")] = qint64(s.GetMaxPictureSize());
@@ -127,7 +126,7 @@ int Put(CCliContext& c, QStringList args)
     }
     if (!rtfFile.isNull())
         e.rtf = ReadInput(rtfFile);
-    if (e.title.size() > rec::head::TitleChars)
+    if (e.title.size() > kTitleChars)
         c.ui.ShowMessage(Str::TitleTooLong, MsgIcon::Warning);
     return s.SaveEntry(e) ? 0 : 1;
 }
@@ -153,7 +152,7 @@ QJsonObject EntryJson(CDiaryStore& s, const DiaryDate& d, bool withBody)
 
 bool HasEntry(CDiaryStore& s, const DiaryDate& d)
 {
-    return s.FindEntryHead(d) || s.FindRecord(rec::PlainBody, d) || s.FindRichBody(d);
+    return s.HasEntry(d);
 }
 
 int Get(CCliContext& c, QStringList args)
@@ -168,30 +167,13 @@ int Get(CCliContext& c, QStringList args)
     return 0;
 }
 
-// Every date in [from, to] that has a head or a body, in key order.
-std::vector<DiaryDate> EntryDates(CDiaryStore& s, const QString& from, const QString& to)
-{
-    std::map<QString, DiaryDate> dates;
-    for (const IndexEntry& e : s.Index().Entries()) {
-        if (e.hidden || (e.type != rec::EntryHead && e.type != rec::PlainBody && e.type != rec::RichBody))
-            continue;
-        const QString key = e.Date().Key();
-        if ((from.isEmpty() || key >= from) && (to.isEmpty() || key <= to))
-            dates.emplace(key, e.Date());
-    }
-    std::vector<DiaryDate> out;
-    for (const auto& [key, date] : dates)
-        out.push_back(date);
-    return out;
-}
-
 int List(CCliContext& c, QStringList args)
 {
     const QString from = ParseKey(TakeOption(args, QStringLiteral("--from")), false);
     const QString to = ParseKey(TakeOption(args, QStringLiteral("--to")), true);
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
-    for (const DiaryDate& d : EntryDates(s, from, to))
+    for (const DiaryDate& d : s.EntryDates(from, to))
         PrintJson(EntryJson(s, d, false));
     return 0;
 }
@@ -234,7 +216,7 @@ int Count(CCliContext& c, QStringList args)
     QJsonObject o;
     for (int t = 0; t < 8; ++t)
         o[QLatin1String(kTypeNames[t])] = qint64(counts[size_t(t)]);
-    o[QStringLiteral("entries")] = qint64(EntryDates(s, from, to).size());
+    o[QStringLiteral("entries")] = qint64(s.EntryDates(from, to).size());
     PrintJson(o);
     return 0;
 }
@@ -246,9 +228,9 @@ int Weather(CCliContext& c, QStringList args)
     CDiaryStore& s = c.OpenStore(set.isNull());
     if (!set.isNull()) {
         QStringList names = set.split(QLatin1Char(','));
-        if (names.size() > rec::weather::SlotCount)
+        if (names.size() > kWeatherChoices)
             throw CliError{Str::CliBadArguments, {}, 2};
-        while (names.size() < rec::weather::SlotCount)
+        while (names.size() < kWeatherChoices)
             names.append(QString());
         if (!s.WriteWeatherList(names))
             throw CliError{Str::DiskWriteFailed};
@@ -264,34 +246,24 @@ int Weather(CCliContext& c, QStringList args)
 
 // ---- sticky notes ----
 
-QString Utf16At(const uint8_t* p, int maxUnits)
-{
-    QString s;
-    for (int i = 0; i < maxUnits && rec::Get16(p, i * 2); ++i)
-        s.append(QChar(rec::Get16(p, i * 2)));
-    return s;
-}
-
 int NoteGet(CDiaryStore& s, const DiaryDate& d)
 {
-    uint8_t u0[rec::kUnit], u1[rec::kUnit], u2[rec::kUnit];
-    const Unit u = s.FindStickyNote(d, u0, u1);
-    if (u == 0)
+    const std::optional<StickyNote> note = s.ReadStickyNote(d);
+    if (!note)
         throw CliError{Str::CliNoStickyNote};
-    s.NextStickyNote(u, nullptr, nullptr, u2);
     QJsonObject o;
     o[QStringLiteral("date")] = FormatDate(d);
-    o[QStringLiteral("text")] = Utf16At(u2, rec::sticky::TextChars);
-    o[QStringLiteral("font")] = Utf16At(u0 + rec::sticky::Face, rec::sticky::FaceChars);
-    o[QStringLiteral("font_height")] = qint64(int32_t(rec::Get32(u0, rec::sticky::Height)));
-    o[QStringLiteral("font_weight")] = qint64(rec::Get32(u0, rec::sticky::Weight));
-    o[QStringLiteral("italic")] = u0[rec::sticky::Italic] != 0;
-    o[QStringLiteral("text_colour")] = qint64(rec::Get32(u0, rec::sticky::TextColour));
-    o[QStringLiteral("background_colour")] = qint64(rec::Get32(u0, rec::sticky::Background));
-    o[QStringLiteral("position")] = qint64(rec::Get32(u0, rec::sticky::Position));
-    o[QStringLiteral("edge")] = u0[rec::sticky::Edge] ? QStringLiteral("right") : QStringLiteral("left");
-    o[QStringLiteral("transparency")] = int(u0[rec::sticky::Transparency]);
-    o[QStringLiteral("blink")] = int(u1[rec::sticky::BlinkKind]);
+    o[QStringLiteral("text")] = note->text;
+    o[QStringLiteral("font")] = note->face;
+    o[QStringLiteral("font_height")] = qint64(note->height);
+    o[QStringLiteral("font_weight")] = qint64(uint32_t(note->weight));
+    o[QStringLiteral("italic")] = note->italic;
+    o[QStringLiteral("text_colour")] = qint64(note->textColour);
+    o[QStringLiteral("background_colour")] = qint64(note->background);
+    o[QStringLiteral("position")] = qint64(note->position);
+    o[QStringLiteral("edge")] = note->rightEdge ? QStringLiteral("right") : QStringLiteral("left");
+    o[QStringLiteral("transparency")] = int(note->transparency);
+    o[QStringLiteral("blink")] = int(note->blink);
     PrintJson(o);
     return 0;
 }
@@ -307,22 +279,17 @@ int NotePut(CDiaryStore& s, const DiaryDate& d, QStringList& args)
     if (text.isEmpty()) {
         throw CliError{113}; // 付箋上の文字を入力してください。
     }
-    if (text.size() > rec::sticky::TextChars)
+    if (text.size() > kStickyTextChars)
         throw CliError{114}; // 付箋上の文字が長すぎます。
-    std::array<uint8_t, 3 * rec::kUnit> r{};
     // Start from the date's note when it has one, so that options not given keep their values.
-    if (s.FindStickyNote(d, r.data(), r.data() + rec::kUnit) == 0) {
-        rec::Put32(r.data(), rec::sticky::Weight, 400);
-        rec::Put32(r.data(), rec::sticky::Background, 0x80FFFF); // a yellow note
+    StickyNote note;
+    if (const std::optional<StickyNote> old = s.ReadStickyNote(d)) {
+        note = *old;
+    } else {
+        note.weight = 400;
+        note.background = 0x80FFFF; // a yellow note
     }
-    RecordHead h;
-    h.type = rec::StickyNote;
-    h.year = int16_t(d.year);
-    h.month = uint8_t(d.month);
-    h.day = uint8_t(d.day);
-    h.length = 3;
-    h.EncodeInto(r.data());
-    std::fill(r.begin() + 12, r.begin() + 24, 0);
+    note.date = d;
     auto number = [](const QString& v, uint32_t max) {
         bool ok = false;
         const uint32_t n = v.toUInt(&ok, 0);
@@ -331,18 +298,15 @@ int NotePut(CDiaryStore& s, const DiaryDate& d, QStringList& args)
         return n;
     };
     if (!textColour.isNull())
-        rec::Put32(r.data(), rec::sticky::TextColour, number(textColour, 0xFFFFFF));
+        note.textColour = number(textColour, 0xFFFFFF);
     if (!background.isNull())
-        rec::Put32(r.data(), rec::sticky::Background, number(background, 0xFFFFFF));
+        note.background = number(background, 0xFFFFFF);
     if (!position.isNull())
-        rec::Put32(r.data(), rec::sticky::Position, number(position, 10000));
+        note.position = number(position, 10000);
     if (right)
-        r[rec::sticky::Edge] = 1;
-    uint8_t* textUnit = r.data() + 2 * rec::kUnit;
-    std::fill(textUnit, textUnit + rec::kUnit, 0);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        rec::Put16(textUnit, int(i * 2), text.at(i).unicode());
-    if (!s.WriteStickyNote(r.data()))
+        note.rightEdge = true;
+    note.text = text;
+    if (!s.WriteStickyNote(note))
         throw CliError{Str::DiskWriteFailed};
     return 0;
 }
@@ -362,7 +326,7 @@ int Note(CCliContext& c, QStringList args)
     if (verb == QStringLiteral("delete")) {
         ExpectNoMore(args);
         CDiaryStore& s = c.OpenStore();
-        if (s.FindStickyNote(d) == 0)
+        if (!s.HasStickyNote(d))
             throw CliError{Str::CliNoStickyNote};
         return s.DeleteStickyNote(d) ? 0 : 1;
     }

@@ -1,27 +1,13 @@
 #include "sidebar/DayRows.h"
 
 #include "store/CDiaryStore.h"
-#include "store/Codepage932.h"
 #include "store/Pictures.h"
-#include "store/RecordLayout.h"
 
 #include <QDate>
 #include <algorithm>
 
 namespace
 {
-QString Utf16Field(const uint8_t* p, int chars)
-{
-    QString text;
-    for (int i = 0; i < chars; ++i) {
-        const char16_t c = char16_t(rec::Get16(p, 2 * i));
-        if (c == 0)
-            break;
-        text.append(QChar(c));
-    }
-    return text;
-}
-
 bool Before(const AttachmentItem& a, int month, int day)
 {
     return a.month != month ? a.month < month : a.day < day;
@@ -98,53 +84,41 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
         Unit unit;
     };
     std::vector<ThumbRef> thumbs;
-    uint8_t unit0[rec::kUnit];
-    uint8_t more[rec::att::NameBytes];
-    for (Unit u = store.FindNextOfYear(0, year, unit0); u != 0;
-         u = store.FindNextOfYear(u + 1, year, unit0)) {
-        const RecordHead head = RecordHead::Decode(unit0);
-        const bool yearNote = head.month == 0 && head.day == 0;
-        const bool monthNote = head.month >= 1 && head.month <= 12 && head.day == 0;
-        const int index = DayIndex(head.month, head.day);
+    for (const YearRecord& r : store.ScanYear(year, options.textInSidebar)) {
+        const int month = r.date.month, day = r.date.day;
+        const bool yearNote = r.date.IsYearNote();
+        const bool monthNote = month >= 1 && month <= 12 && day == 0;
+        const int index = DayIndex(month, day);
         if (!yearNote && !monthNote && index < 0)
             continue; // a date that cannot exist: nothing to show it in
-        NoteFlags* note = yearNote ? &m_yearNote : monthNote ? &m_months[size_t(head.month - 1)] : nullptr;
-        switch (head.type) {
-        case rec::EntryHead: {
+        NoteFlags* note = yearNote ? &m_yearNote : monthNote ? &m_months[size_t(month - 1)] : nullptr;
+        switch (r.kind) {
+        case YearRecord::Kind::Head: {
             if (note) {
                 note->exists = true;
                 break;
             }
             DayRow& row = m_rows[size_t(index)];
             row.entry = true;
-            if (head.length >= 2) {
-                if (store.ReadUnits(u + 1, 1, more))
-                    row.title = Utf16Field(more, rec::head::TitleChars);
-            } else {
-                row.title =
-                    FromCp932(QByteArray(reinterpret_cast<const char*>(unit0) + rec::head::CompactTitle,
-                                         rec::head::CompactTitleSize));
-            }
-            row.titleColour = rec::Get32(unit0, rec::head::TitleColour);
-            row.backgroundOn = unit0[rec::head::BackgroundSet] != 0;
-            row.backgroundColour = rec::Get32(unit0, rec::head::Background);
-            row.blink = unit0[rec::head::Blink];
-            row.colourSet = unit0[rec::head::ColoursSet] != 0;
+            row.title = r.head.title;
+            row.titleColour = r.head.colours.titleColour;
+            row.backgroundOn = r.head.colours.backgroundSet;
+            row.backgroundColour = r.head.colours.backgroundColour;
+            row.blink = r.head.colours.blink;
+            row.colourSet = r.head.colours.coloursSet;
             break;
         }
-        case rec::PlainBody:
-            if (!note && options.textInSidebar)
-                m_rows[size_t(index)].excerpt = MakeExcerpt(store.ReadPlainBodyAt(u));
+        case YearRecord::Kind::Body:
+            if (!note)
+                m_rows[size_t(index)].excerpt = MakeExcerpt(r.body);
             break;
-        case rec::Attachment: {
-            if (head.length < uint32_t(rec::att::HeadUnits) || !store.ReadUnits(u + 1, 4, more))
-                break;
+        case YearRecord::Kind::Attachment: {
             AttachmentItem item;
-            item.month = head.month;
-            item.day = head.day;
-            item.number = int(rec::Get32(unit0, rec::att::Number));
-            item.fileSize = rec::Get32(unit0, rec::att::FileSize);
-            item.name = Utf16Field(more, rec::att::NameChars);
+            item.month = uint8_t(month);
+            item.day = uint8_t(day);
+            item.number = r.attachment.number;
+            item.fileSize = r.attachment.fileSize;
+            item.name = r.attachment.name;
             item.isPicture = IsPictureName(item.name);
             NoteFlags dayFlags;
             NoteFlags& flags = note ? *note : dayFlags;
@@ -158,11 +132,9 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
             m_items.push_back(std::move(item));
             break;
         }
-        case rec::Thumbnail:
+        case YearRecord::Kind::Thumbnail:
             if (!note)
-                thumbs.push_back({head.month, head.day, int(rec::Get32(unit0, rec::att::Number)), u});
-            break;
-        default:
+                thumbs.push_back({uint8_t(month), uint8_t(day), r.attachment.number, r.unit});
             break;
         }
     }

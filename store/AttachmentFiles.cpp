@@ -1,4 +1,4 @@
-#include "store/AttachmentFiles.h"
+#include "store/internal/AttachmentFiles.h"
 
 #include "res/MarluneStrings.h"
 

@@ -3,12 +3,11 @@
 #include "store/CDiaryStore.h"
 
 #include "res/MarluneStrings.h"
-#include "store/AttachmentFiles.h"
 #include "store/CAttachFile.h"
 #include "store/CDibImage.h"
-#include "store/Compression.h"
 #include "store/Pictures.h"
-#include "store/RecordLayout.h"
+#include "store/internal/AttachmentFiles.h"
+#include "store/internal/Records.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -31,31 +30,6 @@ constexpr qint64 kRefusedSize = 20'000'000; // attachments must be smaller than 
 constexpr int kMaxPathChars = 260;          // extraction targets must be shorter than this
 constexpr int kMaxRenameChars = 100;
 
-QString NameFromField(const uint8_t* name512)
-{
-    QString name;
-    for (int i = 0; i < rec::att::NameChars; ++i) {
-        const char16_t c = rec::Get16(name512, i * 2);
-        if (c == 0)
-            break;
-        name.append(QChar(c));
-    }
-    return name;
-}
-
-void PutNameField(uint8_t* name512, const QString& name)
-{
-    std::memset(name512, 0, rec::att::NameBytes);
-    for (qsizetype i = 0; i < name.size() && i < rec::att::NameChars; ++i)
-        rec::Put16(name512, int(i * 2), name.at(i).unicode());
-}
-
-bool StoredAsIs(const QString& name)
-{
-    return name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".lzh"), Qt::CaseInsensitive);
-}
-
 QString DateText(const DiaryDate& d)
 {
     if (d.IsYearNote())
@@ -69,30 +43,18 @@ QString DateText(const DiaryDate& d)
 QByteArray BuildRecord(uint8_t type, const DiaryDate& date, int number, const QString& name,
                        const FileStamp& stamp, uint32_t fileSize, bool compressed, const QByteArray& stored)
 {
-    const uint32_t units = rec::att::UnitsFor(uint64_t(stored.size()));
-    // Only the head, the name field and the padding after the data need zeroing; the data fills the rest.
-    QByteArray record(qsizetype(units) * rec::kUnit, Qt::Uninitialized);
-    auto* r = reinterpret_cast<uint8_t*>(record.data());
-    std::memset(r, 0, rec::att::Data);
-    std::memset(r + rec::att::Data + stored.size(), 0,
-                size_t(record.size() - rec::att::Data - stored.size()));
-    RecordHead head;
-    head.type = type;
-    head.year = int16_t(date.year);
-    head.month = uint8_t(date.month);
-    head.day = uint8_t(date.day);
-    head.length = units;
-    head.EncodeInto(r);
-    rec::Put32(r, rec::att::Number, uint32_t(number));
-    rec::Put32(r, rec::att::FileSize, fileSize);
-    rec::Put64(r, rec::att::Creation, uint64_t(stamp.creation));
-    rec::Put64(r, rec::att::LastWrite, uint64_t(stamp.lastWrite));
-    rec::Put64(r, rec::att::LastAccess, uint64_t(stamp.lastAccess));
-    r[rec::att::Attributes] = stamp.attributes;
-    r[rec::att::Compressed] = compressed ? 1 : 0;
-    rec::Put64(r, rec::att::StoredSize, compressed ? uint64_t(stored.size()) : 0);
-    PutNameField(r + rec::att::Name, name);
-    std::memcpy(r + rec::att::Data, stored.constData(), size_t(stored.size()));
+    AttachmentInfo info;
+    info.number = number;
+    info.name = name;
+    info.fileSize = fileSize;
+    info.compressed = compressed;
+    info.created = stamp.creation;
+    info.written = stamp.lastWrite;
+    info.accessed = stamp.lastAccess;
+    info.attributes = stamp.attributes;
+    const QByteArray record = rec::EncodeAttachment(type, date, info, stored);
+    if (record.isEmpty())
+        throw std::bad_alloc();
     return record;
 }
 
@@ -213,8 +175,7 @@ DecodedPicture DecodeForDescriptor(QByteArray bytes, bool wholePicture)
 
 enum class DataResult { Ok, NotFound, Corrupt, NoMemory };
 
-// The file's bytes of an Attachment or Thumbnail record. Every size is checked against the record
-// before it is used, so a damaged record can neither read past its end nor inflate without bound.
+// The file's bytes of an Attachment or Thumbnail record (see rec::DecodeAttachmentData).
 DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QByteArray* out)
 {
     const CRecordIndex& index = store.Index();
@@ -226,37 +187,19 @@ DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QBy
         return DataResult::NotFound;
     if (e.length < uint32_t(rec::att::HeadUnits))
         return DataResult::Corrupt;
-    try {
-        QByteArray record(qsizetype(e.length) * rec::kUnit, Qt::Uninitialized);
-        if (!store.ReadUnits(unit, e.length, reinterpret_cast<uint8_t*>(record.data())))
-            return DataResult::Corrupt;
-        const auto* r = reinterpret_cast<const uint8_t*>(record.constData());
-        const uint64_t room = uint64_t(e.length - rec::att::HeadUnits) * rec::kUnit;
-        const uint32_t fileSize = rec::Get32(r, rec::att::FileSize);
-        const char* data = record.constData() + rec::att::Data;
-        if (r[rec::att::Compressed] == 0) {
-            if (fileSize > room)
-                return DataResult::Corrupt;
-            *out = QByteArray(data, qsizetype(fileSize));
-            return DataResult::Ok;
-        }
-        const uint64_t stored = rec::Get64(r, rec::att::StoredSize);
-        if (stored > room)
-            return DataResult::Corrupt;
-        // One byte more than the record claims lets a stream that runs on be told from a good one.
-        switch (Inflate(data, size_t(stored), out, size_t(fileSize) + 1, size_t(fileSize) + 1)) {
-        case ZResult::Ok:
-            return out->size() == qsizetype(fileSize) ? DataResult::Ok : DataResult::Corrupt;
-        case ZResult::NoMemory:
-            // Either the stream runs past the stored size (damage) or memory really ran out.
-            return out->size() > qsizetype(fileSize) ? DataResult::Corrupt : DataResult::NoMemory;
-        case ZResult::Failed:
-            break;
-        }
-        return DataResult::Corrupt;
-    } catch (const std::bad_alloc&) {
+    QByteArray record;
+    bool noMemory = false;
+    if (!store.ReadRecordAt(unit, &record, &noMemory))
+        return noMemory ? DataResult::NoMemory : DataResult::Corrupt;
+    switch (rec::DecodeAttachmentData(record, out)) {
+    case rec::Decoded::Ok:
+        return DataResult::Ok;
+    case rec::Decoded::NoMemory:
         return DataResult::NoMemory;
+    case rec::Decoded::Damaged:
+        break;
     }
+    return DataResult::Corrupt;
 }
 
 bool ReportData(IStoreUi* ui, DataResult result)
@@ -269,7 +212,7 @@ bool ReportData(IStoreUi* ui, DataResult result)
 }
 
 Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate& date, int number,
-                  uint8_t* head128, uint8_t* name512)
+                  AttachmentInfo* info)
 {
     const auto& entries = store.Index().Entries();
     for (size_t i = store.Index().LowerBound(start); i < entries.size(); ++i) {
@@ -281,12 +224,12 @@ Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate&
             continue;
         if (number != 0 && rec::Get32(head, rec::att::Number) != uint32_t(number))
             continue;
-        if (head128)
-            std::memcpy(head128, head, rec::kUnit);
-        if (name512) {
-            std::memset(name512, 0, rec::att::NameBytes);
-            if (e.length < uint32_t(rec::att::HeadUnits) || !store.ReadUnits(e.unit + 1, 4, name512))
-                std::memset(name512, 0, rec::att::NameBytes);
+        if (info) {
+            uint8_t name[rec::att::NameBytes];
+            const bool named =
+                e.length >= uint32_t(rec::att::HeadUnits) && store.ReadUnits(e.unit + 1, 4, name);
+            *info = rec::DecodeAttachmentHead(head, named ? name : nullptr);
+            info->unit = e.unit;
         }
         return e.unit;
     }
@@ -311,20 +254,12 @@ template <typename Fn> bool ChangeHeadAt(CDiaryStore& store, Unit unit, Fn&& cha
 // The record at `unit` with a new date and number, for copying it to another date.
 std::optional<QByteArray> MovedCopy(CDiaryStore& store, Unit unit, const DiaryDate& to, int number)
 {
-    const size_t i = store.Index().Find(unit);
-    if (i >= store.Index().Size())
+    QByteArray record;
+    if (!store.ReadRecordAt(unit, &record))
         return std::nullopt;
-    const uint32_t length = store.Index().Entries()[i].length;
-    QByteArray record(qsizetype(length) * rec::kUnit, Qt::Uninitialized);
-    auto* r = reinterpret_cast<uint8_t*>(record.data());
-    if (!store.ReadUnits(unit, length, r))
-        return std::nullopt;
-    RecordHead head = RecordHead::Decode(r);
-    head.year = int16_t(to.year);
-    head.month = uint8_t(to.month);
-    head.day = uint8_t(to.day);
-    head.flags = 0;
-    head.EncodeInto(r);
+    auto* r = rec::Bytes(record);
+    const RecordHead old = RecordHead::Decode(r);
+    RecordHead::For(old.type, to, old.length).EncodeInto(r);
     rec::Put32(r, rec::att::Number, uint32_t(number));
     return record;
 }
@@ -332,24 +267,29 @@ std::optional<QByteArray> MovedCopy(CDiaryStore& store, Unit unit, const DiaryDa
 
 // ---- finding and reading ----
 
-Unit CDiaryStore::FindAttachment(Unit start, const DiaryDate& date, int number, uint8_t* head128,
-                                 uint8_t* name512)
+Unit CDiaryStore::FindAttachment(Unit start, const DiaryDate& date, int number, AttachmentInfo* info)
 {
-    return FindRecordOf(*this, rec::Attachment, start, date, number, head128, name512);
+    return FindRecordOf(*this, rec::Attachment, start, date, number, info);
 }
 
-Unit CDiaryStore::FindThumbnail(Unit start, const DiaryDate& date, int number, uint8_t* head128,
-                                uint8_t* name512)
+Unit CDiaryStore::FindThumbnail(Unit start, const DiaryDate& date, int number, AttachmentInfo* info)
 {
-    return FindRecordOf(*this, rec::Thumbnail, start, date, number, head128, name512);
+    return FindRecordOf(*this, rec::Thumbnail, start, date, number, info);
+}
+
+std::vector<AttachmentInfo> CDiaryStore::ListAttachments(const DiaryDate& date)
+{
+    std::vector<AttachmentInfo> list;
+    AttachmentInfo info;
+    for (Unit u = FindAttachment(0, date, 0, &info); u != 0; u = FindAttachment(u + 1, date, 0, &info))
+        list.push_back(info);
+    return list;
 }
 
 bool CDiaryStore::HasAttachmentNamed(const DiaryDate& date, const QString& name)
 {
-    uint8_t field[rec::att::NameBytes];
-    for (Unit u = FindAttachment(0, date, 0, nullptr, field); u != 0;
-         u = FindAttachment(u + 1, date, 0, nullptr, field))
-        if (NameFromField(field) == name)
+    for (const AttachmentInfo& a : ListAttachments(date))
+        if (a.name == name)
             return true;
     return false;
 }
@@ -357,9 +297,11 @@ bool CDiaryStore::HasAttachmentNamed(const DiaryDate& date, const QString& name)
 int CDiaryStore::HighestAttachmentNumber(const DiaryDate& date)
 {
     int highest = 0;
-    uint8_t head[rec::kUnit];
-    for (Unit u = FindAttachment(0, date, 0, head); u != 0; u = FindAttachment(u + 1, date, 0, head))
-        highest = std::max(highest, int(rec::Get32(head, rec::att::Number)));
+    for (Unit u = FindAttachment(0, date, 0); u != 0; u = FindAttachment(u + 1, date, 0)) {
+        uint8_t head[rec::kUnit];
+        if (ReadUnits(u, 1, head))
+            highest = std::max(highest, int(rec::Get32(head, rec::att::Number)));
+    }
     return highest;
 }
 
@@ -383,13 +325,12 @@ bool CDiaryStore::ReadThumbnailData(Unit unit, QByteArray* data)
 
 bool CDiaryStore::LoadAttachment(Unit* unit, const DiaryDate& date, int number, CAttachFile* file)
 {
-    uint8_t head[rec::kUnit], name[rec::att::NameBytes];
-    const Unit u = FindAttachment(*unit, date, number, head, name);
+    AttachmentInfo info;
+    const Unit u = FindAttachment(*unit, date, number, &info);
     *unit = u;
     if (u == 0)
         return false;
-    file->SetFromRecord(head, name);
-    file->recordUnit = u;
+    file->SetFromInfo(info);
     file->picture.reset();
     file->isPicture = IsPictureName(file->name) ? 1 : 0;
     if (!file->isPicture)
@@ -518,7 +459,6 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
 
     QByteArray bytes, record;
     std::future<DecodedPicture> decoded;
-    const bool compress = !StoredAsIs(storedName);
     try {
         const auto read = ReadAll(fd.Get(), opened.st_size);
         if (!read) {
@@ -535,26 +475,28 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
                 decoded = std::async(std::launch::deferred, DecodeForDescriptor, bytes, document != nullptr);
             }
         }
-        QByteArray deflated;
-        if (compress) {
-            switch (Deflate(bytes.constData(), size_t(bytes.size()), &deflated)) {
-            case ZResult::Ok:
-                break;
-            case ZResult::NoMemory:
-                Message(Str::NoMemory);
-                return false;
-            case ZResult::Failed:
-                Message(Str::CompressFailed);
-                return false;
-            }
+        AttachmentInfo info;
+        info.number = number;
+        info.name = storedName;
+        info.created = stamp.creation;
+        info.written = stamp.lastWrite;
+        info.accessed = stamp.lastAccess;
+        info.attributes = stamp.attributes;
+        switch (rec::PackAttachment(date, info, bytes, &record)) {
+        case rec::Built::Ok:
+            break;
+        case rec::Built::NoMemory:
+            Message(Str::NoMemory);
+            return false;
+        case rec::Built::CompressFailed:
+            Message(Str::CompressFailed);
+            return false;
         }
-        record = BuildRecord(rec::Attachment, date, number, storedName, stamp, uint32_t(bytes.size()),
-                             compress, compress ? deflated : bytes);
     } catch (const std::bad_alloc&) {
         Message(Str::NoMemory);
         return false;
     }
-    if (!WriteRecord(reinterpret_cast<const uint8_t*>(record.constData())) || !Flush()) {
+    if (!WriteRecord(rec::Bytes(record)) || !Flush()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -565,12 +507,10 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
     // attachment without thumbnail.
     CAttachFile file;
     {
-        uint8_t head[rec::kUnit], name[rec::att::NameBytes];
-        ReadUnits(written, 1, head);
-        ReadUnits(written + 1, 4, name);
-        file.SetFromRecord(head, name);
+        AttachmentInfo info;
+        FindAttachment(written, date, number, &info);
+        file.SetFromInfo(info);
     }
-    file.recordUnit = written;
     file.isPicture = picture ? 1 : 0;
     CDibImage thumbnail;
     if (decoded.valid()) {
@@ -608,7 +548,7 @@ bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QStrin
     }
     // The new thumbnail first: an interruption leaves two (the first in file order is used) rather
     // than none.
-    if (!WriteRecord(reinterpret_cast<const uint8_t*>(record.constData()))) {
+    if (!WriteRecord(rec::Bytes(record))) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -622,24 +562,20 @@ bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QStrin
 bool CDiaryStore::ExtractAttachment(const DiaryDate& date, int number, const QString& target, bool fullPath,
                                     bool makeReadOnly)
 {
-    uint8_t head[rec::kUnit], field[rec::att::NameBytes];
-    const Unit u = FindAttachment(0, date, number, head, field);
+    AttachmentInfo info;
+    const Unit u = FindAttachment(0, date, number, &info);
     if (u == 0)
         return false;
-    const QString storedName = NameFromField(field);
+    const QString storedName = info.name;
     QString path = target;
     if (!fullPath) {
         // The stored name is outside input: it is made safe before it becomes part of a path, and
         // files of the same (safe) name among earlier attachments of the date are counted.
         const QString safe = SafeFileName(storedName, number);
         int copy = 1;
-        uint8_t otherHead[rec::kUnit], otherField[rec::att::NameBytes];
-        for (Unit o = FindAttachment(0, date, 0, otherHead, otherField); o != 0;
-             o = FindAttachment(o + 1, date, 0, otherHead, otherField)) {
-            const int otherNumber = int(rec::Get32(otherHead, rec::att::Number));
-            if (otherNumber < number && SafeFileName(NameFromField(otherField), otherNumber) == safe)
+        for (const AttachmentInfo& other : ListAttachments(date))
+            if (other.number < number && SafeFileName(other.name, other.number) == safe)
                 ++copy;
-        }
         QString folder = target;
         while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
@@ -653,9 +589,9 @@ bool CDiaryStore::ExtractAttachment(const DiaryDate& date, int number, const QSt
     if (!ReadAttachmentData(u, &data))
         return false;
     FileStamp stamp;
-    stamp.lastWrite = int64_t(rec::Get64(head, rec::att::LastWrite));
-    stamp.lastAccess = int64_t(rec::Get64(head, rec::att::LastAccess));
-    const bool readOnly = makeReadOnly || (head[rec::att::Attributes] & rec::att::kReadOnly);
+    stamp.lastWrite = info.written;
+    stamp.lastAccess = info.accessed;
+    const bool readOnly = makeReadOnly || (info.attributes & rec::att::kReadOnly);
     switch (WriteExtracted(path, data, fullPath, stamp, readOnly)) {
     case WriteOutcome::Ok:
         return true;
@@ -697,7 +633,7 @@ bool CDiaryStore::RenameAttachment(const DiaryDate& date, int number, const QStr
         return false;
     // The whole name field is rewritten, so no tail of a longer old name stays behind.
     uint8_t field[rec::att::NameBytes];
-    PutNameField(field, newName);
+    rec::PutUtf16Field(field, newName, rec::att::NameChars);
     for (int i = 0; i < 4; ++i)
         if (!WriteUnitAt(u + 1 + Unit(i), field + i * rec::kUnit))
             return false;
@@ -733,14 +669,14 @@ bool CDiaryStore::SetAttachmentRotation(const DiaryDate& date, int number, int r
 
 bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters)
 {
-    uint8_t head[rec::kUnit], field[rec::att::NameBytes];
-    const Unit u = FindAttachment(0, date, number, head, field);
+    AttachmentInfo info;
+    const Unit u = FindAttachment(0, date, number, &info);
     if (u == 0 || !Writable(*this))
         return false;
-    const int rotation = ((head[rec::att::Rotation] + quarters) % 4 + 4) % 4;
+    const int rotation = ((info.rotation + quarters) % 4 + 4) % 4;
     if (!SetAttachmentRotation(date, number, rotation))
         return false;
-    const QString name = NameFromField(field);
+    const QString& name = info.name;
     if (!IsPictureName(name))
         return true;
     // Rebuilt from the picture, not by turning the old thumbnail, so that repeated turns do not
@@ -785,13 +721,13 @@ bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryD
     const Unit thumbnail = FindThumbnail(0, from, number);
     try {
         const auto copy = MovedCopy(*this, attachment, to, newNumber);
-        if (!copy || !WriteRecord(reinterpret_cast<const uint8_t*>(copy->constData()))) {
+        if (!copy || !WriteRecord(rec::Bytes(*copy))) {
             Message(Str::AttachWriteFailed);
             return false;
         }
         if (thumbnail) {
             const auto thumbCopy = MovedCopy(*this, thumbnail, to, newNumber);
-            if (!thumbCopy || !WriteRecord(reinterpret_cast<const uint8_t*>(thumbCopy->constData())))
+            if (!thumbCopy || !WriteRecord(rec::Bytes(*thumbCopy)))
                 Message(Str::AttachWriteFailed); // the copy stays, without thumbnail
         }
     } catch (const std::bad_alloc&) {

@@ -2,8 +2,8 @@
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
-#include "store/FileSwap.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/FileSwap.h"
 
 #include <QDir>
 #include <QFileInfo>

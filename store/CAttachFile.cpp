@@ -1,7 +1,5 @@
 #include "store/CAttachFile.h"
 
-#include "store/RecordLayout.h"
-
 #include <cstring>
 
 CAttachFile::CAttachFile(const CAttachFile& other)
@@ -36,24 +34,19 @@ CAttachFile& CAttachFile::operator=(const CAttachFile& other)
     return *this;
 }
 
-void CAttachFile::SetFromRecord(const uint8_t* head, const uint8_t* name512)
+void CAttachFile::SetFromInfo(const AttachmentInfo& info)
 {
-    name.clear();
-    for (int i = 0; i < rec::att::NameChars; ++i) {
-        const char16_t c = rec::Get16(name512, i * 2);
-        if (c == 0)
-            break;
-        name.append(QChar(c));
-    }
-    number = int(rec::Get32(head, rec::att::Number));
-    fileSize = rec::Get32(head, rec::att::FileSize);
-    reserved36 = rec::Get32(head, rec::att::FileSize + 4);
-    creationTime = int64_t(rec::Get64(head, rec::att::Creation));
-    lastWriteTime = int64_t(rec::Get64(head, rec::att::LastWrite));
-    lastAccessTime = int64_t(rec::Get64(head, rec::att::LastAccess));
-    attributes = head[rec::att::Attributes];
-    std::memcpy(reserved65, head + rec::att::Attributes + 1, sizeof reserved65);
-    compressed = head[rec::att::Compressed] != 0 ? 1 : 0;
-    storedSize = uint32_t(rec::Get64(head, rec::att::StoredSize));
-    rotation = head[rec::att::Rotation] & 3;
+    name = info.name;
+    number = info.number;
+    fileSize = info.fileSize;
+    reserved36 = info.reserved36;
+    creationTime = info.created;
+    lastWriteTime = info.written;
+    lastAccessTime = info.accessed;
+    attributes = info.attributes;
+    std::memcpy(reserved65, info.reserved65, sizeof reserved65);
+    compressed = info.compressed ? 1 : 0;
+    storedSize = uint32_t(info.storedSize);
+    rotation = info.rotation;
+    recordUnit = info.unit;
 }

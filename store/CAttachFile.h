@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/CDibImage.h"
+#include "store/StoreTypes.h"
 
 #include <QImage>
 #include <QRect>
@@ -44,6 +45,6 @@ public:
     CAttachFile(CAttachFile&&) noexcept = default;
     CAttachFile& operator=(CAttachFile&&) noexcept = default;
 
-    // Fills the record fields from a record's 128-byte head and 512-byte name field.
-    void SetFromRecord(const uint8_t* head128, const uint8_t* name512);
+    // Fills the record fields (and the record's unit) from what the record says.
+    void SetFromInfo(const AttachmentInfo& info);
 };

@@ -4,7 +4,7 @@
 #include "res/MarluneStrings.h"
 #include "store/Codepage932.h"
 #include "store/FileKey.h"
-#include "store/RecordLayout.h"
+#include "store/internal/Records.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,22 +46,12 @@ bool CDiaryStore::Create(const QString& path)
     Close();
     if (m_file.Create(path) != CPlatformFile::OpenResult::Opened)
         return false;
-    uint8_t h[rec::kUnit] = {};
-    h[0] = rec::HeaderRecord;
-    rec::Put32(h, 8, 1);
-    rec::Put32(h, rec::hdr::Total, 1);
-    h[rec::hdr::Major] = 4;
-    h[rec::hdr::Minor] = 70;
-    std::memcpy(h + rec::hdr::Magic, rec::hdr::kMagic, sizeof rec::hdr::kMagic);
-    h[rec::hdr::FormatFlag] = 1;
-    h[rec::hdr::PlainText] = 1;
-    h[rec::hdr::SkipEnter] = 1;
-    h[rec::hdr::AutoResize] = 1;
-    rec::Put32(h, rec::hdr::MaxPicture, 1280);
-    m_cipher.Encipher(h, sizeof h);
+    QByteArray header = rec::NewHeader();
+    auto* h = rec::Bytes(header);
+    m_cipher.Encipher(h, rec::kUnit);
     m_file.Seek(0);
     m_file.ArmGuard();
-    const bool ok = m_file.Write(h, sizeof h) && m_file.Flush();
+    const bool ok = m_file.Write(h, rec::kUnit) && m_file.Flush();
     m_total = 1;
     m_file.Close();
     m_index.Clear();
@@ -240,6 +230,17 @@ bool CDiaryStore::ReadHeader(uint8_t* header128)
     return ReadUnits(0, 1, header128);
 }
 
+bool CDiaryStore::ReadHeaderInfo(HeaderInfo* info)
+{
+    uint8_t h[rec::kUnit];
+    if (!ReadHeader(h))
+        return false;
+    info->major = h[rec::hdr::Major];
+    info->minor = h[rec::hdr::Minor];
+    info->plainTextMode = h[rec::hdr::PlainText];
+    return true;
+}
+
 bool CDiaryStore::WriteHeader(const uint8_t* plain128)
 {
     uint8_t h[rec::kUnit];
@@ -266,7 +267,7 @@ void CDiaryStore::IndexRecord(Unit unit, const RecordHead& head, bool hidden)
 
 bool CDiaryStore::WriteRecord(const uint8_t* buffer)
 {
-    const uint32_t n = rec::Get32(buffer, 8);
+    const uint32_t n = rec::LengthOf(buffer);
     if (n == 0 || !m_chainIntact || m_file.IsReadOnly())
         return false;
     Unit s = FindFreeSpace(n);
@@ -382,7 +383,7 @@ Unit CDiaryStore::Grow(uint64_t newTotal)
     // The new units become one Free record before the header counts them, so the chain is valid at
     // every moment even if the caller's write never comes.
     uint8_t freeHead[rec::kHeadSize] = {};
-    rec::Put32(freeHead, 8, uint32_t(newTotal - first));
+    rec::SetLength(freeHead, uint32_t(newTotal - first));
     if (!WriteHead24(first, freeHead))
         return fail();
     rec::Put32(header, rec::hdr::Total, uint32_t(newTotal));

@@ -66,11 +66,16 @@ public:
     void SetAutoResize(bool on);
     uint32_t GetMaxPictureSize();
     void SetMaxPictureSize(uint32_t pixels);
+    bool ReadHeaderInfo(HeaderInfo* info);
     // The deciphered 128-byte header; false when it cannot be read.
     bool ReadHeader(uint8_t* header128);
 
     // ---- entries ----
-    Unit FindEntryHead(const DiaryDate& date, uint8_t* head128 = nullptr, uint8_t* title128 = nullptr);
+    Unit FindEntryHead(const DiaryDate& date) const;
+    // True when the date has a head or a body.
+    bool HasEntry(const DiaryDate& date) const;
+    // Every date with a head or a body whose key is in [fromKey, toKey] (empty: no bound), in key order.
+    std::vector<DiaryDate> EntryDates(const QString& fromKey, const QString& toKey) const;
     std::optional<QByteArray> ReadPlainBody(const DiaryDate& date);
     QString ReadPlainBodyText(const DiaryDate& date);
     QString ReadPlainBodyAt(Unit unit);
@@ -86,26 +91,35 @@ public:
     bool CountRecords(const QString& fromKey, const QString& toKey, std::array<uint64_t, 8>* counts);
     Unit FindNext(Unit start, bool withAttachments, bool withHeads, RecordHead* head = nullptr);
     bool DeleteAllContent();
-    Unit FindNextOfYear(Unit start, int year, uint8_t* unit128);
+    // The heads, attachments, thumbnails and (with `withBodies`) plain bodies of a year, decoded, in
+    // file order: what the day list shows.
+    std::vector<YearRecord> ScanYear(int year, bool withBodies);
     // Saves the entry of a date: new records first, then the old ones go (see RecordLayout.h).
     bool SaveEntry(const EntryData& entry);
     bool SetEntryColours(const DiaryDate& date, const EntryColours& colours);
     // Decoded title, weather and colours of a date's head; false when it has none.
+    bool ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields);
     bool ReadEntryHead(const DiaryDate& date, QString* title, QString* weather, EntryColours* colours);
 
     // ---- sticky notes and weather ----
-    Unit FindStickyNote(const DiaryDate& date, uint8_t* unit0 = nullptr, uint8_t* unit1 = nullptr);
-    Unit NextStickyNote(Unit start, uint8_t* unit0 = nullptr, uint8_t* unit1 = nullptr,
-                        uint8_t* unit2 = nullptr);
+    bool HasStickyNote(const DiaryDate& date) const;
+    std::optional<StickyNote> ReadStickyNote(const DiaryDate& date);
+    // Every note of the file, in file order.
+    std::vector<StickyNote> ReadStickyNotes();
     bool DeleteStickyNote(const DiaryDate& date);
-    bool WriteStickyNote(const uint8_t* record384);
-    Unit ReadWeatherList(uint8_t* buffer640);
+    // Replaces the note of `note.date`: the new record is written before the old one is freed.
+    bool WriteStickyNote(const StickyNote& note);
+    // The weather list record, 0 when the file has none.
+    Unit FindWeatherList() const;
     bool WriteWeatherList(const QStringList& names);
     // The 20 choices, the defaults when the file has no list.
     QStringList WeatherChoices();
     static QStringList DefaultWeatherChoices();
 
-    // ---- helpers for the other store operations ----
+    // ---- record level, for the store's own operations (the layouts are private to the store) ----
+    // Reads the whole record at `unit` (plain form); false when it is not in the chain, runs past the
+    // file or memory runs out (`noMemory` tells which).
+    bool ReadRecordAt(Unit unit, QByteArray* record, bool* noMemory = nullptr);
     // First visible record of `type` with `date`, in file order.
     Unit FindRecord(uint8_t type, const DiaryDate& date) const;
     const CRecordIndex& Index() const { return m_index; }
@@ -130,12 +144,12 @@ public:
     bool Attach(const QString& sourcePath, const DiaryDate& date, int number,
                 std::vector<CAttachFile>* document, bool convertPictures);
     // The first Attachment (Thumbnail) record at or after `start` with `date` and `number` (0 = any),
-    // or 0; fills the 128-byte head and the 512-byte name field when given. List a date with number 0,
-    // starting at 0 and continuing after each record found.
-    Unit FindAttachment(Unit start, const DiaryDate& date, int number, uint8_t* head128 = nullptr,
-                        uint8_t* name512 = nullptr);
-    Unit FindThumbnail(Unit start, const DiaryDate& date, int number, uint8_t* head128 = nullptr,
-                       uint8_t* name512 = nullptr);
+    // or 0; fills `info` when given. List a date with ListAttachments, or with number 0 starting at 0
+    // and continuing after each record found.
+    Unit FindAttachment(Unit start, const DiaryDate& date, int number, AttachmentInfo* info = nullptr);
+    Unit FindThumbnail(Unit start, const DiaryDate& date, int number, AttachmentInfo* info = nullptr);
+    // Every attachment of the date in file order, with its record unit.
+    std::vector<AttachmentInfo> ListAttachments(const DiaryDate& date);
     // True when the date has an attachment of exactly this name (case and width matter).
     bool HasAttachmentNamed(const DiaryDate& date, const QString& name);
     // The file's bytes of the Attachment or Thumbnail record at `unit`; false after 122 for a damaged
@@ -181,15 +195,10 @@ private:
     void BuildIndex();
     void Recover();
     void IndexRecord(Unit unit, const RecordHead& head, bool hidden = false);
-    std::optional<QByteArray> ReadBodyAt(Unit unit, bool richLayout);
+    std::optional<QByteArray> ReadBodyAt(Unit unit);
     bool FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t type), const std::vector<Unit>& keep);
     Unit WriteNewRecord(QByteArray& record, bool pending);
     bool CommitSave(const DiaryDate& date, const std::vector<Unit>& written);
-    enum class BuildResult { Ok, CompressFailed, NoMemory };
-    BuildResult BuildBodyRecord(uint8_t type, const DiaryDate& date, const QByteArray& raw,
-                                QByteArray* record);
-    QByteArray BuildHeadRecord(const DiaryDate& date, const QString& title, const QString& weather,
-                               const EntryColours& colours);
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
 
     CSilentUi m_silent;

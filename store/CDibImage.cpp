@@ -1,6 +1,6 @@
 #include "store/CDibImage.h"
 
-#include "store/RecordLayout.h"
+#include "store/internal/RecordLayout.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -2,11 +2,10 @@
 // the work file "marlune.tmp" and swap it in when complete.
 #include "res/MarluneStrings.h"
 #include "store/Blowfish.h"
-#include "store/BulkRecords.h"
 #include "store/CDiaryStore.h"
-#include "store/Compression.h"
-#include "store/FileSwap.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/BulkRecords.h"
+#include "store/internal/FileSwap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -256,33 +255,23 @@ Verdict CompressIfRaw(CDiaryStore& source, const IndexEntry& e)
     uint8_t head[6 * rec::kUnit];
     if (!source.ReadUnits(e.unit, 6, head))
         return {};
-    if (head[rec::att::Compressed] == 1 || attach::KeepsRaw(attach::Name(head)))
+    if (rec::IsCompressed(head[rec::att::Compressed]) ||
+        rec::KeepsRaw(rec::Utf16Field(head + rec::att::Name, rec::att::NameChars)))
         return {};
     QByteArray record;
     bool noMemory = false;
     if (!bulk::ReadRecord(source, e, &record, &noMemory))
         return noMemory ? Verdict{Action::Fail, {}, Str::NoMemory} : Verdict{};
-    const uint32_t fileSize = rec::Get32(head, rec::att::FileSize);
-    if (fileSize == 0 || uint64_t(fileSize) > uint64_t(record.size() - rec::att::Data))
-        return {}; // damaged sizes: the record travels unchanged rather than being lost
     QByteArray packed;
-    switch (Deflate(record.constData() + rec::att::Data, fileSize, &packed)) {
-    case ZResult::Ok:
-        break;
-    case ZResult::NoMemory:
+    switch (rec::CompressRawAttachment(record, &packed)) {
+    case rec::Repacked::Done:
+        return {Action::Replace, std::move(packed), 0};
+    case rec::Repacked::NoMemory:
         return {Action::Fail, {}, Str::NoMemory};
-    case ZResult::Failed:
-        return {};
+    case rec::Repacked::Unchanged:
+        break;
     }
-    const uint32_t units = rec::att::UnitsFor(uint64_t(packed.size()));
-    QByteArray plain(qsizetype(units) * rec::kUnit, '\0');
-    std::memcpy(plain.data(), record.constData(), rec::att::Data);
-    std::memcpy(plain.data() + rec::att::Data, packed.constData(), size_t(packed.size()));
-    auto* h = reinterpret_cast<uint8_t*>(plain.data());
-    rec::Put32(h, 8, units);
-    h[rec::att::Compressed] = 1;
-    rec::Put64(h, rec::att::StoredSize, uint64_t(packed.size()));
-    return {Action::Replace, std::move(plain), 0};
+    return {};
 }
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "store/Compression.h"
+#include "store/internal/Compression.h"
 
 #include <zlib.h>
 

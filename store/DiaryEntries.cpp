@@ -2,12 +2,11 @@
 #include "store/CDiaryStore.h"
 
 #include "res/MarluneStrings.h"
-#include "store/Codepage932.h"
-#include "store/Compression.h"
-#include "store/RecordLayout.h"
+#include "store/internal/Records.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 
 namespace
@@ -17,34 +16,7 @@ bool IsEntryType(uint8_t t)
     return t == rec::EntryHead || t == rec::PlainBody || t == rec::RichBody;
 }
 
-using rec::PutUtf16Field;
-using rec::Utf16Field;
-using rec::Utf16WithNul;
-
-void PutDate(uint8_t* h, uint8_t type, const DiaryDate& d, uint32_t length)
-{
-    RecordHead head;
-    head.type = type;
-    head.year = int16_t(d.year);
-    head.month = uint8_t(d.month);
-    head.day = uint8_t(d.day);
-    head.length = length;
-    head.EncodeInto(h);
-}
 } // namespace
-
-QString TextFromUtf16Bytes(const QByteArray& bytes)
-{
-    // The bytes are UTF-16LE, which is also this machine's order: take them as they are, up to the NUL.
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
-    const qsizetype units = bytes.size() / 2;
-    QString s(units, Qt::Uninitialized);
-    std::memcpy(s.data(), bytes.constData(), size_t(units) * 2);
-    const qsizetype nul = s.indexOf(QChar(0));
-    if (nul >= 0)
-        s.truncate(nul);
-    return s;
-}
 
 Unit CDiaryStore::FindRecord(uint8_t type, const DiaryDate& date) const
 {
@@ -54,49 +26,78 @@ Unit CDiaryStore::FindRecord(uint8_t type, const DiaryDate& date) const
     return 0;
 }
 
-Unit CDiaryStore::FindEntryHead(const DiaryDate& date, uint8_t* head128, uint8_t* title128)
+Unit CDiaryStore::FindEntryHead(const DiaryDate& date) const
+{
+    return FindRecord(rec::EntryHead, date);
+}
+
+bool CDiaryStore::HasEntry(const DiaryDate& date) const
+{
+    return FindRecord(rec::EntryHead, date) || FindRecord(rec::PlainBody, date) ||
+           FindRecord(rec::RichBody, date);
+}
+
+std::vector<DiaryDate> CDiaryStore::EntryDates(const QString& fromKey, const QString& toKey) const
+{
+    std::map<QString, DiaryDate> dates;
+    for (const IndexEntry& e : m_index.Entries()) {
+        if (e.hidden || !IsEntryType(e.type))
+            continue;
+        const QString key = e.Date().Key();
+        if ((fromKey.isEmpty() || key >= fromKey) && (toKey.isEmpty() || key <= toKey))
+            dates.emplace(key, e.Date());
+    }
+    std::vector<DiaryDate> out;
+    out.reserve(dates.size());
+    for (const auto& [key, date] : dates)
+        out.push_back(date);
+    return out;
+}
+
+bool CDiaryStore::ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields)
 {
     const Unit u = FindRecord(rec::EntryHead, date);
-    if (u == 0)
-        return 0;
-    const uint32_t length = m_index.Entries()[m_index.Find(u)].length;
-    uint8_t unit0[rec::kUnit] = {};
-    if (!ReadUnits(u, 1, unit0))
-        return 0;
-    if (head128)
-        std::memcpy(head128, unit0, rec::kUnit);
-    if (title128) {
-        std::memset(title128, 0, rec::kUnit);
-        if (length >= 2) {
-            if (!ReadUnits(u + 1, 1, title128))
-                std::memset(title128, 0, rec::kUnit);
-        } else {
-            const QString title = FromCp932(QByteArray(
-                reinterpret_cast<const char*>(unit0 + rec::head::CompactTitle), rec::head::CompactTitleSize));
-            PutUtf16Field(title128, title, rec::head::TitleChars);
-        }
-    }
-    return u;
+    QByteArray record;
+    if (u == 0 || !ReadRecordAt(u, &record))
+        return false;
+    const auto* h = rec::Bytes(record);
+    *fields = rec::DecodeEntryHead(h, record.size() >= 2 * qsizetype(rec::kUnit) ? h + rec::kUnit : nullptr);
+    return true;
 }
 
 bool CDiaryStore::ReadEntryHead(const DiaryDate& date, QString* title, QString* weather,
                                 EntryColours* colours)
 {
-    uint8_t head[rec::kUnit], titleUnit[rec::kUnit];
-    if (FindEntryHead(date, head, titleUnit) == 0)
+    EntryHeadFields fields;
+    if (!ReadEntryHead(date, &fields))
         return false;
     if (title)
-        *title = Utf16Field(titleUnit, rec::head::TitleChars);
+        *title = fields.title;
     if (weather)
-        *weather = Utf16Field(head + rec::head::Weather, rec::head::WeatherChars);
-    if (colours) {
-        colours->titleColour = rec::Get32(head, rec::head::TitleColour);
-        colours->backgroundSet = head[rec::head::BackgroundSet] != 0;
-        colours->backgroundColour = rec::Get32(head, rec::head::Background);
-        colours->blink = head[rec::head::Blink];
-        colours->coloursSet = head[rec::head::ColoursSet] != 0;
-    }
+        *weather = fields.weather;
+    if (colours)
+        *colours = fields.colours;
     return true;
+}
+
+bool CDiaryStore::ReadRecordAt(Unit unit, QByteArray* record, bool* noMemory)
+{
+    if (noMemory)
+        *noMemory = false;
+    const size_t i = m_index.Find(unit);
+    if (i >= m_index.Size())
+        return false;
+    const uint64_t length = m_index.Entries()[i].length;
+    if (unit + length > m_total)
+        return false; // a record running past the file's end is damaged: never allocate for it
+    try {
+        record->resize(qsizetype(length * rec::kUnit));
+    } catch (const std::bad_alloc&) {
+        if (noMemory)
+            *noMemory = true;
+        return false;
+    }
+    return ReadUnits(unit, length, rec::Bytes(*record));
 }
 
 RecordHead CDiaryStore::ReadHeadAt(Unit unit)
@@ -107,52 +108,25 @@ RecordHead CDiaryStore::ReadHeadAt(Unit unit)
     return RecordHead::Decode(h);
 }
 
-// Reads a body record at `unit`. The data of both layouts is contiguous in the file (a plain body's
-// from offset 44 of its first unit, a rich body's from its second unit), so the whole record is read
-// and deciphered at once. Damaged records (sizes beyond the record, a stream that does not inflate)
-// give string 122 and no body; they never read outside the record.
-std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit, bool richLayout)
+// Reads a body record at `unit`. Damaged records (sizes beyond the record, a stream that does not
+// inflate to its declared size) give string 122 and no body; they never read outside the record.
+std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit)
 {
-    const size_t i = m_index.Find(unit);
-    if (i >= m_index.Size())
-        return std::nullopt;
-    const uint64_t length = m_index.Entries()[i].length;
-    if (unit + length > m_total)
-        return std::nullopt; // a record running past the file's end is damaged: never allocate for it
     QByteArray record;
-    try {
-        record.resize(qsizetype(length * rec::kUnit));
-    } catch (const std::bad_alloc&) {
+    bool noMemory = false;
+    if (!ReadRecordAt(unit, &record, &noMemory)) {
+        if (noMemory)
+            Message(Str::NoMemory);
+        return std::nullopt;
+    }
+    QByteArray raw;
+    switch (rec::DecodeBody(record, &raw)) {
+    case rec::Decoded::Ok:
+        return raw;
+    case rec::Decoded::NoMemory:
         Message(Str::NoMemory);
         return std::nullopt;
-    }
-    auto* p = reinterpret_cast<uint8_t*>(record.data());
-    if (!ReadUnits(unit, length, p))
-        return std::nullopt;
-    const int dataOffset = richLayout ? int(rec::kUnit) : rec::plain::Data;
-    const uint64_t available = uint64_t(record.size()) - uint64_t(dataOffset);
-    const uint32_t raw = rec::Get32(p, richLayout ? rec::rich::RawSize : rec::plain::RawSize);
-    const uint32_t stored = rec::Get32(p, richLayout ? rec::rich::StoredSize : rec::plain::StoredSize);
-    const bool compressed = p[richLayout ? rec::rich::Compressed : rec::plain::Compressed] != 0;
-    if (!compressed) {
-        if (raw > available) {
-            Message(Str::DecompressFailed);
-            return std::nullopt;
-        }
-        return record.mid(dataOffset, raw);
-    }
-    if (stored > available) {
-        Message(Str::DecompressFailed);
-        return std::nullopt;
-    }
-    QByteArray out;
-    switch (Inflate(record.constData() + dataOffset, stored, &out, raw)) {
-    case ZResult::Ok:
-        return out;
-    case ZResult::NoMemory:
-        Message(Str::NoMemory);
-        return std::nullopt;
-    case ZResult::Failed:
+    case rec::Decoded::Damaged:
         break;
     }
     Message(Str::DecompressFailed);
@@ -162,15 +136,13 @@ std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit, bool richLayout)
 std::optional<QByteArray> CDiaryStore::ReadPlainBody(const DiaryDate& date)
 {
     const Unit u = FindRecord(rec::PlainBody, date);
-    return u ? ReadBodyAt(u, false) : std::nullopt;
+    return u ? ReadBodyAt(u) : std::nullopt;
 }
-
-QString TextFromUtf16Bytes(const QByteArray& bytes);
 
 QString CDiaryStore::ReadPlainBodyText(const DiaryDate& date)
 {
     const auto body = ReadPlainBody(date);
-    return body ? TextFromUtf16Bytes(*body) : QString();
+    return body ? rec::TextFromUtf16Bytes(*body) : QString();
 }
 
 QString CDiaryStore::ReadPlainBodyAt(Unit unit)
@@ -178,8 +150,8 @@ QString CDiaryStore::ReadPlainBodyAt(Unit unit)
     const size_t i = m_index.Find(unit);
     if (i >= m_index.Size() || m_index.Entries()[i].type != rec::PlainBody)
         return QString();
-    const auto body = ReadBodyAt(unit, false);
-    return body ? TextFromUtf16Bytes(*body) : QString();
+    const auto body = ReadBodyAt(unit);
+    return body ? rec::TextFromUtf16Bytes(*body) : QString();
 }
 
 Unit CDiaryStore::FindRichBody(const DiaryDate& date)
@@ -190,7 +162,7 @@ Unit CDiaryStore::FindRichBody(const DiaryDate& date)
 std::optional<QByteArray> CDiaryStore::ReadRichBody(const DiaryDate& date)
 {
     const Unit u = FindRecord(rec::RichBody, date);
-    return u ? ReadBodyAt(u, true) : std::nullopt;
+    return u ? ReadBodyAt(u) : std::nullopt;
 }
 
 bool CDiaryStore::FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t),
@@ -220,54 +192,6 @@ bool CDiaryStore::DeleteEntry(const DiaryDate& date, bool withAttachments, bool 
     if (withStickyNote)
         ok = FreeDateRecords(date, [](uint8_t t) { return t == rec::StickyNote; }, {}) && ok;
     return m_file.Flush() && ok;
-}
-
-QByteArray CDiaryStore::BuildHeadRecord(const DiaryDate& date, const QString& title, const QString& weather,
-                                        const EntryColours& c)
-{
-    QByteArray record(2 * rec::kUnit, '\0');
-    auto* h = reinterpret_cast<uint8_t*>(record.data());
-    PutDate(h, rec::EntryHead, date, 2);
-    PutUtf16Field(h + rec::head::Weather, weather, rec::head::WeatherChars);
-    rec::Put32(h, rec::head::TitleColour, c.titleColour);
-    h[rec::head::BackgroundSet] = c.backgroundSet ? 1 : 0;
-    rec::Put32(h, rec::head::Background, c.backgroundColour);
-    h[rec::head::Blink] = c.blink;
-    h[rec::head::ColoursSet] = c.coloursSet ? 1 : 0;
-    PutUtf16Field(h + rec::kUnit, title, rec::head::TitleChars);
-    return record;
-}
-
-CDiaryStore::BuildResult CDiaryStore::BuildBodyRecord(uint8_t type, const DiaryDate& date,
-                                                      const QByteArray& raw, QByteArray* record)
-{
-    QByteArray packed;
-    switch (Deflate(raw.constData(), size_t(raw.size()), &packed)) {
-    case ZResult::Ok:
-        break;
-    case ZResult::NoMemory:
-        return BuildResult::NoMemory;
-    case ZResult::Failed:
-        return BuildResult::CompressFailed;
-    }
-    const bool richLayout = type == rec::RichBody;
-    const uint32_t units = richLayout ? rec::rich::UnitsFor(uint64_t(packed.size()))
-                                      : rec::plain::UnitsFor(uint64_t(packed.size()));
-    try {
-        record->fill('\0', qsizetype(units) * rec::kUnit);
-    } catch (const std::bad_alloc&) {
-        return BuildResult::NoMemory;
-    }
-    auto* h = reinterpret_cast<uint8_t*>(record->data());
-    PutDate(h, type, date, units);
-    rec::Put32(h, richLayout ? rec::rich::RawSize : rec::plain::RawSize, uint32_t(raw.size()));
-    h[richLayout ? rec::rich::Compressed : rec::plain::Compressed] = 1;
-    if (richLayout)
-        rec::Put64(h, rec::rich::StoredSize, uint64_t(packed.size()));
-    else
-        rec::Put32(h, rec::plain::StoredSize, uint32_t(packed.size()));
-    std::memcpy(h + (richLayout ? rec::kUnit : rec::plain::Data), packed.constData(), size_t(packed.size()));
-    return BuildResult::Ok;
 }
 
 // Writes a prepared record, marked pending when it belongs to a save not yet committed.
@@ -341,7 +265,7 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
         return false;
     };
     if (!empty) {
-        QByteArray head = BuildHeadRecord(entry.date, title, weather, entry.colours);
+        QByteArray head = rec::EncodeEntryHead(entry.date, {title, weather, entry.colours});
         const Unit h = WriteNewRecord(head, true);
         if (h == 0)
             return fail(Str::DiskWriteFailed);
@@ -353,7 +277,7 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
         };
         std::vector<Body> bodies;
         try {
-            bodies.push_back({rec::PlainBody, Utf16WithNul(entry.body)});
+            bodies.push_back({rec::PlainBody, rec::Utf16WithNul(entry.body)});
             if (!entry.rtf.isNull() && !GetPlainTextMode())
                 bodies.push_back({rec::RichBody, entry.rtf});
         } catch (const std::bad_alloc&) {
@@ -361,12 +285,12 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
         }
         for (const Body& b : bodies) {
             QByteArray record;
-            switch (BuildBodyRecord(b.type, entry.date, b.raw, &record)) {
-            case BuildResult::Ok:
+            switch (rec::EncodeBody(b.type, entry.date, b.raw, &record)) {
+            case rec::Built::Ok:
                 break;
-            case BuildResult::CompressFailed:
+            case rec::Built::CompressFailed:
                 return fail(Str::CompressFailed);
-            case BuildResult::NoMemory:
+            case rec::Built::NoMemory:
                 return fail(Str::NoMemorySave);
             }
             const Unit u = WriteNewRecord(record, true);
@@ -486,38 +410,72 @@ bool CDiaryStore::DeleteAllContent()
     return m_file.Flush() && ok;
 }
 
-Unit CDiaryStore::FindNextOfYear(Unit start, int year, uint8_t* unit128)
+std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
 {
-    const auto& entries = m_index.Entries();
-    for (size_t i = m_index.LowerBound(start); i < entries.size(); ++i) {
-        const IndexEntry& e = entries[i];
-        if (e.type == rec::Free || e.hidden || e.year != year)
-            continue;
-        if (unit128 && !ReadUnits(e.unit, 1, unit128))
-            return 0;
-        return e.unit;
+    std::vector<YearRecord> out;
+    // Copied: reading a body can report a damaged record, and nothing here may hold on to the index.
+    std::vector<IndexEntry> entries;
+    for (const IndexEntry& e : m_index.Entries())
+        if (!e.hidden && e.year == year &&
+            (e.type == rec::EntryHead || e.type == rec::Attachment || e.type == rec::Thumbnail ||
+             (withBodies && e.type == rec::PlainBody)))
+            entries.push_back(e);
+    out.reserve(entries.size());
+    uint8_t units[rec::att::HeadUnits * rec::kUnit];
+    for (const IndexEntry& e : entries) {
+        YearRecord r;
+        r.date = e.Date();
+        r.unit = e.unit;
+        switch (e.type) {
+        case rec::EntryHead: {
+            const bool full = e.length >= 2;
+            if (!ReadUnits(e.unit, 1, units))
+                continue;
+            if (full && !ReadUnits(e.unit + 1, 1, units + rec::kUnit))
+                std::memset(units + rec::kUnit, 0, rec::kUnit);
+            r.kind = YearRecord::Kind::Head;
+            r.head = rec::DecodeEntryHead(units, full ? units + rec::kUnit : nullptr);
+            break;
+        }
+        case rec::PlainBody:
+            r.kind = YearRecord::Kind::Body;
+            r.body = ReadPlainBodyAt(e.unit);
+            break;
+        case rec::Attachment:
+            // An attachment needs its name; a thumbnail only its number.
+            if (e.length < uint32_t(rec::att::HeadUnits) || !ReadUnits(e.unit, rec::att::HeadUnits, units))
+                continue;
+            r.kind = YearRecord::Kind::Attachment;
+            r.attachment = rec::DecodeAttachmentHead(units, units + rec::kUnit);
+            r.attachment.unit = e.unit;
+            break;
+        case rec::Thumbnail:
+            if (!ReadUnits(e.unit, 1, units))
+                continue;
+            r.kind = YearRecord::Kind::Thumbnail;
+            r.attachment = rec::DecodeAttachmentHead(units, nullptr);
+            r.attachment.unit = e.unit;
+            break;
+        }
+        out.push_back(std::move(r));
     }
-    return 0;
+    return out;
 }
 
 bool CDiaryStore::SetEntryColours(const DiaryDate& date, const EntryColours& c)
 {
     uint8_t head[rec::kUnit];
-    const Unit u = FindEntryHead(date, head);
-    if (u != 0) {
-        rec::Put32(head, rec::head::TitleColour, c.titleColour);
-        head[rec::head::BackgroundSet] = c.backgroundSet ? 1 : 0;
-        rec::Put32(head, rec::head::Background, c.backgroundColour);
-        head[rec::head::Blink] = c.blink;
-        head[rec::head::ColoursSet] = c.coloursSet ? 1 : 0;
+    const Unit u = FindEntryHead(date);
+    if (u != 0 && ReadUnits(u, 1, head)) {
+        rec::PutColours(head, c);
         if (!WriteUnitAt(u, head)) {
             Message(Str::DiskWriteFailed);
             return false;
         }
         return m_file.Flush();
     }
-    QByteArray record = BuildHeadRecord(date, QString(), QString(), c);
-    if (!WriteRecord(reinterpret_cast<const uint8_t*>(record.constData()))) {
+    const QByteArray record = rec::EncodeEntryHead(date, {QString(), QString(), c});
+    if (!WriteRecord(rec::Bytes(record))) {
         Message(Str::DiskWriteFailed);
         return false;
     }

@@ -2,47 +2,37 @@
 #include "store/CDiaryStore.h"
 
 #include "res/MarluneStrings.h"
-#include "store/RecordLayout.h"
+#include "store/internal/Records.h"
 
 #include <cstring>
 
-namespace
+bool CDiaryStore::HasStickyNote(const DiaryDate& date) const
 {
-// Reads the first units of a record into up to three caller buffers; units the record does not
-// have are zero.
-template <typename Store>
-bool ReadRecordUnits(Store& store, Unit u, uint32_t length, uint8_t* const* buffers, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (!buffers[i])
-            continue;
-        std::memset(buffers[i], 0, rec::kUnit);
-        if (uint32_t(i) < length && !store.ReadUnits(u + uint64_t(i), 1, buffers[i]))
-            return false;
-    }
-    return true;
+    return FindRecord(rec::StickyNote, date) != 0;
 }
-} // namespace
 
-Unit CDiaryStore::FindStickyNote(const DiaryDate& date, uint8_t* unit0, uint8_t* unit1)
+std::optional<StickyNote> CDiaryStore::ReadStickyNote(const DiaryDate& date)
 {
+    QByteArray record;
     const Unit u = FindRecord(rec::StickyNote, date);
-    if (u == 0)
-        return 0;
-    uint8_t* buffers[] = {unit0, unit1};
-    return ReadRecordUnits(*this, u, m_index.Entries()[m_index.Find(u)].length, buffers, 2) ? u : 0;
+    if (u == 0 || !ReadRecordAt(u, &record))
+        return std::nullopt;
+    return rec::DecodeStickyNote(record);
 }
 
-Unit CDiaryStore::NextStickyNote(Unit start, uint8_t* unit0, uint8_t* unit1, uint8_t* unit2)
+std::vector<StickyNote> CDiaryStore::ReadStickyNotes()
 {
-    const auto& entries = m_index.Entries();
-    for (size_t i = m_index.LowerBound(start); i < entries.size(); ++i) {
-        if (entries[i].type != rec::StickyNote || entries[i].hidden)
-            continue;
-        uint8_t* buffers[] = {unit0, unit1, unit2};
-        return ReadRecordUnits(*this, entries[i].unit, entries[i].length, buffers, 3) ? entries[i].unit : 0;
+    std::vector<Unit> units;
+    for (const IndexEntry& e : m_index.Entries())
+        if (e.type == rec::StickyNote && !e.hidden)
+            units.push_back(e.unit);
+    std::vector<StickyNote> notes;
+    for (Unit u : units) {
+        QByteArray record;
+        if (ReadRecordAt(u, &record))
+            notes.push_back(rec::DecodeStickyNote(record));
     }
-    return 0;
+    return notes;
 }
 
 bool CDiaryStore::DeleteStickyNote(const DiaryDate& date)
@@ -54,51 +44,35 @@ bool CDiaryStore::DeleteStickyNote(const DiaryDate& date)
     return m_file.Flush() && ok;
 }
 
-bool CDiaryStore::WriteStickyNote(const uint8_t* record384)
+bool CDiaryStore::WriteStickyNote(const StickyNote& note)
 {
     // The new note is written before the old one is freed: an interruption leaves a whole note.
-    const DiaryDate date = RecordHead::Decode(record384).Date();
-    const Unit old = FindRecord(rec::StickyNote, date);
-    uint8_t record[rec::sticky::Units * rec::kUnit];
-    std::memcpy(record, record384, sizeof record);
-    record[1] = 0;
-    rec::Put32(record, 8, rec::sticky::Units);
-    if (!WriteRecord(record))
+    const Unit old = FindRecord(rec::StickyNote, note.date);
+    const QByteArray record = rec::EncodeStickyNote(note);
+    if (!WriteRecord(rec::Bytes(record)))
         return false;
     if (old != 0)
         FreeRecordAt(old);
     return m_file.Flush();
 }
 
-Unit CDiaryStore::ReadWeatherList(uint8_t* buffer640)
+Unit CDiaryStore::FindWeatherList() const
 {
-    for (const IndexEntry& e : m_index.Entries()) {
-        if (e.type != rec::WeatherList || e.hidden)
-            continue;
-        std::memset(buffer640, 0, rec::weather::Units * rec::kUnit);
-        const uint64_t units = std::min<uint64_t>(e.length, rec::weather::Units);
-        return ReadUnits(e.unit, units, buffer640) ? e.unit : 0;
-    }
+    for (const IndexEntry& e : m_index.Entries())
+        if (e.type == rec::WeatherList && !e.hidden)
+            return e.unit;
     return 0;
 }
 
 bool CDiaryStore::WriteWeatherList(const QStringList& names)
 {
-    uint8_t record[rec::weather::Units * rec::kUnit] = {};
-    record[0] = rec::WeatherList;
-    rec::Put32(record, 8, rec::weather::Units);
-    for (int i = 0; i < rec::weather::SlotCount && i < names.size(); ++i) {
-        const QString name = names.at(i).left(rec::weather::SlotChars);
-        uint8_t* slot = record + rec::weather::Slots + i * rec::weather::SlotSize;
-        for (qsizetype k = 0; k < name.size(); ++k)
-            rec::Put16(slot, int(k * 2), name.at(k).unicode());
-    }
+    const QByteArray record = rec::EncodeWeatherList(names);
     std::vector<Unit> old;
     for (const IndexEntry& e : m_index.Entries())
         if (e.type == rec::WeatherList)
             old.push_back(e.unit);
     // Written first, then the old lists go: the file always has a whole list.
-    if (!WriteRecord(record))
+    if (!WriteRecord(rec::Bytes(record)))
         return false;
     for (Unit u : old)
         FreeRecordAt(u);
@@ -116,20 +90,9 @@ QStringList CDiaryStore::DefaultWeatherChoices()
 
 QStringList CDiaryStore::WeatherChoices()
 {
-    uint8_t buffer[rec::weather::Units * rec::kUnit];
-    if (ReadWeatherList(buffer) == 0)
+    QByteArray record;
+    const Unit u = FindWeatherList();
+    if (u == 0 || !ReadRecordAt(u, &record))
         return DefaultWeatherChoices();
-    QStringList list;
-    for (int i = 0; i < rec::weather::SlotCount; ++i) {
-        const uint8_t* slot = buffer + rec::weather::Slots + i * rec::weather::SlotSize;
-        QString name;
-        for (int k = 0; k < rec::weather::SlotChars; ++k) {
-            const char16_t c = rec::Get16(slot, k * 2);
-            if (c == 0)
-                break;
-            name.append(QChar(c));
-        }
-        list.append(name);
-    }
-    return list;
+    return rec::DecodeWeatherList(record);
 }

@@ -1,8 +1,8 @@
-#include "store/FileSwap.h"
+#include "store/internal/FileSwap.h"
 
 #include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
-#include "store/RecordLayout.h"
+#include "store/internal/RecordLayout.h"
 
 #include <QFile>
 #include <QFileInfo>

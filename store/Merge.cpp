@@ -1,11 +1,11 @@
 // Merging another data file into this one, date by date, through a work copy of the data file.
 #include "res/MarluneStrings.h"
-#include "store/BulkRecords.h"
 #include "store/CDiaryStore.h"
 #include "store/Codepage932.h"
 #include "store/DataFolder.h"
-#include "store/FileSwap.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/BulkRecords.h"
+#include "store/internal/FileSwap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,9 +49,9 @@ QByteArray TwoUnitHead(const QByteArray& source)
         const QString title =
             FromCp932(QByteArray(source.constData() + rec::head::CompactTitle, rec::head::CompactTitleSize));
         std::memset(h + rec::head::CompactTitle, 0, rec::head::CompactTitleSize);
-        bulk::PutUtf16Field(h + rec::kUnit, title, rec::head::TitleChars);
+        rec::PutUtf16Field(h + rec::kUnit, title, rec::head::TitleChars);
     }
-    rec::Put32(h, 8, 2);
+    rec::SetLength(h, 2);
     return head;
 }
 

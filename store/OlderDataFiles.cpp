@@ -16,13 +16,13 @@
 // Attachment  A, B: name of up to 256 code page 932 bytes at 128 (2 units), data from 384;
 //             A to C: data uncompressed. No Thumbnail records in any older family.
 #include "res/MarluneStrings.h"
-#include "store/BulkRecords.h"
 #include "store/CDiaryStore.h"
 #include "store/CDibImage.h"
 #include "store/Codepage932.h"
-#include "store/FileSwap.h"
 #include "store/Pictures.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/BulkRecords.h"
+#include "store/internal/FileSwap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,17 +56,6 @@ constexpr int kOlderName = 128, kOlderNameBytes = 256, kOlderData = 384;
 QString Cp932Field(const uint8_t* p, int bytes)
 {
     return FromCp932(QByteArray(reinterpret_cast<const char*>(p), bytes));
-}
-
-void PutDate(uint8_t* h, uint8_t type, const DiaryDate& d, uint32_t units)
-{
-    RecordHead head;
-    head.type = type;
-    head.year = int16_t(d.year);
-    head.month = uint8_t(d.month);
-    head.day = uint8_t(d.day);
-    head.length = units;
-    head.EncodeInto(h);
 }
 
 class CIntake
@@ -157,7 +146,7 @@ bool CIntake::Convert(const IndexEntry& e, QByteArray& record, int* message)
         }
         const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
         const uint32_t number = rec::Get32(h, rec::att::Number);
-        const bool picture = IsPictureName(attach::Name(h));
+        const bool picture = IsPictureName(rec::Utf16Field(h + rec::att::Name, rec::att::NameChars));
         bulk::FreeAttachment(m_target, date, number);
         if (!bulk::WriteRecord(m_target, record))
             return false;
@@ -180,12 +169,12 @@ QByteArray CIntake::Head(const QByteArray& src, const DiaryDate& date) const
     QString title, weather;
     if (src.size() >= 2 * rec::kUnit) {
         const auto* t = reinterpret_cast<const uint8_t*>(src.constData()) + rec::kUnit;
-        title = AnsiTexts(m_family) ? Cp932Field(t, rec::kUnit) : bulk::Utf16Field(t, rec::head::TitleChars);
+        title = AnsiTexts(m_family) ? Cp932Field(t, rec::kUnit) : rec::Utf16Field(t, rec::head::TitleChars);
     } else {
         title = Cp932Field(s + rec::head::CompactTitle, rec::head::CompactTitleSize);
     }
     weather = AnsiTexts(m_family) ? Cp932Field(s + rec::head::Weather, 20)
-                                  : bulk::Utf16Field(s + rec::head::Weather, rec::head::WeatherChars);
+                                  : rec::Utf16Field(s + rec::head::Weather, rec::head::WeatherChars);
 
     EntryColours c;
     if (m_family == Family::A) {
@@ -198,17 +187,8 @@ QByteArray CIntake::Head(const QByteArray& src, const DiaryDate& date) const
         c.backgroundColour = rec::Get32(s, rec::head::Background);
         c.blink = s[rec::head::Blink];
     }
-    QByteArray head(2 * rec::kUnit, '\0');
-    auto* h = reinterpret_cast<uint8_t*>(head.data());
-    PutDate(h, rec::EntryHead, date, 2);
-    bulk::PutUtf16Field(h + rec::head::Weather, weather, rec::head::WeatherChars);
-    rec::Put32(h, rec::head::TitleColour, c.titleColour);
-    h[rec::head::BackgroundSet] = c.backgroundSet ? 1 : 0;
-    rec::Put32(h, rec::head::Background, c.backgroundColour);
-    h[rec::head::Blink] = c.blink;
-    h[rec::head::ColoursSet] = (c.titleColour != 0 || c.backgroundSet || c.blink != 0) ? 1 : 0;
-    bulk::PutUtf16Field(h + rec::kUnit, title, rec::head::TitleChars);
-    return head;
+    c.coloursSet = c.titleColour != 0 || c.backgroundSet || c.blink != 0;
+    return rec::EncodeEntryHead(date, {title, weather, c});
 }
 
 bool CIntake::Body(const QByteArray& src, const DiaryDate& date, QByteArray* out, int* message) const
@@ -220,13 +200,18 @@ bool CIntake::Body(const QByteArray& src, const DiaryDate& date, QByteArray* out
         return false;
     }
     const QByteArray bytes = src.mid(rec::plain::Data, raw);
-    const QByteArray utf16 = AnsiTexts(m_family) ? bulk::Utf16WithNul(FromCp932(bytes)) : bytes;
-    bool noMemory = false;
-    if (!bulk::BuildPlainBody(date, utf16, out, &noMemory)) {
-        *message = noMemory ? Str::NoMemory : Str::CompressFailed;
+    const QByteArray utf16 = AnsiTexts(m_family) ? rec::Utf16WithNul(FromCp932(bytes)) : bytes;
+    switch (rec::EncodeBody(rec::PlainBody, date, utf16, out)) {
+    case rec::Built::Ok:
+        return true;
+    case rec::Built::NoMemory:
+        *message = Str::NoMemory;
         return false;
+    case rec::Built::CompressFailed:
+        break;
     }
-    return true;
+    *message = Str::CompressFailed;
+    return false;
 }
 
 QByteArray CIntake::StickyNote(const QByteArray& src, const DiaryDate& date) const
@@ -234,15 +219,14 @@ QByteArray CIntake::StickyNote(const QByteArray& src, const DiaryDate& date) con
     QByteArray s = src.left(2 * rec::kUnit);
     s.resize(2 * rec::kUnit, '\0');
     const auto* p = reinterpret_cast<const uint8_t*>(s.constData());
-    QByteArray note(rec::sticky::Units * rec::kUnit, '\0');
-    auto* n = reinterpret_cast<uint8_t*>(note.data());
-    PutDate(n, rec::StickyNote, date, rec::sticky::Units);
-    bulk::PutUtf16Field(n + rec::sticky::Face, Cp932Field(p + rec::sticky::Face, 32), rec::sticky::FaceChars);
+    QByteArray note = rec::NewRecord(rec::StickyNote, date, rec::sticky::Units);
+    auto* n = rec::Bytes(note);
+    rec::PutUtf16Field(n + rec::sticky::Face, Cp932Field(p + rec::sticky::Face, 32), rec::sticky::FaceChars);
     // Font metrics and colours stay; the placement starts at the default (top of the left edge).
     std::memcpy(n + rec::sticky::Width, p + rec::sticky::Width, rec::sticky::Position - rec::sticky::Width);
     if (src.size() >= 2 * rec::kUnit)
         std::memcpy(n + rec::kUnit, p + rec::kUnit, rec::kUnit);
-    bulk::PutUtf16Field(n + 2 * rec::kUnit, Cp932Field(p + 24, 40), rec::sticky::TextChars);
+    rec::PutUtf16Field(n + 2 * rec::kUnit, Cp932Field(p + 24, 40), rec::sticky::TextChars);
     return note;
 }
 
@@ -255,13 +239,17 @@ bool CIntake::Attachment(const QByteArray& src, const DiaryDate& date, QByteArra
     if (fileSize == 0 || uint64_t(fileSize) > uint64_t(src.size() - kOlderData))
         return false;
     const uint32_t units = rec::att::UnitsFor(fileSize);
-    out->fill('\0', qsizetype(units) * rec::kUnit);
-    auto* h = reinterpret_cast<uint8_t*>(out->data());
-    std::memcpy(h, s, rec::kUnit);
-    PutDate(h, rec::Attachment, date, units);
+    *out = rec::NewRecord(rec::Attachment, date, units);
+    if (out->isEmpty())
+        return false;
+    auto* h = rec::Bytes(*out);
+    // Past the type, date and length, the older head is laid out as now (number, sizes, times,
+    // attributes) and travels as it is.
+    constexpr int kPastLength = rec::kLength + 4;
+    std::memcpy(h + kPastLength, s + kPastLength, rec::kUnit - kPastLength);
     h[rec::att::Compressed] = 0;
     rec::Put64(h, rec::att::StoredSize, 0);
-    bulk::PutUtf16Field(h + rec::att::Name, Cp932Field(s + kOlderName, kOlderNameBytes), rec::att::NameChars);
+    rec::PutUtf16Field(h + rec::att::Name, Cp932Field(s + kOlderName, kOlderNameBytes), rec::att::NameChars);
     std::memcpy(h + rec::att::Data, s + kOlderData, fileSize);
     return true;
 }
@@ -292,7 +280,7 @@ bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment)
     if (thumbnail.IsNull())
         return false;
     return store.WriteThumbnail(RecordHead::Decode(head).Date(), int(rec::Get32(head, rec::att::Number)),
-                                bulk::Utf16Field(name, rec::att::NameChars), thumbnail.ToBmp());
+                                rec::Utf16Field(name, rec::att::NameChars), thumbnail.ToBmp());
 }
 
 QString OlderDataFileName(int versionIndex)

@@ -1,6 +1,6 @@
 #include "store/StoreTypes.h"
 
-#include "store/RecordLayout.h"
+#include "store/internal/RecordLayout.h"
 
 #include <charconv>
 #include <cstring>
@@ -70,6 +70,17 @@ int CompareKeys(const DiaryDate& a, const DiaryDate& b)
     return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
+RecordHead RecordHead::For(uint8_t type, const DiaryDate& date, uint32_t units)
+{
+    RecordHead head;
+    head.type = type;
+    head.year = int16_t(date.year);
+    head.month = uint8_t(date.month);
+    head.day = uint8_t(date.day);
+    head.length = units;
+    return head;
+}
+
 RecordHead RecordHead::Decode(const uint8_t* h)
 {
     RecordHead r;
@@ -78,7 +89,7 @@ RecordHead RecordHead::Decode(const uint8_t* h)
     r.year = int16_t(rec::Get16(h, 2));
     r.month = h[4];
     r.day = h[5];
-    r.length = rec::Get32(h, 8);
+    r.length = rec::Get32(h, rec::kLength);
     return r;
 }
 
@@ -90,35 +101,5 @@ void RecordHead::EncodeInto(uint8_t* h) const
     h[4] = month;
     h[5] = day;
     h[6] = h[7] = 0;
-    rec::Put32(h, 8, length);
+    rec::Put32(h, rec::kLength, length);
 }
-
-namespace rec
-{
-QString Utf16Field(const uint8_t* p, int maxUnits)
-{
-    QString s;
-    for (int i = 0; i < maxUnits; ++i) {
-        const char16_t c = Get16(p, i * 2);
-        if (c == 0)
-            break;
-        s.append(QChar(c));
-    }
-    return s;
-}
-
-void PutUtf16Field(uint8_t* p, const QString& text, int maxUnits)
-{
-    std::memset(p, 0, size_t(maxUnits) * 2);
-    for (qsizetype i = 0; i < text.size() && i < maxUnits; ++i)
-        Put16(p, int(i * 2), text.at(i).unicode());
-}
-
-QByteArray Utf16WithNul(const QString& text)
-{
-    QByteArray raw(qsizetype(text.size() + 1) * 2, '\0');
-    for (qsizetype i = 0; i < text.size(); ++i)
-        Put16(reinterpret_cast<uint8_t*>(raw.data()), int(i * 2), text.at(i).unicode());
-    return raw;
-}
-} // namespace rec

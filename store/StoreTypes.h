@@ -33,6 +33,8 @@ struct RecordHead {
     uint32_t length = 0;
 
     DiaryDate Date() const { return {year, month, day}; }
+    // The head of a new record of `type` for `date`, `units` long.
+    static RecordHead For(uint8_t type, const DiaryDate& date, uint32_t units);
     static RecordHead Decode(const uint8_t* head24);
     void EncodeInto(uint8_t* head24) const; // bytes 12-23 are left as they are
 };
@@ -48,6 +50,74 @@ struct EntryColours {
     uint8_t blink = 0;             // 0 none, 1 text, 2 text and background
     bool coloursSet = false;       // false: the display defaults apply
     bool operator==(const EntryColours&) const = default;
+};
+
+// The text fields and colours of an entry head.
+struct EntryHeadFields {
+    QString title;   // up to 64 UTF-16 units
+    QString weather; // up to 10 UTF-16 units
+    EntryColours colours;
+};
+
+// A sticky note as it is stored for one date.
+struct StickyNote {
+    DiaryDate date;
+    QString face;      // up to 16 UTF-16 units
+    int32_t width = 0; // the font's logical size
+    int32_t height = 0;
+    int32_t weight = 400;
+    bool italic = false;
+    uint32_t textColour = 0; // 0x00BBGGRR
+    uint32_t background = 0;
+    uint32_t position = 0; // 1/10000 of the main window's height
+    bool rightEdge = false;
+    uint8_t transparency = 0; // percent
+    uint8_t blink = 0;        // 0 none, 1 text, 2 text and background
+    bool startEnabled = false;
+    DiaryDate start;
+    bool endEnabled = false;
+    DiaryDate end;
+    QString text; // up to 64 UTF-16 units
+    bool operator==(const StickyNote&) const = default;
+};
+
+// Limits of the stored fields, in UTF-16 code units, and of the lists.
+constexpr int kTitleChars = 64;
+constexpr int kWeatherChars = 10;
+constexpr int kWeatherChoices = 20;
+constexpr int kStickyTextChars = 64;
+constexpr int kMaxAttachmentsPerDate = 50;
+
+// What an Attachment (or Thumbnail) record says of its file.
+struct AttachmentInfo {
+    uint64_t unit = 0; // where the record is; 0 for one not yet written
+    int number = 0;    // 1, 2, 3 ... within the date
+    QString name;      // the stored name: outside input, never a path as it is
+    uint32_t fileSize = 0;
+    uint64_t storedSize = 0; // the zlib stream's size when compressed, else 0
+    bool compressed = false;
+    int64_t created = 0, written = 0, accessed = 0; // seconds since 1970-01-01 UTC
+    uint8_t attributes = 0;                         // 0x01 read-only, 0x02 hidden, 0x04 system, 0x20 archive
+    int rotation = 0;                               // quarter turns clockwise, 0-3
+    uint32_t reserved36 = 0;                        // kept as read, never interpreted
+    uint8_t reserved65[7] = {};
+    bool ReadOnly() const { return attributes & 0x01; }
+};
+
+// The fields of the data file header that have no setting of their own.
+struct HeaderInfo {
+    int major = 0, minor = 0; // version of the program that created the file
+    int plainTextMode = 0;    // 0 never chosen, 1 on, 2 off
+};
+
+// One record of a year as the day list needs it, in file order (see CDiaryStore::ScanYear).
+struct YearRecord {
+    enum class Kind { Head, Body, Attachment, Thumbnail } kind = Kind::Head;
+    DiaryDate date;
+    uint64_t unit = 0;
+    EntryHeadFields head;      // EntryHead
+    QString body;              // PlainBody, when bodies were asked for
+    AttachmentInfo attachment; // Attachment and Thumbnail (the name only for attachments)
 };
 
 // What the diary document saves for one date.

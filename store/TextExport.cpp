@@ -1,10 +1,10 @@
 // Text export: one text file per entry and one folder of attached files per date.
 #include "res/MarluneStrings.h"
-#include "store/AttachmentFiles.h"
-#include "store/BulkRecords.h"
 #include "store/CDiaryStore.h"
 #include "store/Codepage932.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/AttachmentFiles.h"
+#include "store/internal/BulkRecords.h"
 
 #include <QDate>
 #include <QDir>
@@ -54,7 +54,7 @@ WriteResult WriteWholeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray Utf16Bytes(const QString& text)
 {
-    QByteArray out = bulk::Utf16WithNul(text);
+    QByteArray out = rec::Utf16WithNul(text);
     out.chop(2);
     return out;
 }
@@ -128,13 +128,10 @@ int ExportRun::Entries()
         QByteArray head;
         if (!bulk::ReadRecord(store, e, &head))
             head.fill('\0', 2 * rec::kUnit);
-        const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
-        // The compact head of older files keeps a code page 932 title in unit 0.
-        const QString title =
-            e.length >= 2 ? bulk::Utf16Field(h + rec::kUnit, rec::head::TitleChars)
-                          : FromCp932(QByteArray(reinterpret_cast<const char*>(h + rec::head::CompactTitle),
-                                                 rec::head::CompactTitleSize));
-        const QString weather = bulk::Utf16Field(h + rec::head::Weather, rec::head::WeatherChars);
+        const auto* h = rec::Bytes(head);
+        const EntryHeadFields fields = rec::DecodeEntryHead(h, e.length >= 2 ? h + rec::kUnit : nullptr);
+        const QString& title = fields.title;
+        const QString& weather = fields.weather;
         const std::optional<QByteArray> body = store.ReadPlainBody(date);
         const bool day = date.day != 0;
 
@@ -151,8 +148,7 @@ int ExportRun::Entries()
                 text = QStringLiteral("TITLE:") + title + QStringLiteral("\r\nWEATHER:") + weather +
                        QStringLiteral("\r\n\r\n");
             if (body)
-                text += bulk::Utf16Field(reinterpret_cast<const uint8_t*>(body->constData()),
-                                         int(body->size() / 2));
+                text += rec::TextFromUtf16Bytes(*body);
             bytes = ToCp932(text);
         }
         switch (WriteWholeFile(folder + QLatin1Char('/') + DateName(date) + QStringLiteral(".txt"), bytes)) {
@@ -215,7 +211,7 @@ int ExportRun::Attachments()
         if (e.length >= uint32_t(rec::att::HeadUnits) && store.ReadUnits(e.unit, 1, head) &&
             store.ReadUnits(e.unit + 1, 4, name512)) {
             a.number = int(rec::Get32(head, rec::att::Number));
-            a.name = bulk::Utf16Field(name512, rec::att::NameChars);
+            a.name = rec::Utf16Field(name512, rec::att::NameChars);
         }
         list.push_back({e.Date(), a});
         byDate[e.Date().Key()].push_back(a);

@@ -1,9 +1,9 @@
 // Text import: entries from text files with date names, attachments from folders with date names.
 #include "res/MarluneStrings.h"
-#include "store/BulkRecords.h"
 #include "store/CDiaryStore.h"
 #include "store/Codepage932.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/BulkRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +50,7 @@ bool DateOfTextFile(const QFileInfo& info, DiaryDate* d)
 QString Decode(const QByteArray& bytes, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Utf16)
-        return bulk::Utf16Field(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size() / 2));
+        return rec::Utf16Field(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size() / 2));
     return FromCp932(bytes);
 }
 

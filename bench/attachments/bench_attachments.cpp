@@ -3,8 +3,8 @@
 // attachments (target: at most 1 ms).
 #include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
-#include "store/Compression.h"
 #include "store/FileKey.h"
+#include "store/internal/Compression.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -162,12 +162,10 @@ void BM_ListOneDateOf2000Pictures(benchmark::State& state)
         }
     }
     const DiaryDate date{2020, 6, 15};
-    uint8_t head[128], name[512];
     for (auto _ : state) {
         int found = 0;
-        for (Unit u = store->FindAttachment(0, date, 0, head, name); u != 0;
-             u = store->FindAttachment(u + 1, date, 0, head, name))
-            found += store->FindThumbnail(0, date, int(head[24])) != 0;
+        for (const AttachmentInfo& a : store->ListAttachments(date))
+            found += store->FindThumbnail(0, date, a.number) != 0;
         benchmark::DoNotOptimize(found);
     }
     state.SetLabel(std::to_string(store->Index().Size()) + " records");

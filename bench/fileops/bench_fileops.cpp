@@ -7,8 +7,8 @@
 #include "bench/store/DiaryGenerator.h"
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
-#include "store/RecordLayout.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/RecordLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
-#include "store/RecordLayout.h"
+#include "store/internal/RecordLayout.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -133,16 +133,10 @@ GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years, in
             }
         }
         if (d.day() == 15) {
-            std::array<uint8_t, 3 * rec::kUnit> note{};
-            RecordHead h;
-            h.type = rec::StickyNote;
-            h.year = int16_t(d.year());
-            h.month = uint8_t(d.month());
-            h.day = 15;
-            h.length = 3;
-            h.EncodeInto(note.data());
-            rec::Put16(note.data(), 2 * rec::kUnit, u'付');
-            store.WriteStickyNote(note.data());
+            StickyNote note;
+            note.date = {d.year(), d.month(), 15};
+            note.text = QStringLiteral("付");
+            store.WriteStickyNote(note);
         }
         // Some days are rewritten, which leaves free records behind like real editing does.
         if (rng() % 10 == 0) {

@@ -1,14 +1,14 @@
 // Speed of the data store on a twenty-year diary. Targets on a 2-core machine:
 //   Open + Verify <= 100 ms; find and read one entry (head, rich and plain body) <= 1 ms;
-//   save one entry, flush included, <= 3 ms; list one year with FindNextOfYear <= 10 ms;
+//   save one entry, flush included, <= 3 ms; list one year with ScanYear <= 10 ms;
 //   reading every plain body <= 1.5 x deciphering and inflating the same bytes in a tight loop;
 //   the record index <= 64 bytes per record.
 #include "bench/store/DiaryGenerator.h"
 #include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
-#include "store/Compression.h"
 #include "store/FileKey.h"
-#include "store/RecordLayout.h"
+#include "store/internal/Compression.h"
+#include "store/internal/RecordLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,10 +65,10 @@ void BM_FindAndReadEntry(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
     std::mt19937 rng(1);
-    uint8_t head[rec::kUnit], title[rec::kUnit];
+    EntryHeadFields head;
     for (auto _ : state) {
         const DiaryDate d = RandomDay(rng);
-        benchmark::DoNotOptimize(store.FindEntryHead(d, head, title));
+        benchmark::DoNotOptimize(store.ReadEntryHead(d, &head));
         benchmark::DoNotOptimize(store.ReadRichBody(d));
         benchmark::DoNotOptimize(store.ReadPlainBodyText(d));
     }
@@ -97,12 +97,9 @@ BENCHMARK(BM_SaveEntry)->Unit(benchmark::kMicrosecond);
 void BM_ListYear(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
-    uint8_t unit[rec::kUnit];
     const int year = Diary().firstYear + Diary().years / 2;
     for (auto _ : state) {
-        int found = 0;
-        for (Unit u = store.FindNextOfYear(0, year, unit); u; u = store.FindNextOfYear(u + 1, year, unit))
-            ++found;
+        const size_t found = store.ScanYear(year, false).size();
         benchmark::DoNotOptimize(found);
     }
 }

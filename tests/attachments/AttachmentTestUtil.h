@@ -72,13 +72,13 @@ struct AttachFixture : StoreFixture {
     // Head and name of attachment `number` of `d`; unit 0 when missing.
     CAttachFile Info(const DiaryDate& d, int number, Unit* unit = nullptr)
     {
-        uint8_t head[rec::kUnit], name[rec::att::NameBytes];
+        AttachmentInfo info;
         CAttachFile f;
-        const Unit u = store.FindAttachment(0, d, number, head, name);
+        const Unit u = store.FindAttachment(0, d, number, &info);
         if (unit)
             *unit = u;
         if (u)
-            f.SetFromRecord(head, name);
+            f.SetFromInfo(info);
         return f;
     }
     QByteArray Data(const DiaryDate& d, int number)

@@ -182,10 +182,8 @@ TEST_F(AttachFixture, RenameRenumberAndRotateChangeTheRecordInPlace)
     EXPECT_EQ(Info(day, 1).name, QStringLiteral("横長.png"));
     EXPECT_TRUE(store.HasAttachmentNamed(day, QStringLiteral("横長.png")));
     EXPECT_FALSE(store.HasAttachmentNamed(day, QStringLiteral("横長.PNG")));
-    uint8_t thumbHead[rec::kUnit], thumbName[rec::att::NameBytes];
-    ASSERT_NE(store.FindThumbnail(0, day, 1, thumbHead, thumbName), 0u);
-    CAttachFile thumb;
-    thumb.SetFromRecord(thumbHead, thumbName);
+    AttachmentInfo thumb;
+    ASSERT_NE(store.FindThumbnail(0, day, 1, &thumb), 0u);
     EXPECT_EQ(thumb.name, QStringLiteral("wide.png")); // the thumbnail keeps the old name
 
     ASSERT_TRUE(store.SetAttachmentNumber(u, 7));

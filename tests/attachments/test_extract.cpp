@@ -1,7 +1,7 @@
 // Extracting attachments: names made safe, numbered copies, times and read-only state restored.
 #include "tests/attachments/AttachmentTestUtil.h"
 
-#include "store/AttachmentFiles.h"
+#include "store/internal/AttachmentFiles.h"
 
 #include <QDirIterator>
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 // the arguments of its questions, and quick ways to fill a data file.
 #pragma once
 
-#include "store/BulkRecords.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/BulkRecords.h"
 #include "tests/store/StoreTestUtil.h"
 
 #include <QCryptographicHash>
@@ -76,14 +76,14 @@ inline EntryData Entry(DiaryDate d, const QString& title, const QString& body, c
 inline bool AddAttachment(CDiaryStore& store, DiaryDate d, uint32_t number, const QString& name,
                           const QByteArray& bytes)
 {
-    attach::FileFacts facts;
+    AttachmentInfo facts;
     facts.name = name;
-    facts.number = number;
+    facts.number = int(number);
     facts.written = 1700000000;
     facts.accessed = 1700000000;
     facts.created = 1700000000;
     QByteArray record;
-    return attach::MakeRecord(d, facts, bytes, &record) == attach::Build::Ok &&
+    return rec::PackAttachment(d, facts, bytes, &record) == rec::Built::Ok &&
            bulk::WriteRecord(store, record) && store.Flush();
 }
 
@@ -107,8 +107,9 @@ inline QList<AttachmentSeen> Attachments(CDiaryStore& store, DiaryDate d, uint8_
             continue;
         const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
         QByteArray data;
-        attach::ReadData(record, &data);
-        out.append({rec::Get32(h, rec::att::Number), attach::Name(h), data, h[rec::att::Compressed] == 1});
+        rec::DecodeAttachmentData(record, &data);
+        const AttachmentInfo info = rec::DecodeAttachmentHead(h, h + rec::kUnit);
+        out.append({uint32_t(info.number), info.name, data, info.compressed});
     }
     return out;
 }
@@ -161,12 +162,9 @@ inline const char* StateName(FileState s)
 inline QByteArray RawAttachmentRecord(DiaryDate d, uint32_t number, const QString& name,
                                       const QByteArray& bytes)
 {
-    QByteArray record;
-    attach::FileFacts facts;
-    facts.name = QStringLiteral("raw.zip"); // .zip names are stored as they are
-    facts.number = number;
-    attach::MakeRecord(d, facts, bytes, &record);
-    bulk::PutUtf16Field(reinterpret_cast<uint8_t*>(record.data()) + rec::att::Name, name,
-                        rec::att::NameChars);
-    return record;
+    AttachmentInfo facts;
+    facts.name = name;
+    facts.number = int(number);
+    facts.fileSize = uint32_t(bytes.size());
+    return rec::EncodeAttachment(rec::Attachment, d, facts, bytes);
 }

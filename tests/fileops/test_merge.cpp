@@ -56,10 +56,10 @@ TEST_F(MergeTest, ReplacesByDateAndByAttachmentNumber)
 TEST_F(MergeTest, CountsAreWrittenWithThousandsSeparators)
 {
     QByteArray body;
-    bool noMemory = false;
     for (int i = 0; i < 1234; ++i) {
-        ASSERT_TRUE(bulk::BuildPlainBody({2000 + i / 365, 1, 1 + i % 28},
-                                         bulk::Utf16WithNul(QStringLiteral("b")), &body, &noMemory));
+        ASSERT_EQ(rec::EncodeBody(rec::PlainBody, {2000 + i / 365, 1, 1 + i % 28},
+                                  rec::Utf16WithNul(QStringLiteral("b")), &body),
+                  rec::Built::Ok);
         ASSERT_TRUE(bulk::WriteRecord(source, body));
     }
     source.Close();

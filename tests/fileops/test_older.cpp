@@ -34,12 +34,12 @@ public:
         } else if (Ansi()) {
             Put(h + rec::kUnit, ToCp932(title));
         } else {
-            bulk::PutUtf16Field(h + rec::kUnit, title, 64);
+            rec::PutUtf16Field(h + rec::kUnit, title, 64);
         }
         if (Ansi())
             Put(h + 65, ToCp932(weather));
         else
-            bulk::PutUtf16Field(h + 65, weather, 10);
+            rec::PutUtf16Field(h + 65, weather, 10);
         if (m_family == Family::A)
             h[64] = paletteOrRed;
         else
@@ -50,10 +50,9 @@ public:
     {
         QByteArray r;
         if (m_family == Family::D) {
-            bool noMemory;
-            ASSERT_TRUE(bulk::BuildPlainBody(d, bulk::Utf16WithNul(text), &r, &noMemory));
+            ASSERT_EQ(rec::EncodeBody(rec::PlainBody, d, rec::Utf16WithNul(text), &r), rec::Built::Ok);
         } else {
-            const QByteArray raw = Ansi() ? ToCp932(text) + '\0' : bulk::Utf16WithNul(text);
+            const QByteArray raw = Ansi() ? ToCp932(text) + '\0' : rec::Utf16WithNul(text);
             r = Record(rec::PlainBody, d, rec::plain::UnitsFor(uint64_t(raw.size())));
             rec::Put32(P(r), 24, uint32_t(raw.size()));
             std::memcpy(P(r) + 44, raw.constData(), size_t(raw.size()));
@@ -67,8 +66,8 @@ public:
             Put(P(r) + 24, ToCp932(text));
             Put(P(r) + 64, ToCp932(face));
         } else {
-            bulk::PutUtf16Field(P(r) + 64, face, 16);
-            bulk::PutUtf16Field(P(r) + 256, text, 64);
+            rec::PutUtf16Field(P(r) + 64, face, 16);
+            rec::PutUtf16Field(P(r) + 256, text, 64);
         }
         rec::Put32(P(r), 100, 18); // font height
         Write(r);
@@ -85,10 +84,10 @@ public:
         } else if (m_family == Family::C) {
             r = RawAttachmentRecord(d, number, name, bytes);
         } else {
-            attach::FileFacts f;
+            AttachmentInfo f;
             f.name = name;
-            f.number = number;
-            attach::MakeRecord(d, f, bytes, &r);
+            f.number = int(number);
+            rec::PackAttachment(d, f, bytes, &r);
         }
         Write(r);
     }
@@ -162,10 +161,10 @@ TEST_P(OlderFamilies, ComeOverConvertedAndCompressed)
     const auto raw = store.ReadPlainBody(kDay);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->size(), (QStringLiteral("本文です。\r\n二行目").size() + 1) * 2);
-    uint8_t unit0[rec::kUnit], unit1[rec::kUnit], unit2[rec::kUnit];
-    ASSERT_NE(store.NextStickyNote(0, unit0, unit1, unit2), 0u);
-    EXPECT_EQ(bulk::Utf16Field(unit2, 64), QStringLiteral("付箋の文"));
-    EXPECT_EQ(bulk::Utf16Field(unit0 + 64, 16), QStringLiteral("ＭＳ ゴシック"));
+    const std::vector<StickyNote> notes = store.ReadStickyNotes();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.front().text, QStringLiteral("付箋の文"));
+    EXPECT_EQ(notes.front().face, QStringLiteral("ＭＳ ゴシック"));
     EXPECT_EQ(Attachments(store, kDay),
               (QList<AttachmentSeen>{{1, QStringLiteral("写真.jpg"), photo, true},
                                      {2, QStringLiteral("memo.txt"), "memo", true}}));

@@ -35,7 +35,7 @@ struct TextTest : StoreFixture {
 
 QByteArray Utf16(const QString& s, bool nul)
 {
-    QByteArray b = bulk::Utf16WithNul(s);
+    QByteArray b = rec::Utf16WithNul(s);
     if (!nul)
         b.chop(2);
     return b;

@@ -5,7 +5,7 @@
 #include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
-#include "store/RecordLayout.h"
+#include "store/internal/RecordLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,20 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool valid = store.Verify();
     std::array<uint64_t, 8> counts{};
     store.CountRecords(QString(), QString(), &counts);
-    uint8_t unit[rec::kUnit], title[rec::kUnit], u1[rec::kUnit], u2[rec::kUnit];
     for (Unit u = store.FindNext(0, true, true); u; u = store.FindNext(u + 1, true, true)) {
         const RecordHead h = store.ReadHeadAt(u);
         const DiaryDate d = h.Date();
-        store.FindEntryHead(d, unit, title);
+        store.ReadEntryHead(d, nullptr, nullptr, nullptr);
+        store.ListAttachments(d);
         store.ReadPlainBodyText(d);
         store.ReadRichBody(d);
         store.NextEntryDate(d);
         store.PreviousEntryDate(d);
     }
-    for (Unit u = store.FindNextOfYear(0, 2024, unit); u; u = store.FindNextOfYear(u + 1, 2024, unit))
-        store.ReadPlainBodyAt(u);
-    for (Unit u = store.NextStickyNote(0, unit, u1, u2); u; u = store.NextStickyNote(u + 1, unit, u1, u2)) {
-    }
+    store.ScanYear(2024, true);
+    store.ReadStickyNotes();
     store.WeatherChoices();
     store.GetPassword();
     if (valid) {

@@ -99,7 +99,7 @@ TEST_F(StoreFixture, EmptySaveRemovesHeadAndBodyButKeepsNoteAndAttachments)
     EXPECT_FALSE(store.ReadPlainBody(d));
     EXPECT_NE(store.FindRecord(rec::Attachment, d), 0u);
     EXPECT_NE(store.FindRecord(rec::Thumbnail, d), 0u);
-    EXPECT_NE(store.FindStickyNote(d), 0u);
+    EXPECT_TRUE(store.HasStickyNote(d));
 }
 
 TEST_F(StoreFixture, ColoursAloneKeepAnEntryHead)
@@ -267,7 +267,7 @@ TEST_P(DeleteEntryCases, FreesExactlyTheChosenTypes)
     EXPECT_EQ(counts[rec::Attachment], GetParam().attachments ? 0u : 1u);
     EXPECT_EQ(counts[rec::Thumbnail], GetParam().attachments ? 0u : 1u);
     EXPECT_EQ(counts[rec::StickyNote], GetParam().sticky ? 0u : 1u);
-    EXPECT_NE(store.ReadWeatherList(std::array<uint8_t, 640>{}.data()), 0u);
+    EXPECT_NE(store.FindWeatherList(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeleteEntryCases,
@@ -304,9 +304,8 @@ TEST_F(StoreFixture, CountsAndYearListingWalkInFileOrder)
     EXPECT_EQ(counts[rec::PlainBody], 6u);
 
     int found = 0;
-    uint8_t unit[128];
-    for (Unit u = store.FindNextOfYear(0, 2024, unit); u; u = store.FindNextOfYear(u + 1, 2024, unit)) {
-        EXPECT_EQ(RecordHead::Decode(unit).year, 2024);
+    for (const YearRecord& r : store.ScanYear(2024, true)) {
+        EXPECT_EQ(r.date.year, 2024);
         ++found;
     }
     EXPECT_EQ(found, 10);
@@ -340,7 +339,7 @@ TEST_F(StoreFixture, DeleteAllContentKeepsHeaderAndWeather)
 
 TEST_F(StoreFixture, WeatherListDefaultsAndRoundTrip)
 {
-    EXPECT_EQ(store.ReadWeatherList(std::array<uint8_t, 640>{}.data()), 0u);
+    EXPECT_EQ(store.FindWeatherList(), 0u);
     const QStringList defaults = store.WeatherChoices();
     ASSERT_EQ(defaults.size(), 20);
     EXPECT_EQ(defaults.mid(0, 4), (QStringList{QStringLiteral("晴れ"), QStringLiteral("曇り"),
@@ -361,31 +360,22 @@ TEST_F(StoreFixture, StickyNoteReplacesTheDatesNote)
 {
     const DiaryDate d{2024, 8, 0};
     auto note = [&](const QString& text, uint32_t colour) {
-        std::array<uint8_t, 384> r{};
-        RecordHead h;
-        h.type = rec::StickyNote;
-        h.year = 2024;
-        h.month = 8;
-        h.length = 3;
-        h.EncodeInto(r.data());
-        rec::Put32(r.data(), rec::sticky::TextColour, colour);
-        r[128 + rec::sticky::BlinkKind] = 1;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            rec::Put16(r.data(), 256 + int(i) * 2, text.at(i).unicode());
-        return r;
+        StickyNote n;
+        n.date = d;
+        n.textColour = colour;
+        n.blink = 1;
+        n.text = text;
+        return n;
     };
-    ASSERT_TRUE(store.WriteStickyNote(note(QStringLiteral("一枚目"), 1).data()));
-    ASSERT_TRUE(store.WriteStickyNote(note(QStringLiteral("二枚目"), 2).data()));
+    ASSERT_TRUE(store.WriteStickyNote(note(QStringLiteral("一枚目"), 1)));
+    ASSERT_TRUE(store.WriteStickyNote(note(QStringLiteral("二枚目"), 2)));
     Reopen();
-    uint8_t u0[128], u1[128], u2[128];
-    const Unit u = store.NextStickyNote(0, u0, u1, u2);
-    ASSERT_NE(u, 0u);
-    EXPECT_EQ(rec::Get32(u0, rec::sticky::TextColour), 2u);
-    EXPECT_EQ(u1[rec::sticky::BlinkKind], 1);
-    EXPECT_EQ(store.NextStickyNote(u + 1), 0u);
-    EXPECT_EQ(store.FindStickyNote(d), u);
+    const std::vector<StickyNote> notes = store.ReadStickyNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes.front(), note(QStringLiteral("二枚目"), 2));
+    EXPECT_EQ(store.ReadStickyNote(d), notes.front());
     ASSERT_TRUE(store.DeleteStickyNote(d));
-    EXPECT_EQ(store.FindStickyNote(d), 0u);
+    EXPECT_FALSE(store.HasStickyNote(d));
 }
 
 TEST_F(StoreFixture, SetEntryColoursChangesInPlaceOrWritesAHead)

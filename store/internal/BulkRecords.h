@@ -1,10 +1,10 @@
-// Record-level helpers for the whole-file operations: reading whole records, freeing a date's
-// records of some types, and whole attachment records read and built byte by byte.
+// Record-level helpers for the whole-file operations: reading and writing whole records and freeing
+// a date's records of some types. Records are built and decoded by the codec in Records.h.
 #pragma once
 
 #include "store/RecordIndex.h"
-#include "store/RecordLayout.h"
 #include "store/StoreTypes.h"
+#include "store/internal/Records.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,38 +33,7 @@ bool FreeAttachment(CDiaryStore& store, const DiaryDate& date, uint32_t number);
 // or year note.
 bool IsValidDate(const DiaryDate& date);
 
-// UTF-16LE field helpers (the record layer's).
-using rec::PutUtf16Field;
-using rec::Utf16Field;
-using rec::Utf16WithNul;
-
-// Builds a compressed PlainBody record for the UTF-16 bytes `raw` (with their NUL). false on a
-// compression failure (`noMemory` tells whether memory ran out).
-bool BuildPlainBody(const DiaryDate& date, const QByteArray& raw, QByteArray* record, bool* noMemory);
 } // namespace bulk
-
-// Whole attachment records (layout in RecordLayout.h, rec::att) as the bulk operations move them:
-// copied between files, rebuilt around a converted name, compressed after an intake.
-namespace attach
-{
-// ".ZIP" and ".LZH" files are kept as they are: they are compressed already.
-bool KeepsRaw(const QString& name);
-QString Name(const uint8_t* record);
-
-enum class Decode { Ok, Damaged, NoMemory };
-// The attached file's bytes from a whole record (inflated when compressed).
-Decode ReadData(const QByteArray& record, QByteArray* out);
-
-struct FileFacts {
-    QString name;
-    uint32_t number = 0;
-    int64_t created = 0, written = 0, accessed = 0; // seconds since 1970 UTC
-    uint8_t attributes = 0;
-};
-enum class Build { Ok, CompressFailed, NoMemory };
-// A whole type-4 record for `bytes`, compressed unless the name says it is compressed already.
-Build MakeRecord(const DiaryDate& date, const FileFacts& facts, const QByteArray& bytes, QByteArray* record);
-} // namespace attach
 
 class IStoreUi;
 class IPasswordPrompt;

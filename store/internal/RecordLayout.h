@@ -13,6 +13,8 @@
 //     a mix (see the save journal below).
 #pragma once
 
+#include "store/StoreTypes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -52,6 +54,7 @@ inline bool IsKnownType(uint8_t t)
 //     8    4 length in units, this unit included (at least 1)
 //    12   12 type-specific
 constexpr int kHeadSize = 24;
+constexpr int kLength = 8; // offset of the length in units
 constexpr uint8_t kPending = 0x01;
 
 // DataFileHeader: unit 0, a record of length 1.
@@ -97,8 +100,9 @@ constexpr char kJournal[4] = {'S', 'A', 'V', 'E'};
 // A length-1 record is the older compact form; this program never writes it.
 namespace head
 {
-constexpr int CompactTitle = 24, CompactTitleSize = 40, Weather = 65, WeatherChars = 10, TitleColour = 88,
-              BackgroundSet = 92, Background = 96, Blink = 100, ColoursSet = 102, TitleChars = 64;
+constexpr int CompactTitle = 24, CompactTitleSize = 40, Weather = 65, WeatherChars = kWeatherChars,
+              TitleColour = 88, BackgroundSet = 92, Background = 96, Blink = 100, ColoursSet = 102,
+              TitleChars = kTitleChars;
 }
 
 // PlainBody (type 2): UTF-16 text with its NUL, zlib-compressed.
@@ -137,14 +141,14 @@ namespace sticky
 constexpr int Units = 3, Face = 64, FaceChars = 16, Width = 96, Height = 100, Weight = 104, Italic = 108,
               TextColour = 112, Background = 116, Position = 120, Edge = 124, Transparency = 125;
 constexpr int BlinkKind = 0, StartEnabled = 1, StartYear = 2, StartMonth = 4, StartDay = 5, EndEnabled = 6,
-              EndYear = 8, EndMonth = 10, EndDay = 11, TextChars = 64;
+              EndYear = 8, EndMonth = 10, EndDay = 11, TextChars = kStickyTextChars;
 } // namespace sticky
 
 // WeatherList (type 6), 5 units, date 0/0/0, one per file.
 //   128 twenty slots of 20 bytes: a name of up to 10 UTF-16 units, NUL-padded; empty = unused
 namespace weather
 {
-constexpr int Units = 5, Slots = 128, SlotSize = 20, SlotCount = 20, SlotChars = 10;
+constexpr int Units = 5, Slots = 128, SlotSize = 20, SlotCount = kWeatherChoices, SlotChars = 10;
 }
 
 // Attachment (type 4): one file attached to the entry of the head's date.
@@ -173,7 +177,7 @@ namespace att
 {
 constexpr int Number = 24, FileSize = 32, Times = 40, Creation = 40, LastWrite = 48, LastAccess = 56,
               Attributes = 64, Compressed = 72, StoredSize = 80, Rotation = 88, Name = 128, NameChars = 255,
-              NameBytes = 512, Data = 640, HeadUnits = 5, MaxPerDate = 50;
+              NameBytes = 512, Data = 640, HeadUnits = 5, MaxPerDate = kMaxAttachmentsPerDate;
 constexpr uint32_t kMaxFileSize = 19'999'999;
 constexpr uint8_t kReadOnly = 0x01;
 inline uint32_t UnitsFor(uint64_t dataBytes)
@@ -215,11 +219,5 @@ inline void Put64(uint8_t* p, int off, uint64_t v)
     Put32(p, off, uint32_t(v));
     Put32(p, off + 4, uint32_t(v >> 32));
 }
-
-// UTF-16LE text fields: up to `maxUnits` code units, NUL-padded, not terminated when full.
-QString Utf16Field(const uint8_t* p, int maxUnits);
-void PutUtf16Field(uint8_t* p, const QString& text, int maxUnits);
-// The text's UTF-16LE bytes with the terminating NUL: (code units + 1) * 2 bytes.
-QByteArray Utf16WithNul(const QString& text);
 
 } // namespace rec
