@@ -116,16 +116,6 @@ QString CMarluneApp::DataFilePath() const
     return ::DataFilePath(m_dataFolder);
 }
 
-const QStringList& CMarluneApp::OlderDataNames()
-{
-    static const QStringList names = {
-        QStringLiteral("Marlune.mdb"),   QStringLiteral("Marlune11.mdb"), QStringLiteral("Marlune14.mdb"),
-        QStringLiteral("Marlune17.dat"), QStringLiteral("Marlune20.dat"), QStringLiteral("Marlune21.dat"),
-        QStringLiteral("Marlune22.dat"), QStringLiteral("Marlune23.dat"), QStringLiteral("Marlune30.dat"),
-        QStringLiteral("Marlune31.dat"), QStringLiteral("Marlune40.dat")};
-    return names;
-}
-
 bool CMarluneApp::InitInstance()
 {
     if (!m_options.instanceName.isEmpty()) {
@@ -255,7 +245,7 @@ int CMarluneApp::CheckDataFile()
     check.folder = m_dataFolder;
     check.folderChosenByUser = !m_settings.fileLocationDefault;
     const QDir folder(m_dataFolder);
-    for (const QString& name : OlderDataNames())
+    for (const QString& name : OlderDataFileNames())
         check.folderHoldsOlderData = check.folderHoldsOlderData || folder.exists(name);
     check.backupPath = NewestBackupPath(*this);
     const int r = OpenDataFileAtStartup(m_store, check, m_storeUi);
@@ -314,7 +304,7 @@ void CMarluneApp::OfferOlderData()
     if (!m_migrator)
         return; // nothing can take older data in yet; it stays where it is for a later run
     const QDir folder(m_dataFolder);
-    const QStringList& names = OlderDataNames();
+    const QStringList& names = OlderDataFileNames();
     for (int index = 0; index < names.size(); ++index) {
         if (!folder.exists(names[index]))
             continue;

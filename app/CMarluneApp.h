@@ -79,10 +79,9 @@ public:
     // ---- hooks of the later parts ----
     void SetStickyNotes(IStickyNotes* notes) { m_notes = notes; }
     IStickyNotes* StickyNotes() const { return m_notes; }
-    // Takes older data of version index 0-10 (see OlderDataNames) into the data file.
+    // Takes older data of version index 0-10 (see OlderDataFileNames) into the data file.
     using OlderDataMigrator = std::function<bool(int versionIndex, const QString& path)>;
     void SetOlderDataMigrator(OlderDataMigrator migrator) { m_migrator = std::move(migrator); }
-    static const QStringList& OlderDataNames();
 
     // The main window's close request: temporary files, entries, placement. False keeps it open.
     bool CloseFrame();

@@ -22,7 +22,7 @@ DateInputResult CheckDateInput(const QString& yearText, const QString& monthText
     }
     if (!d.isEmpty()) {
         r.date.day = d.toInt();
-        if (r.date.day < 1 || r.date.day > QDate(r.date.year, r.date.month, 1).daysInMonth())
+        if (r.date.day < 1 || r.date.day > DiaryDate::DaysInMonth(r.date.year, r.date.month))
             return {Str::WrongDay, DateInputResult::Day, {}};
     }
     return r;

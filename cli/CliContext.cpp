@@ -134,38 +134,10 @@ QString CCliContext::ReadPassword(const QString& prompt)
 
 DiaryDate ParseDate(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char('-'));
-    bool ok = parts.size() >= 1 && parts.size() <= 3;
-    int values[3] = {0, 0, 0};
-    for (qsizetype i = 0; ok && i < parts.size(); ++i) {
-        const int width = i == 0 ? 4 : 2;
-        ok = parts[i].size() == width;
-        values[i] = ok ? parts[i].toInt(&ok) : 0;
-    }
-    const DiaryDate d{values[0], values[1], values[2]};
-    if (ok && d.year >= 1 && parts.size() == 3)
-        ok = QDate(d.year, d.month, d.day).isValid();
-    else if (ok && parts.size() == 2)
-        ok = d.year >= 1 && d.month >= 1 && d.month <= 12;
-    else if (ok)
-        ok = d.year >= 1;
-    if (!ok)
+    DiaryDate d;
+    if (!DiaryDate::FromDashText(text, &d) || !d.IsValid(1))
         throw CliError{Str::CliBadDate, {}, 2};
     return d;
-}
-
-QString FormatDate(const DiaryDate& d)
-{
-    if (d.month == 0 && d.day == 0)
-        return QStringLiteral("%1").arg(d.year, 4, 10, QLatin1Char('0'));
-    if (d.day == 0)
-        return QStringLiteral("%1-%2")
-            .arg(d.year, 4, 10, QLatin1Char('0'))
-            .arg(d.month, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year, 4, 10, QLatin1Char('0'))
-        .arg(d.month, 2, 10, QLatin1Char('0'))
-        .arg(d.day, 2, 10, QLatin1Char('0'));
 }
 
 QString ParseKey(const QString& text, bool upperBound)

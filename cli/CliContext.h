@@ -56,7 +56,6 @@ private:
 
 // Parses "YYYY-MM-DD", "YYYY-MM" (month note) or "YYYY" (year note); throws CliError.
 DiaryDate ParseDate(const QString& text);
-QString FormatDate(const DiaryDate& date);
 // A range bound: a date as above or an eight-digit key; empty stays empty.
 QString ParseKey(const QString& text, bool upperBound);
 

@@ -137,7 +137,7 @@ QJsonObject EntryJson(CDiaryStore& s, const DiaryDate& d, bool withBody)
     QString title, weather;
     EntryColours colours;
     s.ReadEntryHead(d, &title, &weather, &colours);
-    o[QStringLiteral("date")] = FormatDate(d);
+    o[QStringLiteral("date")] = d.DashText();
     o[QStringLiteral("title")] = title;
     o[QStringLiteral("weather")] = weather;
     PutColours(o, colours);
@@ -200,7 +200,7 @@ int Neighbour(CCliContext& c, QStringList args, bool next)
     const Unit u = next ? s.NextEntryDate(d) : s.PreviousEntryDate(d);
     if (u == 0)
         throw CliError{Str::CliNoEntry};
-    PrintLine(FormatDate(s.ReadHeadAt(u).Date()));
+    PrintLine(s.ReadHeadAt(u).Date().DashText());
     return 0;
 }
 
@@ -252,7 +252,7 @@ int NoteGet(CDiaryStore& s, const DiaryDate& d)
     if (!note)
         throw CliError{Str::CliNoStickyNote};
     QJsonObject o;
-    o[QStringLiteral("date")] = FormatDate(d);
+    o[QStringLiteral("date")] = d.DashText();
     o[QStringLiteral("text")] = note->text;
     o[QStringLiteral("font")] = note->face;
     o[QStringLiteral("font_height")] = qint64(note->height);

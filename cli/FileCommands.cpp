@@ -199,7 +199,7 @@ int Migrate(CCliContext& c, QStringList args)
     const QString name = QFileInfo(args.takeFirst()).fileName();
     ExpectNoMore(args);
     int index = 0;
-    for (int i = 4; i <= 10 && index == 0; ++i)
+    for (int i = kFirstOlderDataFile; i < OlderDataFileNames().size() && index == 0; ++i)
         if (OlderDataFileName(i).compare(name, Qt::CaseInsensitive) == 0)
             index = i;
     if (index == 0)

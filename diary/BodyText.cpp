@@ -33,19 +33,12 @@ int Digits(const QString& text, int from, int count, bool* ok)
     return good ? part.toInt() : 0;
 }
 
-// Year, month and day from a date form of the length that `span` gives, starting at `from`.
+// Year, month and day from a date form of the length that `kind` gives (0 year, 1 month, 2 day),
+// starting at `from`.
 DiaryDate ReadDateForm(const QString& span, int from, int kind, bool* ok)
 {
     DiaryDate d;
-    d.year = Digits(span, from, 4, ok);
-    if (kind >= 1) {
-        *ok = *ok && span.at(from + 4) == u'/';
-        d.month = Digits(span, from + 5, 2, ok);
-    }
-    if (kind >= 2) {
-        *ok = *ok && span.at(from + 7) == u'/';
-        d.day = Digits(span, from + 8, 2, ok);
-    }
+    *ok = *ok && DiaryDate::FromSlashText(span.mid(from, 4 + 3 * kind), &d);
     return d;
 }
 } // namespace
@@ -137,7 +130,7 @@ LinkHit FindLinkAt(const QString& text, int pos)
             if (kind < 0)
                 return hit;
             hit.date = ReadDateForm(span, prefix, kind, &ok);
-            hit.valid = ok && IsValidDiaryDate(hit.date);
+            hit.valid = ok && hit.date.IsValid();
         } else {
             hit.hasDate = false;
             hit.valid = ok && len == prefix + 4;
@@ -150,7 +143,7 @@ LinkHit FindLinkAt(const QString& text, int pos)
         if (kind < 0)
             return hit;
         hit.date = ReadDateForm(span, int(kDiary.size()), kind, &ok);
-        hit.valid = ok && IsValidDiaryDate(hit.date);
+        hit.valid = ok && hit.date.IsValid();
         return hit;
     }
     return {};

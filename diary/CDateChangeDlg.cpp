@@ -70,7 +70,7 @@ int CDateChangeDlg::Validate(QLineEdit** faulty)
         if (m_day->text().isEmpty())
             return Str::EnterDay;
         d.day = m_day->text().toInt();
-        if (d.day < 1 || d.day > DaysInMonth(d.year, d.month))
+        if (d.day < 1 || d.day > DiaryDate::DaysInMonth(d.year, d.month))
             return Str::WrongDay;
     }
     m_date = d;

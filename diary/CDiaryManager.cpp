@@ -52,7 +52,7 @@ CMarluneDoc* CDiaryManager::Find(const DiaryDate& date) const
 
 CMarluneDoc* CDiaryManager::OpenDiary(const DiaryDate& date, bool keepOpen)
 {
-    if (!IsValidDiaryDate(date))
+    if (!date.IsValid())
         return nullptr;
     if (m_active && !(m_active->Date() == date))
         m_host.SetPreviousActiveDate(m_active->Date());
@@ -68,7 +68,7 @@ CMarluneDoc* CDiaryManager::OpenDiary(const DiaryDate& date, bool keepOpen)
     if (isNew) {
         auto created = std::make_unique<CMarluneDoc>(*this, m_host);
         created->CreateFrame();
-        if (!created->LoadEntry(MakeDiaryTitle(date)))
+        if (!created->LoadEntry(date))
             return nullptr;
         doc = created.get();
         m_docs.push_back(std::move(created));

@@ -72,10 +72,9 @@ int CMarluneDoc::TabIndex() const
     return -1;
 }
 
-bool CMarluneDoc::LoadEntry(const QString& title)
+bool CMarluneDoc::LoadEntry(const DiaryDate& date)
 {
-    const DiaryDate date = ParseDiaryTitle(title);
-    if (!IsValidDiaryDate(date))
+    if (!date.IsValid())
         return false;
     m_date = date;
     CDiaryStore& store = m_host.Store();

@@ -27,7 +27,7 @@ public:
     // Builds the window with its three rows, hidden until the manager shows it.
     void CreateFrame();
     // Reads the entry of the date in `title` into the views; false for an impossible date.
-    bool LoadEntry(const QString& title);
+    bool LoadEntry(const DiaryDate& date);
     // Writes the views' entry at the document's date; the store drops an empty entry.
     bool SaveEntry();
     void SaveIfModified();

@@ -46,32 +46,7 @@ DiaryDate ParseDiaryTitle(const QString& title)
     return date;
 }
 
-int DaysInMonth(int year, int month)
-{
-    return QDate(year, month, 1).daysInMonth();
-}
-
-bool IsValidDiaryDate(const DiaryDate& date)
-{
-    if (date.year < 1900 || date.year > 9999)
-        return false;
-    if (date.month == 0)
-        return date.day == 0;
-    if (date.month < 1 || date.month > 12)
-        return false;
-    return date.day >= 0 && date.day <= DaysInMonth(date.year, date.month);
-}
-
-QString DateForm(const DiaryDate& date)
-{
-    if (date.month == 0)
-        return QString::asprintf("%04d", date.year);
-    if (date.day == 0)
-        return QString::asprintf("%04d/%02d", date.year, date.month);
-    return QString::asprintf("%04d/%02d/%02d", date.year, date.month, date.day);
-}
-
 QString DiaryLink(const DiaryDate& date)
 {
-    return QStringLiteral("【日記:") + DateForm(date) + QStringLiteral("】");
+    return QStringLiteral("【日記:") + date.SlashText() + QStringLiteral("】");
 }

@@ -9,13 +9,8 @@
 QString DiaryWeekday(const DiaryDate& date);
 // "2024年01月05日(金)", "2024年01月" or "2024年": the window title and the document's name.
 QString MakeDiaryTitle(const DiaryDate& date);
-// Reads a title back: the year from characters 0-3, the month when character 7 is "月", the day
-// when character 10 is "日"; what is missing is 0.
+// Reads a caption back (documents open by date; this is for captions kept as text): the year from characters
+// 0-3, the month when character 7 is "月", the day when character 10 is "日"; what is missing is 0.
 DiaryDate ParseDiaryTitle(const QString& title);
-int DaysInMonth(int year, int month);
-// Year 1900 or later, month 1-12 (or 0 with day 0), day 0 or within the month.
-bool IsValidDiaryDate(const DiaryDate& date);
-// "2024/01/05", "2024/01" or "2024": the date inside link strings.
-QString DateForm(const DiaryDate& date);
 // "【日記:2024/01/05】"
 QString DiaryLink(const DiaryDate& date);

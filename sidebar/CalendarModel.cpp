@@ -9,7 +9,7 @@ namespace calendar
 {
 
 MonthGrid::MonthGrid(int y, int m)
-    : year(y), month(m), firstColumn(QDate(y, m, 1).dayOfWeek() % 7), days(CDayRows::DaysInMonth(y, m))
+    : year(y), month(m), firstColumn(QDate(y, m, 1).dayOfWeek() % 7), days(DiaryDate::DaysInMonth(y, m))
 {
 }
 

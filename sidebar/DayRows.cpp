@@ -14,22 +14,9 @@ bool Before(const AttachmentItem& a, int month, int day)
 }
 } // namespace
 
-bool CDayRows::IsLeapYear(int year)
-{
-    return QDate::isLeapYear(year);
-}
-
-int CDayRows::DaysInMonth(int year, int month)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 0;
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 int CDayRows::DayIndex(int month, int day) const
 {
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(m_year, month))
+    if (month < 1 || month > 12 || day < 1 || day > DiaryDate::DaysInMonth(m_year, month))
         return -1;
     return m_monthStart[size_t(month - 1)] + day - 1;
 }
@@ -67,12 +54,12 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
     int start = 0;
     for (int m = 1; m <= 12; ++m) {
         m_monthStart[size_t(m - 1)] = start;
-        start += DaysInMonth(year, m);
+        start += DiaryDate::DaysInMonth(year, m);
     }
     const int days = start;
     m_rows.resize(size_t(days));
     for (int m = 1; m <= 12; ++m)
-        for (int d = 1; d <= DaysInMonth(year, m); ++d) {
+        for (int d = 1; d <= DiaryDate::DaysInMonth(year, m); ++d) {
             DayRow& row = m_rows[size_t(m_monthStart[size_t(m - 1)] + d - 1)];
             row.month = uint8_t(m);
             row.day = uint8_t(d);

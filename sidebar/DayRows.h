@@ -103,8 +103,6 @@ public:
     // The excerpt rule: a first line made only of "1234567890:/ " with a colon (a time line) is
     // dropped with the line breaks after it; then the first 80 characters.
     static QString MakeExcerpt(const QString& body);
-    static int DaysInMonth(int year, int month);
-    static bool IsLeapYear(int year);
 
 private:
     int DayIndex(int month, int day) const; // 0-based day of the year, -1 when invalid

@@ -30,15 +30,6 @@ constexpr qint64 kRefusedSize = 20'000'000; // attachments must be smaller than 
 constexpr int kMaxPathChars = 260;          // extraction targets must be shorter than this
 constexpr int kMaxRenameChars = 100;
 
-QString DateText(const DiaryDate& d)
-{
-    if (d.IsYearNote())
-        return QString::asprintf("%04d", d.year);
-    if (d.IsMonthNote())
-        return QString::asprintf("%04d-%02d", d.year, d.month);
-    return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
-}
-
 // A whole Attachment or Thumbnail record: head, name field and the stored bytes.
 QByteArray BuildRecord(uint8_t type, const DiaryDate& date, int number, const QString& name,
                        const FileStamp& stamp, uint32_t fileSize, bool compressed, const QByteArray& stored)
@@ -582,7 +573,7 @@ bool CDiaryStore::ExtractAttachment(const DiaryDate& date, int number, const QSt
         path = folder + QLatin1Char('/') + SafeFileName(storedName, number, copy);
     }
     if (path.size() >= kMaxPathChars) {
-        m_ui->ShowMessage(Str::ExtractPathTooLong, MsgIcon::Warning, {DateText(date), storedName});
+        m_ui->ShowMessage(Str::ExtractPathTooLong, MsgIcon::Warning, {date.DashText(), storedName});
         return false;
     }
     QByteArray data;

@@ -5,7 +5,6 @@
 #include "store/Progress.h"
 #include "store/StoreUi.h"
 
-#include <QDate>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -51,17 +50,6 @@ bool FreeAttachment(CDiaryStore& store, const DiaryDate& date, uint32_t number)
     for (Unit u : victims)
         ok = store.FreeRecordAt(u) && ok;
     return ok;
-}
-
-bool IsValidDate(const DiaryDate& d)
-{
-    if (d.year < 1900)
-        return false;
-    if (d.month == 0)
-        return d.day == 0;
-    if (d.month > 12)
-        return false;
-    return d.day == 0 || QDate(d.year, d.month, d.day).isValid();
 }
 
 } // namespace bulk

@@ -82,7 +82,7 @@ int CMerge::Run()
     const std::vector<IndexEntry> entries = m_source.Index().Entries();
     for (uint8_t type : kPasses) {
         for (const IndexEntry& e : entries) {
-            if (e.type != type || e.hidden || e.unit == 0 || !bulk::IsValidDate(e.Date()))
+            if (e.type != type || e.hidden || e.unit == 0 || !e.Date().IsValid())
                 continue;
             const int r = Take(e);
             if (r != BulkDone)

@@ -283,13 +283,21 @@ bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment)
                                 rec::Utf16Field(name, rec::att::NameChars), thumbnail.ToBmp());
 }
 
+const QStringList& OlderDataFileNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Marlune.mdb"),   QStringLiteral("Marlune11.mdb"), QStringLiteral("Marlune14.mdb"),
+        QStringLiteral("Marlune17.dat"), QStringLiteral("Marlune20.dat"), QStringLiteral("Marlune21.dat"),
+        QStringLiteral("Marlune22.dat"), QStringLiteral("Marlune23.dat"), QStringLiteral("Marlune30.dat"),
+        QStringLiteral("Marlune31.dat"), QStringLiteral("Marlune40.dat")};
+    return names;
+}
+
 QString OlderDataFileName(int versionIndex)
 {
-    static const char* const kNames[] = {"Marlune20.dat", "Marlune21.dat", "Marlune22.dat", "Marlune23.dat",
-                                         "Marlune30.dat", "Marlune31.dat", "Marlune40.dat"};
-    if (versionIndex < 4 || versionIndex > 10)
+    if (versionIndex < kFirstOlderDataFile || versionIndex >= OlderDataFileNames().size())
         return QString();
-    return QLatin1String(kNames[versionIndex - 4]);
+    return OlderDataFileNames().at(versionIndex);
 }
 
 int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target, bool converterMode,

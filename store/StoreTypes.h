@@ -1,27 +1,14 @@
 // Plain value types shared by the store and its callers.
 #pragma once
 
+#include "store/DiaryDate.h"
+
 #include <QByteArray>
 #include <QString>
 #include <compare>
 #include <cstdint>
 
 using Unit = uint64_t; // a unit number; 0 means "not found" (unit 0 is the header)
-
-// The date of an entry: a day, a month note (day 0) or a year note (month and day 0).
-struct DiaryDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-
-    bool operator==(const DiaryDate&) const = default;
-    // "%04d%02d%02d": keys compare as text, which orders a month note before its first day.
-    QString Key() const;
-    // Parses "YYYYMMDD" keys; false for anything else.
-    static bool FromKey(const QString& key, DiaryDate* out);
-    bool IsYearNote() const { return month == 0 && day == 0; }
-    bool IsMonthNote() const { return month != 0 && day == 0; }
-};
 
 // The fixed 24-byte head of a record, decoded.
 struct RecordHead {
@@ -38,9 +25,6 @@ struct RecordHead {
     static RecordHead Decode(const uint8_t* head24);
     void EncodeInto(uint8_t* head24) const; // bytes 12-23 are left as they are
 };
-
-// Compares two dates by their text keys (the order every range and neighbour search uses).
-int CompareKeys(const DiaryDate& a, const DiaryDate& b);
 
 // The per-date colour fields of an entry head.
 struct EntryColours {

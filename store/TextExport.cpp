@@ -151,7 +151,7 @@ int ExportRun::Entries()
                 text += rec::TextFromUtf16Bytes(*body);
             bytes = ToCp932(text);
         }
-        switch (WriteWholeFile(folder + QLatin1Char('/') + DateName(date) + QStringLiteral(".txt"), bytes)) {
+        switch (WriteWholeFile(folder + QLatin1Char('/') + date.DashText() + QStringLiteral(".txt"), bytes)) {
         case WriteResult::Ok:
             break;
         case WriteResult::DiskFull:
@@ -176,7 +176,7 @@ bool ExportRun::Extract(const Listed& a, const DiaryDate& date, const QString& d
     const QString name = ExportName(a.name, a.number, copy);
     const QString path = dateFolder + QLatin1Char('/') + name;
     if (path.size() >= 260) {
-        ui.ShowMessage(Str::ExtractPathTooLong, MsgIcon::Warning, {DateName(date), name});
+        ui.ShowMessage(Str::ExtractPathTooLong, MsgIcon::Warning, {date.DashText(), name});
         return false;
     }
     QByteArray bytes;
@@ -218,7 +218,7 @@ int ExportRun::Attachments()
     }
 
     for (const auto& [date, a] : list) {
-        const QString dateFolder = folder + QLatin1Char('/') + DateName(date);
+        const QString dateFolder = folder + QLatin1Char('/') + date.DashText();
         if (!QFileInfo(dateFolder).isDir() && !QDir().mkdir(dateFolder))
             return BulkFailed;
         int copy = 1;
@@ -239,35 +239,14 @@ int ExportRun::Attachments()
 }
 } // namespace
 
-QString DateName(const DiaryDate& d)
-{
-    const QString year = QStringLiteral("%1").arg(d.year, 4, 10, QLatin1Char('0'));
-    if (d.month == 0 && d.day == 0)
-        return year;
-    const QString month = QStringLiteral("-%1").arg(d.month, 2, 10, QLatin1Char('0'));
-    if (d.day == 0)
-        return year + month;
-    return year + month + QStringLiteral("-%1").arg(d.day, 2, 10, QLatin1Char('0'));
-}
-
 bool ParseDateName(const QString& name, DiaryDate* date)
 {
-    const qsizetype n = name.size();
-    if (n != 4 && n != 7 && n != 10)
-        return false;
-    auto digits = [&](int from, int count) {
-        for (int i = from; i < from + count; ++i)
-            if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
-                return false;
-        return true;
-    };
-    if (!digits(0, 4) || (n >= 7 && (name.at(4) != QLatin1Char('-') || !digits(5, 2))) ||
-        (n == 10 && !digits(8, 2)))
-        return false; // character 7 is not examined
-    DiaryDate d{name.left(4).toInt(), n >= 7 ? name.mid(5, 2).toInt() : 0,
-                n == 10 ? name.mid(8, 2).toInt() : 0};
-    if (d.year < 1900 || (n >= 7 && (d.month < 1 || d.month > 12)) ||
-        (n == 10 && !QDate(d.year, d.month, d.day).isValid()))
+    // The eighth character of a day's name is not examined: "2024-01x05" names the 5th of January.
+    QString form = name;
+    if (form.size() == 10)
+        form[7] = QLatin1Char('-');
+    DiaryDate d;
+    if (!DiaryDate::FromDashText(form, &d) || !d.IsValid())
         return false;
     *date = d;
     return true;

@@ -74,10 +74,9 @@ struct ExportOptions {
     TextEncoding encoding = TextEncoding::ShiftJis;
 };
 
-// True when `name` ("2024", "2024-03", "2024-03-15") names a valid date; fills `date`.
+// True when `name` ("2024", "2024-03", "2024-03-15", see DiaryDate::DashText) names a valid date;
+// fills `date`.
 bool ParseDateName(const QString& name, DiaryDate* date);
-// "2024-03-15", "2024-03" or "2024" for a day entry, month note or year note.
-QString DateName(const DiaryDate& date);
 
 int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options, IProgress& progress);
 // Text files with date names, and files inside folders with date names.
@@ -120,7 +119,12 @@ struct OlderFileOptions {
     };
 };
 
-// "Marlune20.dat" ... "Marlune40.dat" for the version indices 4-10; empty for any other index.
+// The data of every older version by version index: 0-3 the databases of the oldest versions
+// ("Marlune.mdb" ... "Marlune17.dat"), 4-10 data files of this container ("Marlune20.dat" ...
+// "Marlune40.dat"), which the store takes in itself.
+const QStringList& OlderDataFileNames();
+constexpr int kFirstOlderDataFile = 4;
+// The name of version index 4-10; empty for any other index.
 QString OlderDataFileName(int versionIndex);
 // Takes the older file of `versionIndex` in the data folder into the data file, renames it to
 // ".backup" and compresses attachments the older layout kept uncompressed.

@@ -29,9 +29,6 @@ constexpr unsigned Bit(uint8_t type)
 constexpr unsigned kEntryTypes = Bit(rec::EntryHead) | Bit(rec::PlainBody) | Bit(rec::RichBody);
 // Frees the attachment of the date with `number` and its thumbnail.
 bool FreeAttachment(CDiaryStore& store, const DiaryDate& date, uint32_t number);
-// A date a record may carry in a merge or an intake: year 1900 or later and a real day, month note
-// or year note.
-bool IsValidDate(const DiaryDate& date);
 
 } // namespace bulk
 

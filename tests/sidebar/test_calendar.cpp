@@ -96,7 +96,7 @@ TEST_P(MonthStepping, CrossesYearsAndRebuildsTheList)
     EXPECT_EQ(bar.ShownYear(), GetParam().to.year);
     EXPECT_EQ(bar.CalendarMonth(), GetParam().to.month);
     EXPECT_EQ(bar.Rows().Year(), GetParam().to.year);
-    EXPECT_EQ(bar.Rows().Count(), CDayRows::IsLeapYear(GetParam().to.year) ? 366 : 365);
+    EXPECT_EQ(bar.Rows().Count(), DiaryDate::IsLeapYear(GetParam().to.year) ? 366 : 365);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MonthStepping,
