@@ -243,13 +243,12 @@ DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QBy
         const uint64_t stored = rec::Get64(r, rec::att::StoredSize);
         if (stored > room)
             return DataResult::Corrupt;
-        // One byte more than the record claims lets a stream that runs on be told from a good one.
-        switch (Inflate(data, size_t(stored), out, size_t(fileSize) + 1, size_t(fileSize) + 1)) {
+        // A stream that runs past the record's file size is damage, stopped by Inflate at that size.
+        switch (Inflate(data, size_t(stored), out, size_t(fileSize))) {
         case ZResult::Ok:
             return out->size() == qsizetype(fileSize) ? DataResult::Ok : DataResult::Corrupt;
         case ZResult::NoMemory:
-            // Either the stream runs past the stored size (damage) or memory really ran out.
-            return out->size() > qsizetype(fileSize) ? DataResult::Corrupt : DataResult::NoMemory;
+            return DataResult::NoMemory;
         case ZResult::Failed:
             break;
         }

@@ -147,11 +147,10 @@ Decode ReadData(const QByteArray& record, QByteArray* out)
         return Decode::Ok;
     }
     const uint64_t stored = rec::Get64(h, rec::att::StoredSize);
-    if (stored > available)
+    if (stored > available || fileSize > rec::att::kMaxFileSize)
         return Decode::Damaged;
     // A stream that inflates to more than the record says is damaged, not a reason to run out of memory.
-    const size_t limit = size_t(std::min(fileSize, rec::att::kMaxFileSize)) + 1;
-    if (Inflate(record.constData() + rec::att::Data, size_t(stored), out, fileSize, limit) != ZResult::Ok)
+    if (Inflate(record.constData() + rec::att::Data, size_t(stored), out, fileSize) != ZResult::Ok)
         return Decode::Damaged;
     if (uint64_t(out->size()) != fileSize)
         return Decode::Damaged;
