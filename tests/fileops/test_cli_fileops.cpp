@@ -54,6 +54,7 @@ TEST(CliFileCommands, ScriptedSession)
         {Args("compact"), 0, S, MarluneString(Str::CompactDone)},
         {Args("copy copy"), 0, S, MarluneString(Str::CopyDone)},
         {Args("--no copy copy"), 1, S, S},
+        {Args("copy copy"), 1, S, MarluneString(Str::CliAnsweredNo)}, // nobody at a terminal to ask
         {Args("import in"), 0, S, MarluneString(Str::ImportDone)},
         {Args("import out/2024-05-01"), 1, S, MarluneString(Str::NothingToImport)},
         {Args("get 2024-06-01"), 0, QStringLiteral("\"title\":\"取り込み\""), S},
