@@ -5,6 +5,7 @@
 #include "store/Codepage932.h"
 #include "store/FileKey.h"
 #include "store/RecordLayout.h"
+#include "store/WholeFileOps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +82,8 @@ int CDiaryStore::Open(bool readOnly)
     case CPlatformFile::OpenResult::Failed:
         return OpenFailed;
     }
+    if (!m_file.IsReadOnly())
+        RemoveStaleWorkFile(m_path);
     uint8_t h[rec::kUnit] = {};
     m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
     BuildIndex();
