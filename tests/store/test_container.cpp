@@ -286,8 +286,9 @@ TEST_P(FileLongerThanTotal, SavingKeepsEveryRecordAndNeverShrinksTheFile)
     const Unit second = store.FindEntryHead(dates[1]);
     ASSERT_NE(second, 0u);
     store.Close();
-    if (c.zeroUnitsAdded)
+    if (c.zeroUnitsAdded) {
         ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() + c.zeroUnitsAdded * rec::kUnit));
+    }
     if (c.totalCut)
         PatchUnit(path, 0, [second](uint8_t* h) { rec::Put32(h, rec::hdr::Total, uint32_t(second)); });
     const qint64 before = QFileInfo(path).size();
@@ -315,7 +316,7 @@ TEST_P(FileLongerThanTotal, SavingKeepsEveryRecordAndNeverShrinksTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Table, FileLongerThanTotal,
                          ::testing::Values(LongerThanTotal{"TotalCutToARecordBoundary", true, 0},
-                                           LongerThanTotal{"ZerosAfterTheChain", false, 3},
+                                           LongerThanTotal{"ZerosAfterTheChain", false, 40},
                                            LongerThanTotal{"TotalCutAndZerosAfter", true, 40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
