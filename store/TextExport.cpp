@@ -7,9 +7,7 @@
 #include "store/WholeFileOps.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
