@@ -84,10 +84,9 @@ bool CCliUi::AskYesNo(int stringId, MsgIcon, const QStringList& args)
         return answer == Answer::Yes;
     const QString question = OneLine(FormatMessage(stringId, TerminalSafe(args)));
     if (!isatty(STDIN_FILENO)) {
-        // Nobody can answer: say what was asked and that it counts as No, so that a command that
-        // then does nothing does not end without a word.
-        WriteErr(question);
-        WriteErr(MarluneString(Str::CliAnsweredNo));
+        // Nobody can answer: say what was asked and that it counts as No, on one line, so that a
+        // command that then does nothing does not end without a word.
+        WriteErr(question + QLatin1Char(' ') + MarluneString(Str::CliAnsweredNo));
         return false;
     }
     WriteErr(question + QStringLiteral(" [y/N]"));
