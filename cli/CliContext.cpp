@@ -14,6 +14,18 @@
 
 namespace
 {
+bool IsControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+QStringList TerminalSafe(QStringList args)
+{
+    for (QString& a : args)
+        a = TerminalSafe(a);
+    return args;
+}
+
 QString OneLine(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -23,7 +35,7 @@ QString OneLine(QString text)
 
 void WriteErr(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    const QByteArray bytes = TerminalSafe(text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -40,10 +52,25 @@ bool SameSecret(const QString& a, const QString& b)
 }
 } // namespace
 
+QString TerminalSafe(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (IsControl(c.unicode()))
+            out += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The arguments are escaped before they go into the message, so that a line break inside a stored
+// name shows as such instead of being folded into the one line of the message.
 void CCliUi::ShowMessage(int stringId, MsgIcon, const QStringList& args)
 {
     lastMessage = stringId;
-    WriteErr(OneLine(FormatMessage(stringId, args)));
+    WriteErr(OneLine(FormatMessage(stringId, TerminalSafe(args))));
 }
 
 void CCliUi::ShowText(const QString& text, MsgIcon)
@@ -55,9 +82,14 @@ bool CCliUi::AskYesNo(int stringId, MsgIcon, const QStringList& args)
 {
     if (answer != Answer::Ask)
         return answer == Answer::Yes;
-    if (!isatty(STDIN_FILENO))
+    const QString question = OneLine(FormatMessage(stringId, TerminalSafe(args)));
+    if (!isatty(STDIN_FILENO)) {
+        // Nobody can answer: say what was asked and that it counts as No, on one line, so that a
+        // command that then does nothing does not end without a word.
+        WriteErr(question + QLatin1Char(' ') + MarluneString(Str::CliAnsweredNo));
         return false;
-    WriteErr(OneLine(FormatMessage(stringId, args)) + QStringLiteral(" [y/N]"));
+    }
+    WriteErr(question + QStringLiteral(" [y/N]"));
     char line[32] = {};
     if (!std::fgets(line, sizeof line, stdin))
         return false;
@@ -109,7 +141,10 @@ QString CCliContext::ReadPassword(const QString& prompt)
         QFile f(passwordFile);
         if (!f.open(QIODevice::ReadOnly))
             throw CliError{Str::CliCannotRead};
-        QString line = QString::fromUtf8(f.readLine());
+        // Only the first line counts, and no password is anywhere near this long: a file without
+        // line breaks (a device, say) is not read to its end.
+        constexpr qint64 kLongestLine = 1024;
+        QString line = QString::fromUtf8(f.readLine(kLongestLine));
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         return line;
@@ -179,15 +214,34 @@ void ExpectNoMore(const QStringList& args)
         throw CliError{Str::CliBadArguments, {}, 2};
 }
 
+namespace
+{
+void WriteOut(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+} // namespace
+
 void PrintJson(const QJsonObject& object)
 {
-    PrintLine(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    // The document escapes C0 controls itself; DEL and the C1 controls (a terminal may take U+009B
+    // for the start of an escape sequence) are escaped here, which is still the same JSON.
+    QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QString out;
+    out.reserve(json.size());
+    for (const QChar c : json) {
+        if (IsControl(c.unicode()))
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    WriteOut(out);
 }
 
 void PrintLine(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    WriteOut(TerminalSafe(line));
 }
 
 QByteArray ReadInput(const QString& fileOrDash)

@@ -65,6 +65,10 @@ bool TakeFlag(QStringList& args, const QString& name);
 // Throws when unexpected arguments remain.
 void ExpectNoMore(const QStringList& args);
 
+// Output lines never carry control characters: texts from the data file may hold terminal escape
+// sequences. PrintLine shows them as "\x1b"; PrintJson writes them as JSON escapes.
 void PrintJson(const QJsonObject& object);
 void PrintLine(const QString& line);
+// `text` with every control character written as "\xHH".
+QString TerminalSafe(const QString& text);
 QByteArray ReadInput(const QString& fileOrDash);

@@ -80,6 +80,7 @@ enum : int {
     CliCannotOpen = 5009,
     CliAlreadyExists = 5010,
     CliPasswordPrompt = 5011,
+    CliAnsweredNo = 5012,
     // The diary windows and the sidebar.
     ColourSample = 109,
     DeleteYearNote = 152,

@@ -494,8 +494,8 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
     const Unit written = m_lastWritten;
     record = QByteArray();
 
-    // The descriptor, and for a picture its thumbnail. From here on a failure leaves a valid
-    // attachment without thumbnail.
+    // The descriptor, and for a picture its thumbnail. A picture whose thumbnail cannot be stored is
+    // taken back out: the attach failed, and a half-done one is not left behind for the caller.
     CAttachFile file;
     {
         AttachmentInfo info;
@@ -516,8 +516,13 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
             file.isPicture = 0;
     }
     bytes = QByteArray();
-    if (!thumbnail.IsNull())
-        WriteThumbnail(date, number, storedName, thumbnail.ToBmp());
+    if (!thumbnail.IsNull() && !WriteThumbnail(date, number, storedName, thumbnail.ToBmp())) {
+        if (m_lastWritten != written) // the thumbnail is there, but could not be flushed
+            FreeRecordAt(m_lastWritten);
+        FreeRecordAt(written);
+        Flush();
+        return false;
+    }
     if (document)
         document->push_back(std::move(file));
     return true;
@@ -545,7 +550,11 @@ bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QStrin
     }
     if (old != 0)
         FreeRecordAt(old);
-    return Flush();
+    if (!Flush()) {
+        Message(Str::AttachWriteFailed);
+        return false;
+    }
+    return true;
 }
 
 // ---- extracting ----

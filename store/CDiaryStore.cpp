@@ -4,6 +4,7 @@
 #include "res/MarluneStrings.h"
 #include "store/Codepage932.h"
 #include "store/FileKey.h"
+#include "store/WholeFileOps.h"
 #include "store/internal/Records.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ int CDiaryStore::Open(bool readOnly)
     case CPlatformFile::OpenResult::Failed:
         return OpenFailed;
     }
+    if (!m_file.IsReadOnly())
+        RemoveStaleWorkFile(m_path);
     uint8_t h[rec::kUnit] = {};
     m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
     BuildIndex();
@@ -115,6 +118,20 @@ void CDiaryStore::BuildIndex()
         // An unknown type means a file we do not understand: readable, but never written.
         broken = broken || !rec::IsKnownType(head.type);
         u += head.length;
+    }
+    // Units past the header's total: records that go on chaining there belong to the file (a total
+    // damaged down to a record boundary) and stay readable; the first head that does not parse ends
+    // them, and Grow lays new records over what follows instead of cutting it off.
+    if (magicOk && !broken && u == m_total && m_total > 0) {
+        uint8_t h[rec::kHeadSize];
+        while (u < physicalUnits && ReadHead24(u, h)) {
+            const RecordHead head = RecordHead::Decode(h);
+            if (head.length == 0 || !rec::IsKnownType(head.type) || u + head.length > physicalUnits)
+                break;
+            m_index.Append(MakeEntry(u, head, (head.flags & rec::kPending) && head.type != rec::Free));
+            u += head.length;
+        }
+        m_total = u;
     }
     m_chainIntact = magicOk && !broken && u == m_total && m_total <= physicalUnits && m_total > 0;
 
@@ -372,25 +389,36 @@ Unit CDiaryStore::Grow(uint64_t newTotal)
         return 0;
     const uint64_t oldLength = m_file.Length();
     const Unit first = m_total;
+    // Units between the chain's end and the file's end (left by a crash between the length change
+    // and the header write below) hold nothing readable; the new units begin there and the rest of
+    // them becomes free. The file never gets shorter.
+    const uint64_t end = std::max<uint64_t>(newTotal, oldLength / rec::kUnit);
     auto fail = [&]() -> Unit {
         if (m_file.LastError() == CPlatformFile::Error::DiskFull)
             Message(Str::CannotWriteMore);
-        m_file.CPlatformFile::SetLength(oldLength);
+        if (m_file.Length() > oldLength)
+            m_file.CPlatformFile::SetLength(oldLength);
         return 0;
     };
-    if (!m_file.SetLength(newTotal * rec::kUnit))
+    if (newTotal * rec::kUnit > oldLength && !m_file.SetLength(newTotal * rec::kUnit))
         return fail();
-    // The new units become one Free record before the header counts them, so the chain is valid at
+    // The new units become Free records before the header counts them, so the chain is valid at
     // every moment even if the caller's write never comes.
     uint8_t freeHead[rec::kHeadSize] = {};
+    uint8_t restHead[rec::kHeadSize] = {};
     rec::SetLength(freeHead, uint32_t(newTotal - first));
+    rec::SetLength(restHead, uint32_t(end - newTotal));
+    if (end > newTotal && !WriteHead24(newTotal, restHead))
+        return fail();
     if (!WriteHead24(first, freeHead))
         return fail();
-    rec::Put32(header, rec::hdr::Total, uint32_t(newTotal));
+    rec::Put32(header, rec::hdr::Total, uint32_t(end));
     if (!WriteHeader(header))
         return fail();
-    m_total = newTotal;
+    m_total = end;
     m_index.Append(MakeEntry(first, RecordHead::Decode(freeHead), false));
+    if (end > newTotal)
+        m_index.Append(MakeEntry(newTotal, RecordHead::Decode(restHead), false));
     return first;
 }
 

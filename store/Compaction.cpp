@@ -275,6 +275,12 @@ Verdict CompressIfRaw(CDiaryStore& source, const IndexEntry& e)
 }
 } // namespace
 
+void RemoveStaleWorkFile(const QString& dataFilePath)
+{
+    const QString work = QFileInfo(dataFilePath).absolutePath() + QLatin1Char('/') + QLatin1String(kWorkName);
+    ::unlink(QFile::encodeName(work).constData()); // a link of that name goes, never what it points to
+}
+
 int Compact(CDiaryStore& store, IProgress& progress)
 {
     return Rewrite(store, Str::Compacting, progress,

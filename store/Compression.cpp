@@ -46,39 +46,34 @@ ZResult Deflate(const char* data, size_t size, QByteArray* out)
     return rc == Z_STREAM_END ? ZResult::Ok : ZResult::Failed;
 }
 
-ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t expected, size_t limit)
+ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t rawSize)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return ZResult::Failed;
+    struct End {
+        z_stream* zs;
+        ~End() { inflateEnd(zs); }
+    } end{&zs};
     out->clear();
-    try {
-        out->resize(qsizetype(std::min(std::max<size_t>(expected, 64), std::min(limit, size_t(64) << 20))));
-    } catch (const std::bad_alloc&) {
-        inflateEnd(&zs);
-        return ZResult::NoMemory;
-    }
+    // One byte of room beyond the declared size tells a stream that runs on from one that ends.
+    const size_t room = rawSize + 1;
     size_t produced = 0, consumed = 0;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
         if (zs.avail_in == 0) {
             if (consumed == size)
-                break; // truncated stream
+                return ZResult::Failed; // truncated stream
             const size_t in = std::min(kChunk, size - consumed);
             zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + consumed));
             zs.avail_in = uInt(in);
             consumed += in;
         }
         if (produced == size_t(out->size())) {
-            const size_t grown = std::min(limit, std::max<size_t>(produced * 2, produced + 4096));
-            if (grown <= produced) {
-                inflateEnd(&zs);
-                return ZResult::NoMemory;
-            }
+            const size_t grown = std::min(room, std::max<size_t>(produced * 2, produced + 65536));
             try {
                 out->resize(qsizetype(grown));
             } catch (const std::bad_alloc&) {
-                inflateEnd(&zs);
                 return ZResult::NoMemory;
             }
         }
@@ -87,22 +82,15 @@ ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t expected,
         const uInt before = zs.avail_out;
         rc = inflate(&zs, Z_NO_FLUSH);
         produced += before - zs.avail_out;
-        if (rc == Z_MEM_ERROR) {
-            inflateEnd(&zs);
+        if (produced > rawSize)
+            return ZResult::Failed; // more than the record declares: damaged
+        if (rc == Z_MEM_ERROR)
             return ZResult::NoMemory;
-        }
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-            inflateEnd(&zs);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             return ZResult::Failed;
-        }
-        if (rc == Z_BUF_ERROR && zs.avail_in != 0 && zs.avail_out != 0) {
-            inflateEnd(&zs);
+        if (rc == Z_BUF_ERROR && zs.avail_in != 0 && zs.avail_out != 0)
             return ZResult::Failed;
-        }
     }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        return ZResult::Failed;
     out->resize(qsizetype(produced));
     return ZResult::Ok;
 }

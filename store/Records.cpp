@@ -22,14 +22,15 @@ void PutDateAt(uint8_t* p, const DiaryDate& d, int yearOffset, int monthOffset, 
     p[dayOffset] = uint8_t(d.day);
 }
 
-// Inflates exactly `expected` bytes: a stream that runs on is damage, not a reason to allocate more.
-Decoded InflateExactly(const char* data, uint64_t size, uint32_t expected, QByteArray* out)
+// Inflates into at most the declared size: a stream that runs on is damage, not a reason to
+// allocate more. `exact`: a shorter result is damage too (attachments, whose size is the file's).
+Decoded InflateDeclared(const char* data, uint64_t size, uint32_t declared, bool exact, QByteArray* out)
 {
-    switch (Inflate(data, size_t(size), out, expected, size_t(expected) + 1)) {
+    switch (Inflate(data, size_t(size), out, declared)) {
     case ZResult::Ok:
-        return out->size() == qsizetype(expected) ? Decoded::Ok : Decoded::Damaged;
+        return !exact || out->size() == qsizetype(declared) ? Decoded::Ok : Decoded::Damaged;
     case ZResult::NoMemory:
-        return out->size() > qsizetype(expected) ? Decoded::Damaged : Decoded::NoMemory;
+        return Decoded::NoMemory;
     case ZResult::Failed:
         break;
     }
@@ -168,7 +169,7 @@ Decoded DecodeBody(const QByteArray& record, QByteArray* raw)
     }
     if (stored > available)
         return Decoded::Damaged;
-    return InflateExactly(record.constData() + dataOffset, stored, rawSize, raw);
+    return InflateDeclared(record.constData() + dataOffset, stored, rawSize, false, raw);
 }
 
 // ---- sticky notes and the weather list ----
@@ -364,9 +365,9 @@ Decoded DecodeAttachmentData(const QByteArray& record, QByteArray* out)
             return Decoded::Ok;
         }
         const uint64_t stored = Get64(h, att::StoredSize);
-        if (stored > available)
+        if (stored > available || fileSize > att::kMaxFileSize)
             return Decoded::Damaged;
-        return InflateExactly(data, stored, fileSize, out);
+        return InflateDeclared(data, stored, fileSize, true, out);
     } catch (const std::bad_alloc&) {
         return Decoded::NoMemory;
     }

@@ -7,9 +7,7 @@
 #include "store/internal/BulkRecords.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -19,18 +17,64 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
 enum class WriteResult { Ok, DiskFull, Failed };
 
-// Creates (or replaces) `path` with `bytes`; a file that could not be written completely is removed.
-WriteResult WriteWholeFile(const QString& path, const QByteArray& bytes)
+// An open folder, closed when it goes out of scope.
+class CDirFd
 {
-    const QByteArray name = QFile::encodeName(path);
+public:
+    explicit CDirFd(int fd = -1) : m_fd(fd) {}
+    ~CDirFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CDirFd(const CDirFd&) = delete;
+    CDirFd& operator=(const CDirFd&) = delete;
+    CDirFd(CDirFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Enters the folder `name` inside `parent`, creating it when missing. A link or anything else that is
+// not a folder in its place is refused, never followed: whoever can write into the target folder
+// must not be able to send the export elsewhere.
+CDirFd EnterFolder(int parent, const QString& name)
+{
+    const QByteArray native = QFile::encodeName(name);
+    if (::mkdirat(parent, native.constData(), 0755) != 0 && errno != EEXIST)
+        return CDirFd();
+    return CDirFd(::openat(parent, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Sets the stored times and the read-only attribute on an extracted file, through its descriptor so
+// that nothing put in its place meanwhile is touched. The creation time has no settable counterpart
+// here and is left to the file system.
+void ApplyFacts(int fd, const uint8_t* head)
+{
+    const timespec times[2] = {{time_t(int64_t(rec::Get64(head, rec::att::LastAccess))), 0},
+                               {time_t(int64_t(rec::Get64(head, rec::att::LastWrite))), 0}};
+    ::futimens(fd, times);
+    if (head[rec::att::Attributes] & rec::att::kReadOnly)
+        ::fchmod(fd, 0444);
+}
+
+// Creates (or replaces) `name` inside the folder `dir` with `bytes`, and with `facts` (an attachment
+// head) applied when given; a file that could not be written completely is removed.
+WriteResult WriteWholeFile(int dir, const QString& name, const QByteArray& bytes,
+                           const uint8_t* facts = nullptr)
+{
+    const QByteArray native = QFile::encodeName(name);
     // A link planted in the target folder is replaced, never followed.
-    ::unlink(name.constData());
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ::unlinkat(dir, native.constData(), 0);
+    const int fd =
+        ::openat(dir, native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno == ENOSPC ? WriteResult::DiskFull : WriteResult::Failed;
     int error = 0;
@@ -44,11 +88,13 @@ WriteResult WriteWholeFile(const QString& path, const QByteArray& bytes)
         }
         done += n;
     }
+    if (error == 0 && facts)
+        ApplyFacts(fd, facts);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0)
         return WriteResult::Ok;
-    ::unlink(name.constData());
+    ::unlinkat(dir, native.constData(), 0);
     return error == ENOSPC ? WriteResult::DiskFull : WriteResult::Failed;
 }
 
@@ -63,21 +109,6 @@ bool InRange(const DiaryDate& d, const QString& from, const QString& to)
 {
     const QString key = d.Key();
     return key >= from && key <= to;
-}
-
-// Sets the stored times and the read-only attribute on an extracted file. The creation time has no
-// settable counterpart here and is left to the file system.
-void ApplyFacts(const QString& path, const uint8_t* head)
-{
-    QFile f(path);
-    if (f.open(QIODevice::ReadWrite)) {
-        f.setFileTime(QDateTime::fromSecsSinceEpoch(int64_t(rec::Get64(head, rec::att::LastWrite))),
-                      QFileDevice::FileModificationTime);
-        f.setFileTime(QDateTime::fromSecsSinceEpoch(int64_t(rec::Get64(head, rec::att::LastAccess))),
-                      QFileDevice::FileAccessTime);
-    }
-    if (head[rec::att::Attributes] & rec::att::kReadOnly)
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
 // The name an attachment gets in its date folder. Unlike a single extraction, the export keeps the
@@ -98,10 +129,15 @@ struct Listed {
     QString name; // the stored name
 };
 
+// What became of one attachment: a damaged one may be skipped (the user is asked), a file that
+// cannot be written ends the export.
+enum class Extracted { Ok, Damaged, WriteFailed };
+
 struct ExportRun {
     CDiaryStore& store;
     IStoreUi& ui;
     QString folder;
+    int folderFd; // the target folder, opened once; every file and date folder is made inside it
     ExportOptions options;
     QString from, to;
     CProgressCounter& counter;
@@ -115,7 +151,7 @@ struct ExportRun {
 
     int Entries();
     int Attachments();
-    bool Extract(const Listed& a, const DiaryDate& date, const QString& dateFolder, int copy);
+    Extracted Extract(const Listed& a, const DiaryDate& date, int dateFolderFd, int copy);
 };
 
 int ExportRun::Entries()
@@ -151,7 +187,7 @@ int ExportRun::Entries()
                 text += rec::TextFromUtf16Bytes(*body);
             bytes = ToCp932(text);
         }
-        switch (WriteWholeFile(folder + QLatin1Char('/') + date.DashText() + QStringLiteral(".txt"), bytes)) {
+        switch (WriteWholeFile(folderFd, date.DashText() + QStringLiteral(".txt"), bytes)) {
         case WriteResult::Ok:
             break;
         case WriteResult::DiskFull:
@@ -166,34 +202,32 @@ int ExportRun::Entries()
 }
 
 // Writes one attachment into its date folder; `copy` is 1 plus the number of attachments of the
-// date with smaller numbers and the same exported name. False after a message when it cannot be
-// written.
-bool ExportRun::Extract(const Listed& a, const DiaryDate& date, const QString& dateFolder, int copy)
+// date with smaller numbers and the same exported name. Tells the user why when it was not written.
+Extracted ExportRun::Extract(const Listed& a, const DiaryDate& date, int dateFolderFd, int copy)
 {
     uint8_t head[rec::kUnit];
     if (!store.ReadUnits(a.unit, 1, head))
-        return false;
+        return Extracted::Damaged;
     const QString name = ExportName(a.name, a.number, copy);
-    const QString path = dateFolder + QLatin1Char('/') + name;
+    const QString path = folder + QLatin1Char('/') + date.DashText() + QLatin1Char('/') + name;
     if (path.size() >= 260) {
         ui.ShowMessage(Str::ExtractPathTooLong, MsgIcon::Warning, {date.DashText(), name});
-        return false;
+        return Extracted::Damaged;
     }
     QByteArray bytes;
     if (!store.ReadAttachmentData(a.unit, &bytes)) // 122 or 196 shown
-        return false;
-    switch (WriteWholeFile(path, bytes)) {
+        return Extracted::Damaged;
+    switch (WriteWholeFile(dateFolderFd, name, bytes, head)) {
     case WriteResult::Ok:
-        ApplyFacts(path, head);
-        return true;
+        return Extracted::Ok;
     case WriteResult::DiskFull:
         ui.ShowMessage(Str::CannotWriteMore, MsgIcon::Warning);
-        return false;
+        return Extracted::WriteFailed;
     case WriteResult::Failed:
         ui.ShowMessage(Str::FileWriteFailed, MsgIcon::Warning);
-        return false;
+        return Extracted::WriteFailed;
     }
-    return false;
+    return Extracted::WriteFailed;
 }
 
 int ExportRun::Attachments()
@@ -218,15 +252,18 @@ int ExportRun::Attachments()
     }
 
     for (const auto& [date, a] : list) {
-        const QString dateFolder = folder + QLatin1Char('/') + date.DashText();
-        if (!QFileInfo(dateFolder).isDir() && !QDir().mkdir(dateFolder))
+        const CDirFd dateFolder = EnterFolder(folderFd, date.DashText());
+        if (dateFolder.Get() < 0)
             return BulkFailed;
         int copy = 1;
         const QString name = ExportName(a.name, a.number, 1);
         for (const Listed& other : byDate[date.Key()])
             if (other.number < a.number && ExportName(other.name, other.number, 1) == name)
                 ++copy;
-        if (!Extract(a, date, dateFolder, copy)) {
+        const Extracted extracted = Extract(a, date, dateFolder.Get(), copy);
+        if (extracted == Extracted::WriteFailed)
+            return BulkFailed;
+        if (extracted == Extracted::Damaged) {
             if (!ui.AskYesNo(
                     Str::AskSkipDamaged, MsgIcon::Warning,
                     {QString::number(date.year), QString::number(date.month), QString::number(date.day)}))
@@ -264,9 +301,12 @@ int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& o
         (options.entries ? counts[rec::EntryHead] : 0) + (options.attachments ? counts[rec::Attachment] : 0);
     progress.Begin(Str::Exporting);
     CProgressCounter counter(progress, total);
+    // The chosen folder itself may be a link the user picked; only what lies below it is guarded.
+    const CDirFd folderFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ExportRun run{store,
                   ui,
                   folder,
+                  folderFd.Get(),
                   options,
                   options.fromKey.isEmpty() ? QStringLiteral("00000000") : options.fromKey,
                   options.toKey.isEmpty() ? QStringLiteral("99999999") : options.toKey,

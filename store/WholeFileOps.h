@@ -34,6 +34,10 @@ enum BulkResult { BulkFailed = 0, BulkDone = 1, BulkCancelled = 2 };
 int Compact(CDiaryStore& store, IProgress& progress);
 // Rewrites the data file with every uncompressed attachment compressed (after a migration).
 int CompressAttachmentsPass(CDiaryStore& store, IProgress& progress);
+// Removes the work file a rewrite of `dataFilePath` left behind when it was killed part-way (it holds
+// a whole enciphered copy of the diary). Called once the data file is held for writing, when no
+// rewrite of it can be running.
+void RemoveStaleWorkFile(const QString& dataFilePath);
 
 // ---- backup, restore, copy ----
 

@@ -7,7 +7,7 @@
 enum class ZResult { Ok, Failed, NoMemory };
 
 ZResult Deflate(const char* data, size_t size, QByteArray* out);
-// Inflates a whole stream. `expected` is the size the record says (a hint only); output beyond
-// `limit` bytes is refused as NoMemory so that a damaged record cannot exhaust memory.
-ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t expected,
-                size_t limit = size_t(1) << 31);
+// Inflates a whole stream into at most `rawSize` bytes, the size its record declares. A stream that
+// would give more is damaged (Failed) and is stopped right there, so a small record can never cost
+// more time or memory than its own size field allows. Memory grows with the output, not up front.
+ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t rawSize);

@@ -367,6 +367,30 @@ TEST_F(AttachFixture, WritesOnADamagedFileFailCleanly)
     EXPECT_EQ(f.readAll(), before);
 }
 
+// A picture is attached with its thumbnail or not at all: whichever write fails, a true result
+// means both records are there, and false leaves no thumbnail behind.
+TEST_F(AttachFixture, PictureAttachSucceedsOnlyWithItsThumbnail)
+{
+    const QString source = WritePicture(files + QStringLiteral("/t.png"), Picture(300, 200), "png");
+    bool succeeded = false;
+    for (int writes = 0; writes < 24; ++writes) {
+        store.File().FailWritesAfter(writes);
+        const bool ok = store.Attach(source, day, 1, nullptr, true);
+        store.File().FailWritesAfter(-1);
+        Reopen();
+        ASSERT_TRUE(store.Verify()) << writes;
+        const bool attachment = store.FindAttachment(0, day, 1) != 0;
+        const bool thumbnail = store.FindThumbnail(0, day, 1) != 0;
+        EXPECT_EQ(ok, attachment && thumbnail) << writes;
+        EXPECT_TRUE(ok || !thumbnail) << writes;
+        succeeded |= ok;
+        if (attachment) {
+            ASSERT_TRUE(store.DeleteAttachment(day, 1));
+        }
+    }
+    EXPECT_TRUE(succeeded) << "every attempt failed: the loop stops too early";
+}
+
 // A thumbnail that is replaced (after a turn) is written anew before the old one goes: a write that
 // stops at any point leaves the picture with a thumbnail.
 TEST_F(AttachFixture, InterruptedThumbnailReplacementKeepsAThumbnail)

@@ -68,6 +68,50 @@ TEST(CliAttachments, ScriptedSession)
     EXPECT_EQ(QImage(root + QStringLiteral("/out/copy.png")).size(), QSize(400, 100));
 }
 
+// Stored names may come from anywhere (another PC, a merged file): whatever control characters they
+// hold, nothing the command line prints passes them on to the terminal.
+bool HasControl(const QString& text)
+{
+    for (const QChar c : text)
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\n')) || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            return true;
+    return false;
+}
+
+class CliStoredNames : public ::testing::TestWithParam<const char16_t*>
+{
+};
+
+TEST_P(CliStoredNames, ReachTheTerminalEscaped)
+{
+    const QString name = QString::fromUtf16(GetParam());
+    const QString root = testenv::NewDir(QStringLiteral("cli-names"));
+    const QString data = root + QStringLiteral("/data");
+    ASSERT_EQ(Cli(data, {QStringLiteral("init")}).exitCode, 0);
+    const QString file = WriteFile(root + QLatin1Char('/') + name, "x");
+    ASSERT_EQ(Cli(data, {QStringLiteral("attach"), QStringLiteral("2024-01-01"), file}).exitCode, 0);
+
+    const CliRun listed = Cli(data, Args("attachments 2024-01-01"));
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_FALSE(HasControl(listed.out)) << listed.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(listed.out.trimmed().toUtf8()).object().value(QStringLiteral("name")),
+              name);
+
+    // A target path too long for extraction: the message names the stored name.
+    const QString deep = root + QLatin1Char('/') + QString(240, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const CliRun extracted =
+        Cli(data, {QStringLiteral("extract"), QStringLiteral("2024-01-01"), QStringLiteral("1"), deep});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_TRUE(extracted.err.contains(QStringLiteral("パス名が長すぎます"))) << extracted.err.toStdString();
+    EXPECT_FALSE(HasControl(extracted.err)) << extracted.err.toStdString();
+    EXPECT_TRUE(extracted.err.contains(QStringLiteral("\\x"))) << extracted.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CliStoredNames,
+                         ::testing::Values(u"a\x1b]0;owned\x07b.txt", u"c\x1b[2Jd.txt", u"e\u009b31mf.txt",
+                                           u"g\rh\x7f.txt"));
+
 TEST(CliAttachments, AttachStopsAtFiftyPerDate)
 {
     const QString root = testenv::NewDir(QStringLiteral("cli50"));

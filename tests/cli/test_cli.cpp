@@ -177,6 +177,10 @@ TEST(Cli, PasswordProtectedFileNeedsThePassword)
     EXPECT_TRUE(r.err.contains(QStringLiteral("パスワードが違います。")));
     r = Cli(dir, {QStringLiteral("--password-file"), passwordFile("wrong\n"), QStringLiteral("info")});
     EXPECT_EQ(r.exitCode, 1);
+    // A file without line breaks is not read to its end (this one has none).
+    r = Cli(dir, {QStringLiteral("--password-file"), QStringLiteral("/dev/zero"), QStringLiteral("info")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("パスワードが違います。"))) << r.err.toStdString();
     r = Cli(dir, {QStringLiteral("--password-file"), passwordFile("secret\n"), QStringLiteral("info")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\"password_set\":true")));

@@ -40,6 +40,8 @@ TEST(CliFileCommands, ScriptedSession)
     WriteFile(root + QStringLiteral("/in/2024-06-01.txt"),
               ToCp932(QStringLiteral("TITLE:取り込み\r\nWEATHER:雨\r\n\r\n本文")));
     WriteFile(root + QStringLiteral("/in/2024-06-01/note.txt"), "note");
+    // A folder where the attachment's file goes: the export cannot write it, whatever is answered.
+    WriteFile(root + QStringLiteral("/blocked/2024-05-01/memo.txt/inside"), "x");
     const QString before = QDir::currentPath();
     QDir::setCurrent(root);
     const QString S;
@@ -49,11 +51,13 @@ TEST(CliFileCommands, ScriptedSession)
         {Args("attach 2024-05-01 memo.txt"), 0, S, S},
         {Args("export out"), 0, S, MarluneString(Str::ExportDone)},
         {Args("export out --encoding latin1"), 2, S, S},
+        {Args("--yes export blocked"), 1, S, MarluneString(Str::ExportFailed)},
         {Args("backup --manual --backup-dir bk"), 0, QStringLiteral(").backup"), S},
         {Args("backup --backup-dir missing"), 1, S, S},
         {Args("compact"), 0, S, MarluneString(Str::CompactDone)},
         {Args("copy copy"), 0, S, MarluneString(Str::CopyDone)},
         {Args("--no copy copy"), 1, S, S},
+        {Args("copy copy"), 1, S, MarluneString(Str::CliAnsweredNo)}, // nobody at a terminal to ask
         {Args("import in"), 0, S, MarluneString(Str::ImportDone)},
         {Args("import out/2024-05-01"), 1, S, MarluneString(Str::NothingToImport)},
         {Args("get 2024-06-01"), 0, QStringLiteral("\"title\":\"取り込み\""), S},

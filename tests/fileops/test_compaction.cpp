@@ -126,8 +126,16 @@ TEST_P(CompactionCrash, LeavesOldOrNewFile)
     }
     const QByteArray now = Checksum(path);
     EXPECT_EQ(now, GetParam() == FileState::Swapped ? compacted : old) << StateName(GetParam());
+    // The work file of a crashed compaction holds the whole diary: a read-only open leaves the
+    // folder as it is, the next read-write open removes it.
+    const bool leftOver = GetParam() != FileState::Swapped;
+    EXPECT_EQ(QFileInfo::exists(WorkFile()), leftOver);
+    ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
+    store.Close();
+    EXPECT_EQ(QFileInfo::exists(WorkFile()), leftOver);
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     EXPECT_TRUE(store.Verify());
+    EXPECT_FALSE(QFileInfo::exists(WorkFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, CompactionCrash,

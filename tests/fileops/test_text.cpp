@@ -287,6 +287,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportIntoUnwritable,
                                            UnwritableCase{"Full", true, 123}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A date folder that someone replaced by a link to another place: the export refuses to enter it
+// and writes nothing there.
+TEST_F(TextTest, ExportNeverEntersALinkPlantedAsADateFolder)
+{
+    ASSERT_TRUE(store.SaveEntry(Entry(kDay, QStringLiteral("A"), QStringLiteral("x"))));
+    ASSERT_TRUE(AddAttachment(store, kDay, 1, QStringLiteral("memo.txt"), "memo"));
+    ASSERT_TRUE(AddAttachment(store, kDay, 2, QStringLiteral("photo.jpg"), "jpeg"));
+    const QString elsewhere = testenv::NewDir(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::link(elsewhere, out + QStringLiteral("/2024-03-15")));
+    ui.answers = {true, true, true}; // skipping is offered for damaged attachments, not for this
+    EXPECT_EQ(ExportText(store, out, ExportOptions{}, none), BulkFailed);
+    EXPECT_EQ(FilesBelow(elsewhere), QStringList());
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/2024-03-15")).isSymLink());
+}
+
+// An attachment that cannot be written ends the export: the skip question is about damaged
+// records, so answering Yes to every question must not turn a full disk into a success.
+struct AttachmentWriteCase {
+    const char* name;
+    bool fullDisk; // else a folder holds the attachment's name
+    int message;
+};
+
+class ExportAttachmentWriteFailure : public TextTest,
+                                     public ::testing::WithParamInterface<AttachmentWriteCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(out).constData(), MNT_DETACH);
+        TextTest::TearDown();
+    }
+    bool mounted = false;
+};
+
+TEST_P(ExportAttachmentWriteFailure, StopsWithoutAskingToSkip)
+{
+    const AttachmentWriteCase& c = GetParam();
+    QByteArray noise(200'000, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    ASSERT_TRUE(AddAttachment(store, kDay, 1, QStringLiteral("big.bin"), noise));
+    ASSERT_TRUE(AddAttachment(store, kDay, 2, QStringLiteral("small.txt"), "small"));
+    if (c.fullDisk) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a full file system needs root and tmpfs";
+        mounted = ::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted)
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+    } else {
+        ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/2024-03-15/big.bin/inside")));
+    }
+    ui.answers = {true, true, true};
+    ExportOptions o;
+    o.entries = false;
+    EXPECT_EQ(ExportText(store, out, o, none), BulkFailed);
+    EXPECT_EQ(ui.questions, QList<int>());
+    ASSERT_FALSE(ui.messages.isEmpty());
+    EXPECT_EQ(ui.messages.last(), c.message);
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/2024-03-15/small.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportAttachmentWriteFailure,
+                         ::testing::Values(AttachmentWriteCase{"NameTakenByAFolder", false, 124},
+                                           AttachmentWriteCase{"FullDisk", true, 123}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TextTest, CancelStopsTheExport)
 {
     for (int d = 1; d <= 5; ++d)

@@ -4,7 +4,7 @@
 #include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
-#include "store/internal/RecordLayout.h"
+#include "store/internal/Records.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>

@@ -157,7 +157,7 @@ TEST_P(VerifyDamage, IsRejected)
 
 void SetLength(const QString& path, uint64_t unit, uint32_t length)
 {
-    PatchUnit(path, unit, [length](uint8_t* u) { rec::Put32(u, 8, length); });
+    PatchUnit(path, unit, [length](uint8_t* u) { rec::SetLength(u, length); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,6 +259,66 @@ TEST_F(StoreFixture, HeaderSettingsRoundTrip)
     store.Close();
     EXPECT_EQ(PlainUnit(path, 0).mid(28, 11), QByteArray(11, '\0'));
 }
+
+// A file longer than its header's total: the records past the total stay readable and growth
+// starts at the file's end, so a save never makes the file shorter.
+struct LongerThanTotal {
+    const char* name;
+    bool totalCut;      // the header's total moved down to the start of the second entry
+    int zeroUnitsAdded; // units of zeros after the chain, as a crash during growth leaves them
+};
+
+class FileLongerThanTotal : public StoreFixture, public ::testing::WithParamInterface<LongerThanTotal>
+{
+};
+
+TEST_P(FileLongerThanTotal, SavingKeepsEveryRecordAndNeverShrinksTheFile)
+{
+    const LongerThanTotal& c = GetParam();
+    const QList<DiaryDate> dates{{2024, 5, 1}, {2024, 5, 2}, {2024, 5, 3}};
+    for (const DiaryDate& d : dates) {
+        EntryData e;
+        e.date = d;
+        e.title = QStringLiteral("題%1").arg(d.day);
+        e.body = QString(400, QChar(u'あ' + d.day));
+        ASSERT_TRUE(store.SaveEntry(e));
+    }
+    const Unit second = store.FindEntryHead(dates[1]);
+    ASSERT_NE(second, 0u);
+    store.Close();
+    if (c.zeroUnitsAdded) {
+        ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() + c.zeroUnitsAdded * rec::kUnit));
+    }
+    if (c.totalCut)
+        PatchUnit(path, 0, [second](uint8_t* h) { rec::Put32(h, rec::hdr::Total, uint32_t(second)); });
+    const qint64 before = QFileInfo(path).size();
+
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    ASSERT_TRUE(store.Verify());
+    EntryData added;
+    added.date = {2024, 6, 1};
+    added.title = QStringLiteral("新");
+    added.body = QStringLiteral("新しい本文"); // the file has no free run: it grows
+    ASSERT_TRUE(store.SaveEntry(added));
+    EXPECT_GE(QFileInfo(path).size(), before);
+
+    Reopen();
+    ASSERT_TRUE(store.Verify());
+    EXPECT_EQ(QFileInfo(path).size(), qint64(store.TotalUnits() * rec::kUnit));
+    for (const DiaryDate& d : dates) {
+        QString title;
+        EXPECT_TRUE(store.ReadEntryHead(d, &title, nullptr, nullptr)) << d.Key().toStdString();
+        EXPECT_EQ(title, QStringLiteral("題%1").arg(d.day));
+        EXPECT_EQ(store.ReadPlainBodyText(d), QString(400, QChar(u'あ' + d.day)));
+    }
+    EXPECT_EQ(store.ReadPlainBodyText(added.date), added.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileLongerThanTotal,
+                         ::testing::Values(LongerThanTotal{"TotalCutToARecordBoundary", true, 0},
+                                           LongerThanTotal{"ZerosAfterTheChain", false, 40},
+                                           LongerThanTotal{"TotalCutAndZerosAfter", true, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreFixture, GrowthOnAFullDiskShowsCannotWriteMoreAndRestoresTheLength)
 {

@@ -3,6 +3,7 @@
 
 #include "res/MarluneStrings.h"
 #include "store/Codepage932.h"
+#include "store/internal/Compression.h"
 
 #include <cstring>
 
@@ -214,6 +215,63 @@ TEST_F(StoreFixture, CorruptBodyGivesDecompressMessageAndNoText)
     ui.messages.clear();
     EXPECT_FALSE(store.ReadPlainBody(d));
     EXPECT_EQ(ui.messages, QList<int>{Str::DecompressFailed});
+}
+
+// A small stream that inflates to far more than its record declares: refused as damage, and
+// inflating stops at the declared size instead of following the stream.
+class BodyBomb : public StoreFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(BodyBomb, IsRefusedAtTheDeclaredSize)
+{
+    const bool rich = GetParam();
+    const uint32_t declared = 200;
+    QByteArray stream;
+    ASSERT_EQ(Deflate(QByteArray(64 << 20, '\0').constData(), 64 << 20, &stream), ZResult::Ok);
+    ASSERT_LT(stream.size(), 1 << 17);
+
+    QByteArray out;
+    EXPECT_EQ(Inflate(stream.constData(), size_t(stream.size()), &out, declared), ZResult::Failed);
+    EXPECT_LE(out.size(), qsizetype(declared) + 1);
+
+    const DiaryDate d{2023, 3, 3};
+    const uint32_t units =
+        rich ? rec::rich::UnitsFor(uint64_t(stream.size())) : rec::plain::UnitsFor(uint64_t(stream.size()));
+    QByteArray record(qsizetype(units) * rec::kUnit, '\0');
+    auto* h = reinterpret_cast<uint8_t*>(record.data());
+    RecordHead head;
+    head.type = rich ? rec::RichBody : rec::PlainBody;
+    head.year = int16_t(d.year);
+    head.month = uint8_t(d.month);
+    head.day = uint8_t(d.day);
+    head.length = units;
+    head.EncodeInto(h);
+    rec::Put32(h, rich ? rec::rich::RawSize : rec::plain::RawSize, declared);
+    h[rich ? rec::rich::Compressed : rec::plain::Compressed] = 1;
+    rec::Put32(h, rich ? rec::rich::StoredSize : rec::plain::StoredSize, uint32_t(stream.size()));
+    std::memcpy(h + (rich ? rec::kUnit : rec::plain::Data), stream.constData(), size_t(stream.size()));
+    ASSERT_TRUE(store.WriteRecord(h));
+
+    ui.messages.clear();
+    EXPECT_FALSE(rich ? store.ReadRichBody(d) : store.ReadPlainBody(d));
+    EXPECT_EQ(ui.messages, QList<int>{Str::DecompressFailed});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BodyBomb, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Rich" : "Plain"); });
+
+// A stream that ends before the declared size keeps what it gave: bodies have always been read so.
+TEST(Inflate, ShorterThanDeclaredIsTheStreamsOwnLength)
+{
+    QByteArray stream, out;
+    ASSERT_EQ(Deflate("abc", 3, &stream), ZResult::Ok);
+    EXPECT_EQ(Inflate(stream.constData(), size_t(stream.size()), &out, 3), ZResult::Ok);
+    EXPECT_EQ(out, QByteArray("abc"));
+    EXPECT_EQ(Inflate(stream.constData(), size_t(stream.size()), &out, 100), ZResult::Ok);
+    EXPECT_EQ(out, QByteArray("abc"));
+    EXPECT_EQ(Inflate(stream.constData(), size_t(stream.size()), &out, 2), ZResult::Failed);
+    EXPECT_EQ(Inflate(stream.constData(), size_t(stream.size()) - 2, &out, 3), ZResult::Failed);
 }
 
 TEST_F(StoreFixture, CompactHeadTitleIsDecodedFromCodePage932)
