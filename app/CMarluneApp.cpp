@@ -174,7 +174,9 @@ bool CMarluneApp::RunPostFrameStartup()
         if (m_notes)
             m_notes->DestroyAll();
         m_frame->HideSidebar();
-        m_store.SetKey(FileKey());
+        m_store.SetKey(FileKey(
+            KeyPhrase(m_backend->ReadString(QStringLiteral("STORE"), QStringLiteral("FILE_KEY_PHRASE"), {})
+                          .toLatin1())));
         int r = ResolveDataFolder();
         if (r == Fail)
             return false;

@@ -2,10 +2,12 @@
 
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
+#include "store/FileKey.h"
 
 #include <QDate>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
@@ -101,6 +103,12 @@ QString CCliContext::DataPath() const
     return DataFilePath(dataDir);
 }
 
+QByteArray DataFileKey()
+{
+    const QSettings profile(QStringLiteral("Talvik"), QStringLiteral("Marlune"));
+    return FileKey(KeyPhrase(profile.value(QLatin1String(kKeyPhraseSetting)).toByteArray()));
+}
+
 CDiaryStore& CCliContext::OpenStore(bool readOnly)
 {
     if (m_store && m_store->IsOpen())
@@ -108,12 +116,13 @@ CDiaryStore& CCliContext::OpenStore(bool readOnly)
     if (!QFile::exists(DataPath()))
         throw CliError{Str::CliDataFileMissing, {QLatin1String(kDataFileName)}};
     m_store = std::make_unique<CDiaryStore>(&ui);
+    m_store->SetKey(DataFileKey());
     m_store->SetPath(DataPath());
     switch (m_store->Open(readOnly)) {
     case CDiaryStore::Opened:
         break;
     case CDiaryStore::InUse:
-        throw CliError{Str::CliInUse};
+        throw CliError{Str::DataInUse};
     default:
         throw CliError{Str::CliCannotOpen};
     }

@@ -54,6 +54,8 @@ private:
     std::unique_ptr<CDiaryStore> m_store;
 };
 
+// The data file key of the phrase the profile names (STORE/FILE_KEY_PHRASE), the built-in one by default.
+QByteArray DataFileKey();
 // Parses "YYYY-MM-DD", "YYYY-MM" (month note) or "YYYY" (year note); throws CliError.
 DiaryDate ParseDate(const QString& text);
 // A range bound: a date as above or an eight-digit key; empty stays empty.

@@ -54,6 +54,7 @@ int Init(CCliContext& c, QStringList args)
         return 0; // already there and valid
     }
     CDiaryStore store(&c.ui);
+    store.SetKey(DataFileKey());
     if (!store.Create(c.DataPath()))
         throw CliError{Str::CreateFailed};
     return 0;

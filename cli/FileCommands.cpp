@@ -128,6 +128,7 @@ int Restore(CCliContext& c, QStringList args)
     ExpectNoMore(args);
     // The data file may be missing or damaged here: it is not opened first.
     CDiaryStore store(&c.ui);
+    store.SetKey(DataFileKey());
     store.SetPath(c.DataPath());
     CCliProgress progress;
     return RestoreFromBackup(store, settings, progress) ? 0 : 1;

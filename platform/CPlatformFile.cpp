@@ -74,6 +74,39 @@ CPlatformFile::OpenResult CPlatformFile::OpenFd(const QString& path, int flags)
     return OpenResult::Opened;
 }
 
+bool CPlatformFile::RenameTo(const QString& path)
+{
+    if (m_fd < 0)
+        return false;
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(path).constData()) != 0) {
+        SetErrorFromErrno(errno);
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+void CPlatformFile::TakeOver(CPlatformFile& other)
+{
+    Close();
+    m_fd = other.m_fd;
+    m_readOnly = other.m_readOnly;
+    m_position = 0;
+    m_path = other.m_path;
+    m_error = Error::None;
+    other.m_fd = -1;
+}
+
+bool CPlatformFile::StillAtPath() const
+{
+    struct stat open {
+    }, named{};
+    if (m_fd < 0 || ::fstat(m_fd, &open) != 0 || open.st_nlink == 0)
+        return false;
+    return ::stat(QFile::encodeName(m_path).constData(), &named) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
 void CPlatformFile::Close()
 {
     if (m_fd >= 0) {

@@ -23,6 +23,14 @@ public:
     OpenResult Create(const QString& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // Renames the open file to `path`, replacing what is there, and keeps it open and locked: the
+    // file under the new name is ours from the first moment any other opener can see it.
+    bool RenameTo(const QString& path);
+    // Takes over the open file (and its lock) of `other`, closing this one's first; `other` is closed.
+    void TakeOver(CPlatformFile& other);
+    // False when the open file is no longer the one at its path (deleted, or renamed over by another
+    // process): writing to it then would write into a file nobody will read again.
+    bool StillAtPath() const;
     bool IsReadOnly() const { return m_readOnly; }
     const QString& Path() const { return m_path; }
 

@@ -76,7 +76,7 @@ enum : int {
     CliCannotRead = 5005,
     CliNoStickyNote = 5006,
     CliDataFileMissing = 5007,
-    CliInUse = 5008,
+    DataInUse = 5008, // "日記データは使用中です。"
     CliCannotOpen = 5009,
     CliAlreadyExists = 5010,
     CliPasswordPrompt = 5011,

@@ -368,7 +368,7 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
         m_ui->ShowMessage(Str::NotAFile, MsgIcon::Warning, pathArg);
         return false;
     }
-    if (!Writable(*this)) {
+    if (!Writable(*this) || !m_file.StillAtPath()) {
         Message(Str::AttachWriteFailed);
         return false;
     }

@@ -84,7 +84,10 @@ bool Backup(CDiaryStore& store, bool manual, const BackupSettings& settings, con
     if (!manual && settings.onceDay && existing.exists() &&
         existing.lastModified().toLocalTime().date() == now.toLocalTime().date())
         return true;
-    fileswap::CReopenGuard reopen(store); // the store holds the file exclusively
+    // The store keeps the file locked while it is read, so no writer changes it half-way.
+    fileswap::CHold hold(store, false);
+    if (!hold.Held())
+        return false;
     QString error;
     // The backup carries the time it was made, which is what ONCE_DAY and the restore offer go by.
     return Report(CopyWithWindow(store.Path(), target, Str::BackingUp, progress, &error, &now), error,
@@ -118,14 +121,27 @@ bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProg
     const QString backup = NewestBackup(store.Path(), settings);
     if (backup.isEmpty() || !ui.AskYesNo(Str::BackupFound, MsgIcon::Warning))
         return false;
-    fileswap::CReopenGuard reopen(store);
-    QString error;
-    const auto outcome = CopyWithWindow(backup, store.Path(), Str::Copying, progress, &error);
-    if (Report(outcome, error, ui))
-        return true;
-    if (outcome == fileswap::Outcome::Failed)
+    fileswap::CHold hold(store, true);
+    if (!hold.Held())
+        return false;
+    bool copyFailed = false;
+    const int result =
+        fileswap::ReplaceDataFile(store, fileswap::WithSuffix(store.Path(), QStringLiteral(".rtemp")), false,
+                                  [&](const QString& work) -> int {
+                                      QString error;
+                                      progress.Begin(Str::Copying);
+                                      const fileswap::Outcome outcome =
+                                          fileswap::CopyFile(backup, work, &progress, &error, nullptr, false);
+                                      progress.End();
+                                      copyFailed =
+                                          !Report(outcome, error, ui) && outcome == fileswap::Outcome::Failed;
+                                      return outcome == fileswap::Outcome::Done        ? BulkDone
+                                             : outcome == fileswap::Outcome::Cancelled ? BulkCancelled
+                                                                                       : BulkFailed;
+                                  });
+    if (copyFailed)
         ui.ShowMessage(Str::RestoreFailed, MsgIcon::Warning);
-    return false;
+    return result == BulkDone;
 }
 
 bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress)
@@ -142,7 +158,9 @@ bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress
         if (!ui.AskYesNo(Str::AskOverwriteCopy, MsgIcon::Warning))
             return false;
     }
-    fileswap::CReopenGuard reopen(store);
+    fileswap::CHold hold(store, false);
+    if (!hold.Held())
+        return false;
     QString error;
     const auto outcome = CopyWithWindow(store.Path(), target, Str::Copying, progress, &error);
     const bool copied = Report(outcome, error, ui);

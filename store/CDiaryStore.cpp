@@ -32,7 +32,7 @@ void CDiaryStore::ResetFileTooLarge()
 }
 
 CDiaryStore::CDiaryStore(IStoreUi* ui)
-    : m_ui(ui ? ui : &m_silent), m_key(FileKey()), m_sizeLimit(rec::kSizeLimit)
+    : m_ui(ui ? ui : &m_silent), m_key(FileKey(BuiltInKeyPhrase())), m_sizeLimit(rec::kSizeLimit)
 {
 }
 
@@ -80,6 +80,43 @@ int CDiaryStore::Open(bool readOnly)
     if (!m_file.IsReadOnly())
         Recover();
     return Opened;
+}
+
+int CDiaryStore::OpenBeside(const CDiaryStore& other, const QString& path, bool readOnly)
+{
+    m_key = other.m_key;
+    m_path = path;
+    return Open(readOnly);
+}
+
+void CDiaryStore::AdoptFile(CMarluneFile& file)
+{
+    Close();
+    m_file.TakeOver(file);
+    m_cipher.SetKey(reinterpret_cast<const uint8_t*>(m_key.constData()), size_t(m_key.size()));
+    m_readOnly = m_file.IsReadOnly();
+    uint8_t h[rec::kUnit] = {};
+    m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
+    BuildIndex();
+}
+
+bool CDiaryStore::CheckFileStillOurs()
+{
+    if (m_file.StillAtPath())
+        return true;
+    Message(Str::DiskWriteFailed);
+    return false;
+}
+
+bool CDiaryStore::PatchHeader(const std::function<void(uint8_t*)>& change)
+{
+    uint8_t h[rec::kUnit];
+    if (!IsOpen() || m_file.IsReadOnly() || !ReadHeader(h))
+        return false;
+    const uint32_t total = rec::Get32(h, rec::hdr::Total);
+    change(h);
+    rec::Put32(h, rec::hdr::Total, total);
+    return WriteHeader(h) && m_file.Flush();
 }
 
 void CDiaryStore::Close()

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,9 +32,13 @@ public:
     IStoreUi* Ui() const { return m_ui; }
     void SetPath(const QString& dataFilePath) { m_path = dataFilePath; }
     const QString& Path() const { return m_path; }
-    // The 32-character file key; bulk operations copy it into a second store before use.
+    // The 32-character file key (FileKey.h); the application and the command line set the one their
+    // settings name. A store opened beside another takes its key from it (OpenBeside).
     void SetKey(const QByteArray& key) { m_key = key; }
     const QByteArray& Key() const { return m_key; }
+    // Opens the data file at `path` with the key of `other`: a source, a work copy or a check of a file
+    // that belongs with `other`.
+    int OpenBeside(const CDiaryStore& other, const QString& path, bool readOnly);
 
     // ---- container ----
     bool Create(const QString& path);
@@ -67,6 +72,8 @@ public:
     uint32_t GetMaxPictureSize();
     void SetMaxPictureSize(uint32_t pixels);
     bool ReadHeaderInfo(HeaderInfo* info);
+    // Changes header fields the store keeps no copy of (everything but the total) and flushes.
+    bool PatchHeader(const std::function<void(uint8_t* header128)>& change);
     // The deciphered 128-byte header; false when it cannot be read.
     bool ReadHeader(uint8_t* header128);
 
@@ -117,6 +124,16 @@ public:
     static QStringList DefaultWeatherChoices();
 
     // ---- record level, for the store's own operations (the layouts are private to the store) ----
+    // The store owns the cipher: whole-file operations that move records without the store encipher
+    // and decipher through it (units are enciphered one by one, so records move unchanged).
+    void Encipher(uint8_t* data, size_t length) const { m_cipher.Encipher(data, length); }
+    void Decipher(uint8_t* data, size_t length) const { m_cipher.Decipher(data, length); }
+    // Goes on with `file`, which now stands at this store's path (a finished work file renamed over
+    // the data file while locked): the old file and its lock go, the index is built anew.
+    void AdoptFile(CMarluneFile& file);
+    // False (after string 133) when the data file was deleted or replaced under the open store:
+    // nothing may then be written into the old one, where it would be lost.
+    bool CheckFileStillOurs();
     // Reads the whole record at `unit` (plain form); false when it is not in the chain, runs past the
     // file or memory runs out (`noMemory` tells which).
     bool ReadRecordAt(Unit unit, QByteArray* record, bool* noMemory = nullptr);

@@ -1,7 +1,6 @@
 // Compaction and the attachment compression pass: both rewrite the data file record by record into
 // the work file "marlune.tmp" and swap it in when complete.
 #include "res/MarluneStrings.h"
-#include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/WholeFileOps.h"
 #include "store/internal/BulkRecords.h"
@@ -34,9 +33,8 @@ using Transform = std::function<Verdict(CDiaryStore& source, const IndexEntry& e
 class CWorkWriter
 {
 public:
-    CWorkWriter(const QString& path, const QByteArray& key)
+    CWorkWriter(const QString& path, const CDiaryStore& cipher) : m_cipher(cipher)
     {
-        m_cipher.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
         m_fd = ::open(QFile::encodeName(path).constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         m_buffer.reserve(kFlushAt + (1 << 20));
@@ -121,7 +119,7 @@ private:
         return true;
     }
 
-    Blowfish m_cipher;
+    const CDiaryStore& m_cipher; // the store enciphers with the data file's key
     int m_fd = -1;
     QByteArray m_buffer;
     uint64_t m_written = 0;
@@ -141,22 +139,20 @@ bool CopyStored(CDiaryStore& source, const IndexEntry& e, CWorkWriter& out)
     return true;
 }
 
-// The rewrite shared by compaction and the compression pass. States, in order: work file written
-// (all records and then its header), checked (it verifies as a data file), flushed, swapped.
+// The rewrite shared by compaction and the compression pass: every committed record of the data file,
+// in file order, into the work file, which then replaces the data file (fileswap::ReplaceDataFile).
+// The data file itself is the source: it stays open and locked throughout, and nothing of it changes
+// until the swap. Records of a save that was not committed are hidden in the index and are left
+// behind like free records.
 int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transform& transform)
 {
     IStoreUi& ui = *store.Ui();
     const QString dataPath = store.Path();
     const QString workPath = QFileInfo(dataPath).absolutePath() + QLatin1Char('/') + QLatin1String(kWorkName);
-    fileswap::CReopenGuard reopen(store);
-    QFile::remove(workPath);
-
-    CDiaryStore source;
-    source.SetKey(store.Key());
-    source.SetPath(dataPath);
-    // Opened read-only: nothing of the data file changes until the swap. Records of a save that was
-    // not committed are hidden in the index and are left behind like free records.
-    if (source.Open(true) != CDiaryStore::Opened || !source.ChainIntact()) {
+    fileswap::CHold hold(store, true);
+    if (!hold.Held())
+        return BulkFailed;
+    if (!store.ChainIntact()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
@@ -164,87 +160,76 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
         ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning); // the data file could not be replaced
         return BulkFailed;
     }
-    CWorkWriter out(workPath, store.Key());
-    auto fail = [&](int message) {
-        out.Close();
-        QFile::remove(workPath);
-        progress.End();
-        if (message)
-            ui.ShowMessage(message, MsgIcon::Warning);
-        return BulkFailed;
-    };
-    if (!out.IsOpen())
-        return fail(Str::AttachWriteFailed);
+    return fileswap::ReplaceDataFile(store, workPath, false, [&](const QString& work) -> int {
+        CDiaryStore& source = store;
+        CWorkWriter out(work, store);
+        auto fail = [&](int message) {
+            out.Close();
+            progress.End();
+            if (message)
+                ui.ShowMessage(message, MsgIcon::Warning);
+            return BulkFailed;
+        };
+        if (!out.IsOpen())
+            return fail(Str::AttachWriteFailed);
 
-    progress.Begin(titleId);
-    CProgressCounter counter(progress, source.Index().Size());
-    for (const IndexEntry& e : source.Index().Entries()) {
-        if (e.unit == 0)
-            continue;
-        if (e.type == rec::HeaderRecord)
+        progress.Begin(titleId);
+        CProgressCounter counter(progress, source.Index().Size());
+        // A copy: the index is not changed while the source is only read, but the walk must not
+        // depend on that.
+        const std::vector<IndexEntry> entries = source.Index().Entries();
+        for (const IndexEntry& e : entries) {
+            if (e.unit == 0)
+                continue;
+            if (e.type == rec::HeaderRecord)
+                return fail(Str::DataInvalid);
+            if (!e.hidden && e.type != rec::Free && e.type <= rec::Thumbnail) {
+                Verdict v;
+                try {
+                    v = transform(source, e);
+                } catch (const std::bad_alloc&) {
+                    return fail(Str::NoMemory);
+                }
+                bool ok = true;
+                switch (v.action) {
+                case Action::Skip:
+                    break;
+                case Action::Copy:
+                    ok = CopyStored(source, e, out);
+                    break;
+                case Action::Replace:
+                    ok = out.AppendPlain(std::move(v.plain));
+                    break;
+                case Action::Fail:
+                    return fail(v.message);
+                }
+                if (!ok)
+                    return fail(Str::AttachWriteFailed);
+            }
+            if (!counter.Advance()) {
+                fail(0);
+                ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
+                return BulkCancelled;
+            }
+        }
+
+        // The header last: password, settings and version bytes carry over; the save journal does
+        // not, because only committed records were copied.
+        uint8_t header[rec::kUnit];
+        if (!source.ReadHeader(header))
             return fail(Str::DataInvalid);
-        if (!e.hidden && e.type != rec::Free && e.type <= rec::Thumbnail) {
-            Verdict v;
-            try {
-                v = transform(source, e);
-            } catch (const std::bad_alloc&) {
-                return fail(Str::NoMemory);
-            }
-            bool ok = true;
-            switch (v.action) {
-            case Action::Skip:
-                break;
-            case Action::Copy:
-                ok = CopyStored(source, e, out);
-                break;
-            case Action::Replace:
-                ok = out.AppendPlain(std::move(v.plain));
-                break;
-            case Action::Fail:
-                return fail(v.message);
-            }
-            if (!ok)
+        std::memset(header + rec::hdr::JournalMark, 0, rec::kUnit - rec::hdr::JournalMark);
+        if (!out.Finish(header))
+            return fail(Str::AttachWriteFailed);
+        out.Close();
+        {
+            CDiaryStore check;
+            if (check.OpenBeside(store, work, true) != CDiaryStore::Opened || !check.Verify())
                 return fail(Str::AttachWriteFailed);
         }
-        if (!counter.Advance()) {
-            fail(0);
-            ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
-            return BulkCancelled;
-        }
-    }
-
-    // The header last: password, settings and version bytes carry over; the save journal does not,
-    // because only committed records were copied.
-    uint8_t header[rec::kUnit];
-    if (!source.ReadHeader(header))
-        return fail(Str::DataInvalid);
-    std::memset(header + rec::hdr::JournalMark, 0, rec::kUnit - rec::hdr::JournalMark);
-    if (!out.Finish(header))
-        return fail(Str::AttachWriteFailed);
-    out.Close();
-    source.Close();
-    {
-        CDiaryStore check;
-        check.SetKey(store.Key());
-        check.SetPath(workPath);
-        if (check.Open(true) != CDiaryStore::Opened || !check.Verify())
-            return fail(Str::AttachWriteFailed);
-    }
-    progress.End();
-
-    QString error;
-    switch (fileswap::ReplaceWith(workPath, dataPath, &error)) {
-    case fileswap::Outcome::Done:
+        progress.End();
         return BulkDone;
-    case fileswap::Outcome::Stopped:
-        return BulkFailed; // a simulated crash: everything stays as it is
-    case fileswap::Outcome::Failed:
-    case fileswap::Outcome::Cancelled:
-        break;
-    }
-    QFile::remove(workPath);
-    ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning);
-    return BulkFailed;
+    });
 }
 
 // An attachment kept uncompressed by an older layout, compressed; other records stay as they are.

@@ -181,7 +181,7 @@ bool CDiaryStore::FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t)
 
 bool CDiaryStore::DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote)
 {
-    if (!m_chainIntact || m_file.IsReadOnly())
+    if (!m_chainIntact || m_file.IsReadOnly() || !CheckFileStillOurs())
         return false;
     // Heads and bodies go through the journal so that an interruption never leaves half an entry.
     bool ok = CommitSave(date, {});
@@ -252,6 +252,8 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
         Message(Str::DiskWriteFailed);
         return false;
     }
+    if (!CheckFileStillOurs())
+        return false;
     const QString title = entry.title.left(rec::head::TitleChars);
     const QString weather = entry.weather.left(rec::head::WeatherChars);
     const bool empty =
@@ -464,6 +466,8 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
 
 bool CDiaryStore::SetEntryColours(const DiaryDate& date, const EntryColours& c)
 {
+    if (!CheckFileStillOurs())
+        return false;
     uint8_t head[rec::kUnit];
     const Unit u = FindEntryHead(date);
     if (u != 0 && ReadUnits(u, 1, head)) {

@@ -46,6 +46,8 @@ bool CDiaryStore::DeleteStickyNote(const DiaryDate& date)
 
 bool CDiaryStore::WriteStickyNote(const StickyNote& note)
 {
+    if (!CheckFileStillOurs())
+        return false;
     // The new note is written before the old one is freed: an interruption leaves a whole note.
     const Unit old = FindRecord(rec::StickyNote, note.date);
     const QByteArray record = rec::EncodeStickyNote(note);

@@ -1,7 +1,6 @@
 #include "store/FileKey.h"
 
 #include <QCryptographicHash>
-#include <QSettings>
 
 #include <array>
 #include <cstdint>
@@ -31,10 +30,8 @@ QByteArray BuiltInKeyPhrase()
     return phrase;
 }
 
-QByteArray KeyPhrase()
+QByteArray KeyPhrase(const QByteArray& value)
 {
-    const QSettings settings(QStringLiteral("Talvik"), QStringLiteral("Marlune"));
-    const QByteArray value = settings.value(QStringLiteral("STORE/FILE_KEY_PHRASE")).toByteArray();
     return value.size() == kPhraseLength ? value : BuiltInKeyPhrase();
 }
 

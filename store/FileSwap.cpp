@@ -1,8 +1,9 @@
 #include "store/internal/FileSwap.h"
 
-#include "store/Blowfish.h"
+#include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
-#include "store/internal/RecordLayout.h"
+#include "store/CMarluneFile.h"
+#include "store/StoreUi.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -170,7 +171,7 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
         return Outcome::Stopped;
     // Flushed before the rename: a rename that reached the disk ahead of the data would leave a
     // target of the right name and the wrong content after a crash. A work copy (merge, migration)
-    // is only a draft until ReplaceWith flushes it before its own rename, so here its write-back is
+    // is only a draft until ReplaceDataFile flushes it before its own rename, so here its write-back is
     // merely started: the disk then works while the records are merged into it.
     if (!reportStates) {
 #if defined(__linux__)
@@ -194,56 +195,91 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
     return Outcome::Done;
 }
 
-Outcome ReplaceWith(const QString& work, const QString& target, QString* errorText)
-{
-    if (StopAt(FileState::WorkWritten))
-        return Outcome::Stopped;
-    if (!FlushPath(work, false)) {
-        if (errorText)
-            *errorText = ErrnoText(errno);
-        return Outcome::Failed;
-    }
-    if (StopAt(FileState::WorkFlushed))
-        return Outcome::Stopped;
-    // rename() replaces the target in one step: there is no moment without a complete data file.
-    if (::rename(Native(work).constData(), Native(target).constData()) != 0) {
-        if (errorText)
-            *errorText = ErrnoText(errno);
-        return Outcome::Failed;
-    }
-    FlushPath(FolderOf(target), true);
-    if (StopAt(FileState::Swapped))
-        return Outcome::Stopped;
-    return Outcome::Done;
-}
-
 QString WithSuffix(const QString& path, const QString& suffix)
 {
     return path.left(path.size() - 4) + suffix;
 }
 
-bool PatchHeader(CDiaryStore& store, const std::function<void(uint8_t*)>& change)
+CHold::CHold(CDiaryStore& store, bool forWriting)
+    : m_store(store), m_wasOpen(store.IsOpen() && (!forWriting || !store.File().IsReadOnly()))
 {
-    uint8_t h[rec::kUnit];
-    if (!store.IsOpen() || !store.ReadHeader(h))
-        return false;
-    change(h);
-    Blowfish cipher;
-    cipher.SetKey(reinterpret_cast<const uint8_t*>(store.Key().constData()), size_t(store.Key().size()));
-    cipher.Encipher(h, sizeof h);
-    store.File().Seek(0);
-    store.File().ArmGuard();
-    return store.File().Write(h, sizeof h) && store.Flush();
+    if (m_wasOpen) {
+        m_held = true;
+        return;
+    }
+    // A store opened read-only (a refused or not yet checked file) is reopened for writing.
+    switch (m_store.Open(!forWriting)) {
+    case CDiaryStore::Opened:
+        m_held = !forWriting || !m_store.File().IsReadOnly();
+        if (!m_held)
+            m_store.Ui()->ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning); // cannot be replaced
+        break;
+    case CDiaryStore::InUse:
+        m_store.Ui()->ShowMessage(Str::DataInUse, MsgIcon::Warning);
+        break;
+    default:
+        // No file to hold (it is missing): the operation may still put one in place.
+        m_held = !QFileInfo::exists(m_store.Path());
+        if (!m_held)
+            m_store.Ui()->ShowMessage(Str::DataInvalid, MsgIcon::Warning);
+        break;
+    }
 }
 
-CReopenGuard::CReopenGuard(CDiaryStore& store) : m_store(store), m_wasOpen(store.IsOpen())
+CHold::~CHold()
 {
-    m_store.Close();
+    if (!m_wasOpen)
+        m_store.Close();
 }
 
-CReopenGuard::~CReopenGuard()
+int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
+                    const std::function<int(const QString&)>& intake)
 {
-    if (m_wasOpen)
-        m_store.Open(false);
+    IStoreUi& ui = *store.Ui();
+    const QString dataPath = store.Path();
+    QString error;
+    // One failure rule: the work file goes, the user is told that the file could not be written.
+    auto failed = [&]() {
+        QFile::remove(workPath);
+        ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning);
+        return BulkFailed;
+    };
+    QFile::remove(workPath);
+    if (copyFirst) {
+        switch (CopyFile(dataPath, workPath, nullptr, &error, nullptr, false)) {
+        case Outcome::Done:
+            break;
+        case Outcome::Stopped:
+            return BulkFailed;
+        default:
+            return failed();
+        }
+    }
+    const int result = intake(workPath);
+    if (result != BulkDone) {
+        QFile::remove(workPath);
+        return result;
+    }
+    if (StopAt(FileState::WorkWritten))
+        return BulkFailed;
+    CMarluneFile next;
+    if (next.Open(workPath, false) != CPlatformFile::OpenResult::Opened)
+        return failed();
+    // Flushed before the rename: a rename that reached the disk ahead of the data would leave a data
+    // file of the right name and the wrong content after a crash.
+    if (!next.Flush())
+        return failed();
+    if (StopAt(FileState::WorkFlushed))
+        return BulkFailed;
+    // rename() replaces the data file in one step: there is no moment without a complete data file.
+    if (!next.RenameTo(dataPath)) {
+        next.Close();
+        return failed();
+    }
+    FlushPath(FolderOf(dataPath), true);
+    store.AdoptFile(next);
+    if (StopAt(FileState::Swapped))
+        return BulkFailed;
+    return BulkDone;
 }
 } // namespace fileswap

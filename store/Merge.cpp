@@ -149,11 +149,9 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
         return BulkFailed;
     }
     CDiaryStore source;
-    source.SetKey(target.Key());
-    source.SetPath(sourcePath);
     // Read-only even when the source is to be emptied: that happens only after the merged copy has
     // become the data file, in EmptyMergeSource.
-    if (source.Open(true) != CDiaryStore::Opened || !source.Verify()) {
+    if (source.OpenBeside(target, sourcePath, true) != CDiaryStore::Opened || !source.Verify()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
@@ -189,7 +187,7 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
     if (!options.ask) {
         // The hand-over: the settings kept in the data file, and its password, come along.
         uint8_t from[rec::kUnit];
-        if (!source.ReadHeader(from) || !fileswap::PatchHeader(target, [&](uint8_t* h) {
+        if (!source.ReadHeader(from) || !target.PatchHeader([&](uint8_t* h) {
                 std::memcpy(h + rec::hdr::PlainText, from + rec::hdr::PlainText, 7);
                 if (from[rec::hdr::Password] != 0)
                     std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
@@ -205,12 +203,11 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
     return result;
 }
 
-bool EmptyMergeSource(const QString& sourceFolder, const QByteArray& key, IStoreUi& ui)
+bool EmptyMergeSource(const QString& sourceFolder, const CDiaryStore& target, IStoreUi& ui)
 {
     CDiaryStore source;
-    source.SetKey(key);
-    source.SetPath(SourcePath(sourceFolder));
-    if (source.Open(false) != CDiaryStore::Opened || !source.Verify() || !source.DeleteAllContent()) {
+    if (source.OpenBeside(target, SourcePath(sourceFolder), false) != CDiaryStore::Opened ||
+        !source.Verify() || !source.DeleteAllContent()) {
         ui.ShowMessage(Str::MergeSourceReadOnly, MsgIcon::Warning);
         return false;
     }
@@ -224,45 +221,27 @@ bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeO
 {
     IStoreUi& ui = *store.Ui();
     const QString dataPath = store.Path();
-    const QString workPath = fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp"));
-    fileswap::CReopenGuard reopen(store);
-    QString error;
-    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error, nullptr, false) != fileswap::Outcome::Done) {
-        QFile::remove(workPath);
+    fileswap::CHold hold(store, true);
+    if (!hold.Held())
         return false;
-    }
     MergeOptions o = options;
     if (o.currentDataPath.isEmpty())
         o.currentDataPath = dataPath;
-    int result;
-    {
-        CDiaryStore work(&ui);
-        work.SetKey(store.Key());
-        work.SetPath(workPath);
-        if (work.Open(false) != CDiaryStore::Opened || !work.Verify()) {
-            ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-            result = BulkFailed;
-        } else {
-            result = MergeInto(work, sourceFolder, o, progress);
-            if (result == BulkDone && !work.Flush())
-                result = BulkFailed;
-        }
-    }
-    if (result != BulkDone) {
-        QFile::remove(workPath);
+    const int result = fileswap::ReplaceDataFile(
+        store, fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp")), true,
+        [&](const QString& workPath) -> int {
+            CDiaryStore work(&ui);
+            if (work.OpenBeside(store, workPath, false) != CDiaryStore::Opened || !work.Verify()) {
+                ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
+                return BulkFailed;
+            }
+            const int merged = MergeInto(work, sourceFolder, o, progress);
+            return merged == BulkDone && !work.Flush() ? int(BulkFailed) : merged;
+        });
+    if (result != BulkDone)
         return false;
-    }
-    switch (fileswap::ReplaceWith(workPath, dataPath, &error)) {
-    case fileswap::Outcome::Done:
-        break;
-    case fileswap::Outcome::Stopped:
-        return false; // a simulated crash
-    default:
-        QFile::remove(workPath);
-        return false;
-    }
     if (options.deleteFromSource) {
-        EmptyMergeSource(sourceFolder, store.Key(), ui);
+        EmptyMergeSource(sourceFolder, store, ui);
         if (fileswap::StopAt(FileState::SourceEmptied))
             return true;
     }

@@ -305,10 +305,8 @@ int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& tar
 {
     IStoreUi& ui = *target.Ui();
     CDiaryStore source;
-    source.SetKey(target.Key());
-    source.SetPath(olderPath);
-    if (versionIndex < 4 || versionIndex > 10 || !QFileInfo(olderPath).isFile() ||
-        source.Open(true) != CDiaryStore::Opened || !source.Verify()) {
+    if (versionIndex < kFirstOlderDataFile || versionIndex > 10 || !QFileInfo(olderPath).isFile() ||
+        source.OpenBeside(target, olderPath, true) != CDiaryStore::Opened || !source.Verify()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
@@ -326,7 +324,7 @@ int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& tar
     if (target.GetPassword().isEmpty() && !password.isEmpty()) {
         uint8_t from[rec::kUnit];
         if (source.ReadHeader(from))
-            fileswap::PatchHeader(target, [&](uint8_t* h) {
+            target.PatchHeader([&](uint8_t* h) {
                 std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
             });
     }
@@ -348,41 +346,22 @@ bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileO
         return false;
     const QString dataPath = store.Path();
     const QString olderPath = QFileInfo(dataPath).absolutePath() + QLatin1Char('/') + name;
-    const QString workPath = fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp"));
-    fileswap::CReopenGuard reopen(store);
-    QString error;
-    if (fileswap::CopyFile(dataPath, workPath, nullptr, &error, nullptr, false) != fileswap::Outcome::Done) {
-        ui.ShowText(error, MsgIcon::Warning);
+    fileswap::CHold hold(store, true);
+    if (!hold.Held())
         return false;
-    }
-    int result;
-    {
-        CDiaryStore work(&ui);
-        work.SetKey(store.Key());
-        work.SetPath(workPath);
-        if (work.Open(false) != CDiaryStore::Opened || !work.Verify()) {
-            ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-            result = BulkFailed;
-        } else {
-            result = TakeInOlderFile(versionIndex, olderPath, work, false, options, progress);
-            if (result == BulkDone && !work.Flush())
-                result = BulkFailed;
-        }
-    }
-    if (result != BulkDone) {
-        QFile::remove(workPath);
+    const int result = fileswap::ReplaceDataFile(
+        store, fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp")), true,
+        [&](const QString& workPath) -> int {
+            CDiaryStore work(&ui);
+            if (work.OpenBeside(store, workPath, false) != CDiaryStore::Opened || !work.Verify()) {
+                ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
+                return BulkFailed;
+            }
+            const int taken = TakeInOlderFile(versionIndex, olderPath, work, false, options, progress);
+            return taken == BulkDone && !work.Flush() ? int(BulkFailed) : taken;
+        });
+    if (result != BulkDone)
         return false;
-    }
-    switch (fileswap::ReplaceWith(workPath, dataPath, &error)) {
-    case fileswap::Outcome::Done:
-        break;
-    case fileswap::Outcome::Stopped:
-        return false; // a simulated crash
-    default:
-        QFile::remove(workPath);
-        ui.ShowText(error, MsgIcon::Warning);
-        return false;
-    }
     const QString backupPath = fileswap::WithSuffix(olderPath, QStringLiteral(".backup"));
     QFile::remove(backupPath);
     QFile::rename(olderPath, backupPath);

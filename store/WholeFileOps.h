@@ -101,7 +101,7 @@ struct MergeOptions {
 // has replaced the data file.
 int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
               IProgress& progress);
-bool EmptyMergeSource(const QString& sourceFolder, const QByteArray& key, IStoreUi& ui);
+bool EmptyMergeSource(const QString& sourceFolder, const CDiaryStore& target, IStoreUi& ui);
 // Merges through a work copy ("Marlune42.mtemp") that replaces the data file when complete.
 bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeOptions& options,
                    IProgress& progress);

@@ -68,7 +68,7 @@ Blowfish& Cipher()
 {
     static Blowfish bf = [] {
         Blowfish b;
-        const QByteArray key = FileKey();
+        const QByteArray key = FileKey(BuiltInKeyPhrase());
         b.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
         return b;
     }();

@@ -118,7 +118,7 @@ void BM_ReadAllPlainBodies(benchmark::State& state)
         enciphered.push_back(f.read(qint64(store.ReadHeadAt(u).length) * rec::kUnit));
     }
     Blowfish bf;
-    const QByteArray key = FileKey();
+    const QByteArray key = FileKey(BuiltInKeyPhrase());
     bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
     double baseline = 0, store_time = 0;
     for (auto _ : state) {

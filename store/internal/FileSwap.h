@@ -1,5 +1,5 @@
 // The file-level steps shared by the whole-file operations: copying with progress to a temporary
-// name, replacing the data file by a finished work file, and writing a store's header directly.
+// name, and the one door through which the data file is ever replaced (ReplaceDataFile).
 #pragma once
 
 #include "store/Progress.h"
@@ -27,29 +27,40 @@ enum class Outcome { Done, Failed, Cancelled, Stopped };
 Outcome CopyFile(const QString& source, const QString& target, IProgress* progress, QString* errorText,
                  const QDateTime* stamp = nullptr, bool reportStates = true);
 
-// Replaces `target` by the finished work file `work`: flush the work file, rename it over the
-// target, flush the folder. Before the rename the target is untouched; after it, it is the work.
-Outcome ReplaceWith(const QString& work, const QString& target, QString* errorText);
-
 // `path` with its last four characters (".dat") replaced by `suffix`.
 QString WithSuffix(const QString& path, const QString& suffix);
 
-// Reads, changes and writes back the 128-byte header of an open store, enciphered with its key.
-// Only for fields the store keeps no copy of (everything but the total unit count).
-bool PatchHeader(CDiaryStore& store, const std::function<void(uint8_t*)>& change);
-
-// Restores the open state of the store when it goes out of scope: a store that was open when the
-// operation began is opened again, however the operation ends.
-class CReopenGuard
+// Keeps the data file of `store` open, and so locked, for the whole of an operation: a store that was
+// open stays open; a closed one is opened and closed again at the end. Nothing else (another process,
+// or a second store of this one) can write the file meanwhile. `forWriting`: the operation replaces
+// the file, so a store open read-only is opened again for writing. When the file is held elsewhere,
+// Held() is false after the "in use" message.
+class CHold
 {
 public:
-    explicit CReopenGuard(CDiaryStore& store);
-    ~CReopenGuard();
-    CReopenGuard(const CReopenGuard&) = delete;
-    CReopenGuard& operator=(const CReopenGuard&) = delete;
+    CHold(CDiaryStore& store, bool forWriting);
+    ~CHold();
+    CHold(const CHold&) = delete;
+    CHold& operator=(const CHold&) = delete;
+    bool Held() const { return m_held; }
 
 private:
     CDiaryStore& m_store;
     bool m_wasOpen;
+    bool m_held = false;
 };
+
+// The one way the data file of `store` is replaced. With `copyFirst` the work file starts as a copy
+// of the data file; `intake` then writes the work file (it gets the work file's path) and returns
+// BulkDone, BulkFailed or BulkCancelled, having told the user why. The states, in order:
+//   work written   intake done: the data file is untouched;
+//   work flushed   the work file is on the disk, opened and locked by this process;
+//   swapped        renamed over the data file, the folder flushed, the store going on with it.
+// The data file stays locked from the first read to the swap, and the work file is locked before it
+// takes the data file's name, so no other opener can slip in between (a writer there would write into
+// a file about to be replaced, and its acknowledged write would be lost). Any failure removes the work
+// file and leaves the store on the unchanged data file; a stop from the test hook leaves everything
+// where it is, as a crash would.
+int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
+                    const std::function<int(const QString& workPath)>& intake);
 } // namespace fileswap

@@ -23,7 +23,7 @@ QString FolderWithDataFile(const std::function<void(CDiaryStore&)>& prepare = {}
 {
     const QString folder = testenv::NewDir(QStringLiteral("start"));
     CDiaryStore store;
-    store.SetKey(FileKey());
+    store.SetKey(FileKey(BuiltInKeyPhrase()));
     store.SetPath(DataFilePath(folder));
     EXPECT_TRUE(store.Create(DataFilePath(folder)));
     EXPECT_EQ(store.Open(), CDiaryStore::Opened);
@@ -85,7 +85,7 @@ TEST_P(StartupFailures, ShowTheirMessagesAndEndOrGoOn)
     // A copy that holds the file, for the in-use case.
     CDiaryStore other;
     if (QString::fromLatin1(c.name) == QLatin1String("InUse")) {
-        other.SetKey(FileKey());
+        other.SetKey(FileKey(BuiltInKeyPhrase()));
         other.SetPath(DataFilePath(folder));
         ASSERT_EQ(other.Open(), CDiaryStore::Opened);
     }

@@ -39,7 +39,7 @@ public:
 inline void PatchUnit(const QString& path, uint64_t unit, const std::function<void(uint8_t*)>& change)
 {
     Blowfish bf;
-    const QByteArray key = FileKey();
+    const QByteArray key = FileKey(BuiltInKeyPhrase());
     bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -58,7 +58,7 @@ inline void PatchUnit(const QString& path, uint64_t unit, const std::function<vo
 inline QByteArray PlainUnit(const QString& path, uint64_t unit)
 {
     Blowfish bf;
-    const QByteArray key = FileKey();
+    const QByteArray key = FileKey(BuiltInKeyPhrase());
     bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(unit * rec::kUnit)))

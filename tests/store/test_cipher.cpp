@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Published, BlowfishVectors, ::testing::ValuesIn(kVector
 
 TEST(Blowfish, EcbGivesSameBlockForSamePlainBytes)
 {
-    const QByteArray key = FileKey();
+    const QByteArray key = FileKey(BuiltInKeyPhrase());
     Blowfish bf;
     bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
     uint8_t data[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -107,15 +107,9 @@ TEST(FileKey, IsLowercaseMd5HexOfThe17BytePhrase)
 
 TEST(FileKey, PhraseComesFromTheSettingWhenItHoldsSeventeenBytes)
 {
-    QSettings settings(QStringLiteral("Talvik"), QStringLiteral("Marlune"));
-    EXPECT_EQ(KeyPhrase(), BuiltInKeyPhrase());
-    settings.setValue(QStringLiteral("STORE/FILE_KEY_PHRASE"), QByteArray("0123456789abcdefg"));
-    settings.sync();
-    EXPECT_EQ(KeyPhrase(), QByteArray("0123456789abcdefg"));
-    settings.setValue(QStringLiteral("STORE/FILE_KEY_PHRASE"), QByteArray("short"));
-    settings.sync();
-    EXPECT_EQ(KeyPhrase(), BuiltInKeyPhrase());
-    settings.remove(QStringLiteral("STORE/FILE_KEY_PHRASE"));
+    EXPECT_EQ(KeyPhrase(QByteArray()), BuiltInKeyPhrase());
+    EXPECT_EQ(KeyPhrase(QByteArray("0123456789abcdefg")), QByteArray("0123456789abcdefg"));
+    EXPECT_EQ(KeyPhrase(QByteArray("short")), BuiltInKeyPhrase());
 }
 
 struct CpCase {
