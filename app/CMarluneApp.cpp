@@ -151,7 +151,7 @@ bool CMarluneApp::InitInstance()
     // Sticky-note transparency needs a compositing window system; Qt provides it where it exists.
     m_frame = std::make_unique<CMainFrame>(*this);
     m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
-    m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame, *m_diaryBridge);
+    m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame);
     // The file is found in the data folder by its version's name; the path is for the database
     // versions, which go through the converter.
     SetOlderDataMigrator([this](int index, const QString&) { return MigrateOlderData(*this, index); });

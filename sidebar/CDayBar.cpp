@@ -78,12 +78,12 @@ CDayBar::CDayBar(ISidebarHost& host, QWidget* parent)
     m_monthDown->setToolTip(QStringLiteral("一月進める"));
     connect(m_monthUp, &QAbstractButton::clicked, this, [this] { HandleCommand(cmd::MonthUp); });
     connect(m_monthDown, &QAbstractButton::clicked, this, [this] { HandleCommand(cmd::MonthDown); });
-    m_list = new CDayWnd(*this);
+    m_list = new CDayWnd(*this, this);
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("dayScrollBar"));
     connect(m_scroll, &QScrollBar::actionTriggered, this, &CDayBar::OnScrollAction);
     connect(m_list, &CDayWnd::ScrollChanged, this, &CDayBar::UpdateScrollBar);
-    m_calendar = new CCalenderCtl(*this);
+    m_calendar = new CCalenderCtl(*this, this);
 
     Layout();
     m_rows.Rebuild(m_host.Store(), m_year,
