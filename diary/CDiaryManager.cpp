@@ -77,7 +77,12 @@ CMarluneDoc* CDiaryManager::OpenDiary(const DiaryDate& date, bool keepOpen)
             m_host.EntriesOpenChanged(true);
     }
     Activate(doc);
-    doc->SetModified(false);
+    // A freshly loaded entry starts unmodified. A window that was already open keeps what was typed
+    // into it: it is saved here, and a failed save leaves the flag set for the next trigger.
+    if (isNew)
+        doc->SetModified(false);
+    else if (!CDiaryStore::FileTooLarge())
+        doc->SaveIfModified();
     if (keepOpen)
         doc->SetKeepOpen(true);
     doc->Head()->TabBand()->EnsureCurrentVisible();
