@@ -8,7 +8,9 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -142,8 +144,68 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  {},
                                  {},
-                                 true}),
+                                 true},
+                      // The header keeps 11 bytes of code page 932: five full-width characters fit,
+                      // six do not, and a character outside the code page would come back as '?'.
+                      ChangeCase{"FiveFullWidthFit",
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("あああああ"),
+                                 QStringLiteral("あああああ"),
+                                 {},
+                                 {},
+                                 {},
+                                 true},
+                      ChangeCase{"TenHalfWidthFit",
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("abcdefghij"),
+                                 QStringLiteral("abcdefghij"),
+                                 {},
+                                 {},
+                                 {},
+                                 true},
+                      ChangeCase{"SixFullWidthRefused",
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("ああああああ"),
+                                 QStringLiteral("ああああああ"),
+                                 {},
+                                 {Str::PasswordNotStorable},
+                                 {},
+                                 false},
+                      ChangeCase{"OutsideTheCodePageRefused",
+                                 QStringLiteral("abc"),
+                                 QStringLiteral("abc"),
+                                 QStringLiteral("café"),
+                                 QStringLiteral("café"),
+                                 {},
+                                 {Str::PasswordNotStorable},
+                                 {},
+                                 false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Text pasted into the edits passes the same check as typed text; the refused dialog keeps the
+// focus in the new password for another try.
+TEST(PasswordChange, PastedPasswordThatCannotBeStoredIsRefused)
+{
+    ScriptedPrompts prompts;
+    CPwChangeDlg dialog(prompts, QString());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QApplication::clipboard()->setText(QStringLiteral("日記日記日記"));
+    for (const char* name : {"newPasswordEdit", "confirmPasswordEdit"}) {
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(edit->text(), QStringLiteral("日記日記日記")) << name;
+    }
+    ClickButton(dialog, "okButton");
+    EXPECT_EQ(prompts.messages, QList<int>{Str::PasswordNotStorable});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QStringLiteral("newPasswordEdit")));
+}
 
 struct DateCase {
     const char* name;
