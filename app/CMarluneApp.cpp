@@ -278,20 +278,30 @@ bool CMarluneApp::OpenStoreAndReadHeader()
 bool CMarluneApp::AskStartupPassword()
 {
     // "日記データの設定" in the prompt may move the run to another data file; the prompt then
-    // expects that file's password.
+    // expects that file's password. When the other file cannot be used, the run goes on with the one
+    // it had (its settings, folder and open store), as if the button had not been pressed.
     auto switchDataFile = [this]() -> std::optional<QString> {
+        const CAppSettings settingsBefore = m_settings;
+        const QString folderBefore = m_dataFolder;
         if (!ShowDataSettings(*m_prompts, m_settings, true, m_frame.get()))
             return std::nullopt;
-        if (ResolveDataFolder() != Done || CheckDataFile() != Done)
-            return std::nullopt;
-        if (!OpenStoreAndReadHeader())
-            return std::nullopt;
-        return m_password;
+        if (ResolveDataFolder() == Done && CheckDataFile() == Done && OpenStoreAndReadHeader())
+            return m_password;
+        m_settings = settingsBefore;
+        m_dataFolder = folderBefore;
+        OpenStoreAndReadHeader();
+        return std::nullopt;
     };
     for (int attempt = 1; attempt <= kMaxPasswordAttempts; ++attempt) {
         CPasswordDlg dialog(m_frame.get());
-        dialog.SetStartup(m_password, m_skipEnter, switchDataFile);
+        // Once the first prompt of the run is passed, the prompt of a re-run (after the data
+        // location changed) offers no way to yet another data file.
+        dialog.SetStartup(m_password, m_skipEnter,
+                          m_passwordPassed ? CPasswordDlg::SwitchDataFile() : switchDataFile);
         if (m_prompts->Run(dialog) != QDialog::Accepted)
+            return false;
+        // The run never goes on without a data file (the previous one may have gone meanwhile).
+        if (!m_store.IsOpen())
             return false;
         if (dialog.NoPasswordNeeded() || PasswordsEqual(dialog.Result(), m_password))
             return true;
