@@ -10,6 +10,7 @@
 #include "app/SidebarBridge.h"
 #include "app/WholeFileCommands.h"
 #include "platform/CSingleInstance.h"
+#include "platform/CTerminationWatch.h"
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
 #include "store/FileKey.h"
@@ -20,6 +21,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QTimer>
 
@@ -150,6 +152,13 @@ bool CMarluneApp::InitInstance()
     m_settings.versionMinor = kVersionMinor;
     // Sticky-note transparency needs a compositing window system; Qt provides it where it exists.
     m_frame = std::make_unique<CMainFrame>(*this);
+    // The end of the session and a termination signal end the run as a close would, not mid-edit.
+    m_termination = std::make_unique<CTerminationWatch>();
+    connect(m_termination.get(), &CTerminationWatch::terminationRequested, this, [this] { EndProgram(); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndProgram(); },
+            Qt::DirectConnection);
     m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
     m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame);
     // The file is found in the data folder by its version's name; the path is for the database
@@ -394,8 +403,13 @@ bool CMarluneApp::CloseFrame()
 
 void CMarluneApp::EndProgram()
 {
-    if (m_frame)
+    if (m_ending)
+        return;
+    m_ending = true;
+    if (m_frame && m_frame->isVisible()) {
+        CloseFrame(); // the program ends even when the placement cannot be read
         m_frame->hide();
+    }
     QCoreApplication::exit(0);
 }
 
