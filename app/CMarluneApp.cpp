@@ -357,9 +357,13 @@ void CMarluneApp::AskPlainTextMode()
     switch (m_prompts->Ask(Str::AskPlainTextMode, MsgIcon::Warning, true)) {
     case Answer::Yes:
         m_store.SetPlainTextMode(true);
+        // The running program follows at once, as it would after reading the header.
+        m_plainTextMode = 1;
+        m_settings.editbarVisible = 0;
         break;
     case Answer::No:
         m_store.SetPlainTextMode(false);
+        m_plainTextMode = 2;
         break;
     case Answer::Cancel:
         break; // asked again at the next start

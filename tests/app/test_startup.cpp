@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -60,7 +61,13 @@ TEST(Startup, PlainTextQuestionUntilAnswered)
         ASSERT_TRUE(run.Start());
         EXPECT_EQ(run.prompts.questions, QList<int>{Str::AskPlainTextMode});
         EXPECT_EQ(run.app->Store().PlainTextModeChosen(), answer == Answer::Yes);
+        // はい switches this run to plain text too: no format bar, and no menu item for it.
+        EXPECT_EQ(run.app->PlainTextMode(), answer == Answer::Yes);
+        EXPECT_EQ(run.app->Frame()->FormatBar()->isHidden(), answer == Answer::Yes);
         run.Stop();
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(run.profile.values.value(QStringLiteral("EDITBAR/VISIBLE")).toInt(), 0);
+        }
     }
 }
 
