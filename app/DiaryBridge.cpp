@@ -190,6 +190,8 @@ void CDiaryBridge::SetTabDate(int index, const DiaryDate& date)
 {
     m_frame.Tabs().At(index).date = date;
     m_frame.RecomputeTabs();
+    if (const CMarluneDoc* doc = m_manager->Active())
+        m_frame.SetDocumentTitle(doc->Title()); // saved under another date
 }
 
 void CDiaryBridge::StartTabPressTimer()
@@ -213,10 +215,14 @@ void CDiaryBridge::ShowFrame(QWidget* frame)
     if (area->indexOf(frame) < 0)
         area->addWidget(frame);
     area->setCurrentWidget(frame);
+    // The main window's caption names the entry shown (the entry window's title).
+    m_frame.SetDocumentTitle(frame->windowTitle());
 }
 
-void CDiaryBridge::EntriesOpenChanged(bool)
+void CDiaryBridge::EntriesOpenChanged(bool anyOpen)
 {
+    if (!anyOpen)
+        m_frame.SetDocumentTitle(QString());
     m_frame.EntriesOpenChanged();
 }
 
@@ -300,9 +306,9 @@ void CDiaryBridge::ShowMessage(int stringId, MsgIcon icon, const QStringList& ar
 
 AskAnswer CDiaryBridge::Ask(int stringId, AskButtons buttons, MsgIcon icon, const QStringList& args)
 {
-    const Answer a = m_app.Prompts().Ask(stringId, icon, buttons == AskButtons::YesNoCancel, false, args);
     if (buttons == AskButtons::OkCancel)
-        return a == Answer::Yes ? AskAnswer::Ok : AskAnswer::Cancel;
+        return m_app.Prompts().Confirm(stringId, icon, args) ? AskAnswer::Ok : AskAnswer::Cancel;
+    const Answer a = m_app.Prompts().Ask(stringId, icon, buttons == AskButtons::YesNoCancel, false, args);
     return a == Answer::Yes ? AskAnswer::Yes : a == Answer::No ? AskAnswer::No : AskAnswer::Cancel;
 }
 

@@ -134,6 +134,9 @@ void CDiaryManager::CloseDocument(CMarluneDoc* doc)
             Activate(Find(m_host.Tab(current).date));
         if (!m_active && !m_docs.empty())
             Activate(m_docs.back().get());
+        // The keys go on into the entry now shown, not into whatever widget Qt picks next.
+        if (m_active)
+            m_active->View()->setFocus();
     }
     if (m_docs.empty())
         m_host.EntriesOpenChanged(false);

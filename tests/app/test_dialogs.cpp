@@ -4,6 +4,7 @@
 #include "app/CPasswordDlg.h"
 #include "app/CPwChangeDlg.h"
 #include "app/CSpecifyDateDlg.h"
+#include "app/UserPrompts.h"
 #include "res/MarluneStrings.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -13,7 +14,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -206,6 +210,51 @@ TEST(PasswordChange, PastedPasswordThatCannotBeStoredIsRefused)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QStringLiteral("newPasswordEdit")));
 }
+
+// The real message boxes: which buttons a question offers, and what choosing the last one answers.
+struct BoxCase {
+    const char* name;
+    std::function<int(IUserPrompts&)> ask; // the answer as a number, for comparing
+    QStringList buttons;
+    int lastButtonAnswer;
+};
+class QuestionBox : public ::testing::TestWithParam<BoxCase>
+{
+};
+TEST_P(QuestionBox, OffersItsButtons)
+{
+    // An earlier quit of the test application would end the box's event loop at once;
+    // QCoreApplication::exec clears that state when it returns.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    CMessageBoxPrompts prompts;
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        for (QAbstractButton* b : buttons)
+            texts.append(b->text());
+        buttons.last()->click();
+    });
+    EXPECT_EQ(GetParam().ask(prompts), GetParam().lastButtonAnswer);
+    EXPECT_EQ(texts, GetParam().buttons);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuestionBox,
+    ::testing::Values(
+        BoxCase{"YesNo",
+                [](IUserPrompts& p) { return int(p.Ask(Str::AskCompact, MsgIcon::Warning)); },
+                {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
+                int(Answer::No)},
+        // "この日の日記は既に存在します。\n置き換えてよろしいですか？" is asked with OK and キャンセル.
+        BoxCase{"OkCancel",
+                [](IUserPrompts& p) { return int(p.Confirm(Str::AlreadyExists, MsgIcon::Warning)); },
+                {QStringLiteral("OK"), QStringLiteral("キャンセル")},
+                int(false)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DateCase {
     const char* name;

@@ -240,6 +240,29 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The main window's caption names the entry shown; closing a tab leaves the keys with the body of
+// the entry that takes its place.
+TEST_F(EndToEndTest, CaptionAndFocusFollowTheShownEntry)
+{
+    AppRun run;
+    Start(run, true);
+    const QString program = MarluneString(Str::MainTitle);
+    EXPECT_EQ(frame->windowTitle(), program);
+    CMarluneDoc* today = OpenToday(run);
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(frame->windowTitle(), program + QStringLiteral(" - 2024年05月10日(金)"));
+    frame->ExecuteCommand(Cmd::OpenYesterday);
+    EXPECT_EQ(frame->windowTitle(), program + QStringLiteral(" - 2024年05月09日(木)"));
+
+    frame->ExecuteCommand(Cmd::CloseEntry);
+    EXPECT_EQ(run.app->DiaryWindows()->Manager().Active(), today);
+    EXPECT_EQ(frame->windowTitle(), program + QStringLiteral(" - 2024年05月10日(金)"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(today->View()), 2000);
+    frame->ExecuteCommand(Cmd::CloseEntry);
+    EXPECT_EQ(frame->windowTitle(), program);
+    Stop(run);
+}
+
 // Version 4.0 kept its data in "Marlune40.dat" beside the data file; the start-up offers it and
 // takes its entries in with the progress window, keeping the older file as a backup.
 TEST_F(EndToEndTest, OlderDataFileIsTakenInAtStartUp)
