@@ -217,12 +217,15 @@ void CDiaryBridge::ShowFrame(QWidget* frame)
     area->setCurrentWidget(frame);
     // The main window's caption names the entry shown (the entry window's title).
     m_frame.SetDocumentTitle(frame->windowTitle());
+    m_frame.Sidebar().ActiveEntryChanged();
 }
 
 void CDiaryBridge::EntriesOpenChanged(bool anyOpen)
 {
-    if (!anyOpen)
+    if (!anyOpen) {
         m_frame.SetDocumentTitle(QString());
+        m_frame.Sidebar().ActiveEntryChanged();
+    }
     m_frame.EntriesOpenChanged();
 }
 

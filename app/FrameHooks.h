@@ -57,6 +57,8 @@ public:
     }
     // Scrolls the day list to `date` (a note: its month or year).
     virtual void ShowDate(const DiaryDate&) {}
+    // Another entry window became active (or none is left): the active-date marks move.
+    virtual void ActiveEntryChanged() {}
 };
 
 // The sticky-note windows on the desktop.

@@ -117,6 +117,11 @@ void CSidebarBridge::DayChanged(const DiaryDate& date, const QString& title, con
     m_bar->RefreshDay(date, title, body, colours);
 }
 
+void CSidebarBridge::ActiveEntryChanged()
+{
+    m_bar->ActiveEntryChanged();
+}
+
 void CSidebarBridge::ShowDate(const DiaryDate& date)
 {
     m_bar->MoveToDate(date.year, std::max(date.month, 1), std::max(date.day, 1));

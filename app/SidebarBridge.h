@@ -40,6 +40,7 @@ public:
     void DayChanged(const DiaryDate& date, const QString& title, const QString& body,
                     const EntryColours& colours) override;
     void ShowDate(const DiaryDate& date) override;
+    void ActiveEntryChanged() override;
 
     // ---- ISidebarHost ----
     CDiaryStore& Store() override;

@@ -6,6 +6,7 @@
 #include "sidebar/SidebarContext.h"
 #include "sidebar/SidebarMenus.h"
 
+#include <QCursor>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -237,6 +238,17 @@ void CCalenderCtl::leaveEvent(QEvent*)
     update();
 }
 
+// The pointer may have left while the menu was open, and the leave event was not taken then.
+void CCalenderCtl::MenuClosed()
+{
+    m_menuOpen = false;
+    if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
+        m_hoverDay = 0;
+        m_hoverYear = m_hoverMonth = false;
+    }
+    update();
+}
+
 void CCalenderCtl::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
@@ -278,7 +290,7 @@ void CCalenderCtl::mouseReleaseEvent(QMouseEvent* e)
     auto menu = MakeDayMenu(DayMenuKind::Day, state);
     m_menuOpen = true;
     m_sidebar.PopupMenu(*menu, mapToGlobal(pos));
-    m_menuOpen = false;
+    MenuClosed();
 }
 
 void CCalenderCtl::TitleMenu(const QPoint& pos, bool right)
@@ -299,7 +311,7 @@ void CCalenderCtl::TitleMenu(const QPoint& pos, bool right)
     }
     m_menuOpen = true;
     m_sidebar.PopupMenu(*menu, mapToGlobal(pos));
-    m_menuOpen = false;
+    MenuClosed();
 }
 
 void CCalenderCtl::mouseDoubleClickEvent(QMouseEvent* e)

@@ -37,6 +37,7 @@ private:
     int WeekTop(int week) const;
     bool InTitle(const QPoint& pos) const { return pos.y() >= 0 && pos.y() < Row(); }
     void TitleMenu(const QPoint& pos, bool right);
+    void MenuClosed();
 
     ISidebarContext& m_sidebar;
     CCalenderButton* m_prevYear;

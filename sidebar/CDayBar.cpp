@@ -223,6 +223,12 @@ void CDayBar::ShowMonth(int month)
     m_list->SetTopRow(row);
 }
 
+void CDayBar::ActiveEntryChanged()
+{
+    m_list->update();
+    m_calendar->update();
+}
+
 void CDayBar::RefreshDay(const DiaryDate& date, const QString& title, const QString& text,
                          const EntryColours& colours)
 {

@@ -37,6 +37,8 @@ public:
     // The display settings changed: colours, filters of the text and thumbnails, the side.
     void ReloadSettings();
     void MoveToDate(int year, int month, int day);
+    // The active entry changed: the list and the calendar repaint their active-date frames.
+    void ActiveEntryChanged();
     void ShowMonth(int month);
     // After an entry was saved or deleted (a note when day or month is 0). Another year: nothing.
     void RefreshDay(const DiaryDate& date, const QString& title, const QString& text,

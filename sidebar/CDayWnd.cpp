@@ -253,9 +253,9 @@ void CDayWnd::PaintMonthLabel(QPainter& p, int month, int y, int clipTop, int cl
         return;
     p.save();
     p.setClipRect(0, clipTop, S, clipBottom - clipTop);
-    QString glyphs = QString::number(month) + QStringLiteral("月");
-    for (int i = 0; i < glyphs.size(); ++i)
-        p.drawText(QRect(0, y + i * S, S - 1, S), Qt::AlignCenter, glyphs.mid(i, 1));
+    const QStringList cells = sidebar::MonthLabelCells(month);
+    for (int i = 0; i < cells.size(); ++i)
+        p.drawText(QRect(0, y + i * S, S - 1, S), Qt::AlignCenter, cells[i]);
     if (m_sidebar.Rows().MonthNote(month).Any()) {
         const int leg = m_sidebar.Metrics().S(5);
         p.setPen(Qt::NoPen);
