@@ -10,6 +10,7 @@
 #include "app/SidebarBridge.h"
 #include "app/WholeFileCommands.h"
 #include "platform/CSingleInstance.h"
+#include "platform/CTerminationWatch.h"
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
 #include "store/FileKey.h"
@@ -20,6 +21,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QTimer>
 
@@ -140,8 +142,15 @@ bool CMarluneApp::InitInstance()
     m_settings.versionMinor = kVersionMinor;
     // Sticky-note transparency needs a compositing window system; Qt provides it where it exists.
     m_frame = std::make_unique<CMainFrame>(*this);
+    // The end of the session and a termination signal end the run as a close would, not mid-edit.
+    m_termination = std::make_unique<CTerminationWatch>();
+    connect(m_termination.get(), &CTerminationWatch::terminationRequested, this, [this] { EndProgram(); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(
+            gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndProgram(); },
+            Qt::DirectConnection);
     m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
-    m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame, *m_diaryBridge);
+    m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame);
     // The file is found in the data folder by its version's name; the path is for the database
     // versions, which go through the converter.
     SetOlderDataMigrator([this](int index, const QString&) { return MigrateOlderData(*this, index); });
@@ -270,20 +279,30 @@ bool CMarluneApp::OpenStoreAndReadHeader()
 bool CMarluneApp::AskStartupPassword()
 {
     // "日記データの設定" in the prompt may move the run to another data file; the prompt then
-    // expects that file's password.
+    // expects that file's password. When the other file cannot be used, the run goes on with the one
+    // it had (its settings, folder and open store), as if the button had not been pressed.
     auto switchDataFile = [this]() -> std::optional<QString> {
+        const CAppSettings settingsBefore = m_settings;
+        const QString folderBefore = m_dataFolder;
         if (!ShowDataSettings(*m_prompts, m_settings, true, m_frame.get()))
             return std::nullopt;
-        if (ResolveDataFolder() != Done || CheckDataFile() != Done)
-            return std::nullopt;
-        if (!OpenStoreAndReadHeader())
-            return std::nullopt;
-        return m_password;
+        if (ResolveDataFolder() == Done && CheckDataFile() == Done && OpenStoreAndReadHeader())
+            return m_password;
+        m_settings = settingsBefore;
+        m_dataFolder = folderBefore;
+        OpenStoreAndReadHeader();
+        return std::nullopt;
     };
     for (int attempt = 1; attempt <= kMaxPasswordAttempts; ++attempt) {
         CPasswordDlg dialog(m_frame.get());
-        dialog.SetStartup(m_password, m_skipEnter, switchDataFile);
+        // Once the first prompt of the run is passed, the prompt of a re-run (after the data
+        // location changed) offers no way to yet another data file.
+        dialog.SetStartup(m_password, m_skipEnter,
+                          m_passwordPassed ? CPasswordDlg::SwitchDataFile() : switchDataFile);
         if (m_prompts->Run(dialog) != QDialog::Accepted)
+            return false;
+        // The run never goes on without a data file (the previous one may have gone meanwhile).
+        if (!m_store.IsOpen())
             return false;
         if (dialog.NoPasswordNeeded() || PasswordsEqual(dialog.Result(), m_password))
             return true;
@@ -330,9 +349,13 @@ void CMarluneApp::AskPlainTextMode()
     switch (m_prompts->Ask(Str::AskPlainTextMode, MsgIcon::Warning, true)) {
     case Answer::Yes:
         m_store.SetPlainTextMode(true);
+        // The running program follows at once, as it would after reading the header.
+        m_plainTextMode = 1;
+        m_settings.editbarVisible = 0;
         break;
     case Answer::No:
         m_store.SetPlainTextMode(false);
+        m_plainTextMode = 2;
         break;
     case Answer::Cancel:
         break; // asked again at the next start
@@ -375,8 +398,13 @@ bool CMarluneApp::CloseFrame()
 
 void CMarluneApp::EndProgram()
 {
-    if (m_frame)
+    if (m_ending)
+        return;
+    m_ending = true;
+    if (m_frame && m_frame->isVisible()) {
+        CloseFrame(); // the program ends even when the placement cannot be read
         m_frame->hide();
+    }
     QCoreApplication::exit(0);
 }
 

@@ -22,6 +22,7 @@ class CMainFrame;
 class CProgressWnd;
 class CSidebarBridge;
 class CSingleInstance;
+class CTerminationWatch;
 class QCloseEvent;
 
 class CMarluneApp : public QObject
@@ -73,7 +74,9 @@ public:
     // The sequence after the frame exists: data folder, data file, password, backup, older data.
     // Run again after the data location changed; false means the program must end.
     bool RunPostFrameStartup();
-    // Ends the program after a failed re-run of the start-up sequence.
+    // Ends the program from within the run (a failed re-run of the start-up sequence, the session
+    // ending, SIGTERM or SIGHUP) with the steps of a normal close: modified entries saved,
+    // temporary files removed, the window placement kept.
     void EndProgram();
 
     // ---- hooks of the later parts ----
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<ISettingsBackend> m_ownBackend;
     ISettingsBackend* m_backend;
     std::unique_ptr<CSingleInstance> m_instance;
+    std::unique_ptr<CTerminationWatch> m_termination;
     CAppStoreUi m_storeUi;
     CDiaryStore m_store;
     CAppSettings m_settings;
@@ -124,6 +128,7 @@ private:
     int m_plainTextMode = 0;
     bool m_skipEnter = true;
     bool m_passwordPassed = false;
+    bool m_ending = false;
     QString m_password;
     QStringList m_weather;
     int m_nextDonation = 99999999;

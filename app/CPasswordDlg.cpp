@@ -46,7 +46,7 @@ void CPasswordDlg::SetStartup(const QString& expected, bool skipEnter, SwitchDat
     m_expected = expected;
     m_skipEnter = skipEnter;
     m_switch = std::move(switchDataFile);
-    m_dataSettings->setVisible(true);
+    m_dataSettings->setVisible(bool(m_switch));
 }
 
 void CPasswordDlg::OnOk()

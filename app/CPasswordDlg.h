@@ -18,8 +18,8 @@ public:
     using SwitchDataFile = std::function<std::optional<QString>()>;
 
     explicit CPasswordDlg(QWidget* parent = nullptr);
-    // Start-up use: shows "日記データの設定" and lets a matching password of 6 or more characters
-    // close the dialog when skip-Enter is on.
+    // Start-up use: lets a matching password of 6 or more characters close the dialog when
+    // skip-Enter is on, and shows "日記データの設定" when `switchDataFile` is given.
     void SetStartup(const QString& expected, bool skipEnter, SwitchDataFile switchDataFile);
 
     QString Result() const { return m_result; }

@@ -5,6 +5,7 @@
 #include "app/PasswordCheck.h"
 #include "app/UserPrompts.h"
 #include "res/MarluneStrings.h"
+#include "store/CDiaryStore.h"
 
 #include <QFormLayout>
 #include <QPushButton>
@@ -45,6 +46,12 @@ void CPwChangeDlg::OnOk()
     }
     if (!PasswordsEqual(m_newEdit->text(), m_confirmEdit->text())) {
         m_prompts.Message(Str::PasswordsDiffer, MsgIcon::Warning);
+        m_newEdit->setFocus();
+        return;
+    }
+    // The header would keep a cut or altered password that nobody could type again.
+    if (!CDiaryStore::PasswordFits(m_newEdit->text())) {
+        m_prompts.Message(Str::PasswordNotStorable, MsgIcon::Warning);
         m_newEdit->setFocus();
         return;
     }

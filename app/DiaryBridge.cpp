@@ -2,13 +2,12 @@
 
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
-#include "app/SidebarBridge.h"
 #include "diary/CCmdBar.h"
 #include "diary/CDiaryManager.h"
 #include "diary/CEditBar.h"
+#include "diary/CHeadView.h"
 #include "diary/CMarluneDoc.h"
 #include "res/CommandIds.h"
-#include "sidebar/CDayBar.h"
 
 #include <QStackedWidget>
 #include <QToolBar>
@@ -82,6 +81,24 @@ void CDiaryBridge::SetBlinkPhase(bool phase)
 void CDiaryBridge::UpdateBars()
 {
     m_manager->RefreshBars();
+}
+
+DiaryDate CDiaryBridge::ActiveDate() const
+{
+    const CMarluneDoc* doc = m_manager->Active();
+    return doc ? doc->Date() : DiaryDate{0, 0, 0};
+}
+
+void CDiaryBridge::DeleteDiary(const DiaryDate& date)
+{
+    m_manager->DeleteDiary(date);
+    m_frame.EntriesOpenChanged();
+}
+
+void CDiaryBridge::ColoursChanged(const DiaryDate& date, const EntryColours& colours)
+{
+    if (CMarluneDoc* doc = m_manager->Find(date))
+        doc->Head()->SetColours(colours);
 }
 
 // ---- IDiaryHost ----
@@ -173,6 +190,8 @@ void CDiaryBridge::SetTabDate(int index, const DiaryDate& date)
 {
     m_frame.Tabs().At(index).date = date;
     m_frame.RecomputeTabs();
+    if (const CMarluneDoc* doc = m_manager->Active())
+        m_frame.SetDocumentTitle(doc->Title()); // saved under another date
 }
 
 void CDiaryBridge::StartTabPressTimer()
@@ -196,10 +215,17 @@ void CDiaryBridge::ShowFrame(QWidget* frame)
     if (area->indexOf(frame) < 0)
         area->addWidget(frame);
     area->setCurrentWidget(frame);
+    // The main window's caption names the entry shown (the entry window's title).
+    m_frame.SetDocumentTitle(frame->windowTitle());
+    m_frame.Sidebar().ActiveEntryChanged();
 }
 
-void CDiaryBridge::EntriesOpenChanged(bool)
+void CDiaryBridge::EntriesOpenChanged(bool anyOpen)
 {
+    if (!anyOpen) {
+        m_frame.SetDocumentTitle(QString());
+        m_frame.Sidebar().ActiveEntryChanged();
+    }
     m_frame.EntriesOpenChanged();
 }
 
@@ -216,14 +242,12 @@ void CDiaryBridge::AddRecentEntry(const QString& title)
 void CDiaryBridge::RefreshDay(const DiaryDate& date, const QString& title, const QString& body,
                               const EntryColours& colours)
 {
-    if (m_sidebar && m_sidebar->Bar())
-        m_sidebar->Bar()->RefreshDay(date, title, body, colours);
+    m_frame.Sidebar().DayChanged(date, title, body, colours);
 }
 
 void CDiaryBridge::RebuildDayList()
 {
-    if (m_sidebar)
-        m_sidebar->Rebuild();
+    m_frame.Sidebar().Rebuild();
 }
 
 bool CDiaryBridge::HasStickyNote(const DiaryDate&) const
@@ -240,8 +264,7 @@ void CDiaryBridge::EntryCommand(int id, const DiaryDate& date)
 {
     switch (id) {
     case Cmd::MoveSidebar: // "サイドバーをこの日に移動"
-        if (m_sidebar && m_sidebar->Bar())
-            m_sidebar->Bar()->MoveToDate(date.year, std::max(date.month, 1), std::max(date.day, 1));
+        m_frame.Sidebar().ShowDate(date);
         break;
     default:
         // Sticky notes, printing and attaching by dialog are not built yet; their commands end here.
@@ -276,7 +299,7 @@ bool CDiaryBridge::EntriesOnlyFilter() const
 
 bool CDiaryBridge::PicturesOnlyFilter() const
 {
-    return m_sidebar && m_sidebar->Bar() && m_sidebar->Bar()->PicturesOnly();
+    return m_frame.Sidebar().PicturesOnly();
 }
 
 void CDiaryBridge::ShowMessage(int stringId, MsgIcon icon, const QStringList& args)
@@ -286,9 +309,9 @@ void CDiaryBridge::ShowMessage(int stringId, MsgIcon icon, const QStringList& ar
 
 AskAnswer CDiaryBridge::Ask(int stringId, AskButtons buttons, MsgIcon icon, const QStringList& args)
 {
-    const Answer a = m_app.Prompts().Ask(stringId, icon, buttons == AskButtons::YesNoCancel, false, args);
     if (buttons == AskButtons::OkCancel)
-        return a == Answer::Yes ? AskAnswer::Ok : AskAnswer::Cancel;
+        return m_app.Prompts().Confirm(stringId, icon, args) ? AskAnswer::Ok : AskAnswer::Cancel;
+    const Answer a = m_app.Prompts().Ask(stringId, icon, buttons == AskButtons::YesNoCancel, false, args);
     return a == Answer::Yes ? AskAnswer::Yes : a == Answer::No ? AskAnswer::No : AskAnswer::Cancel;
 }
 

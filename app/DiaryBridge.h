@@ -1,5 +1,6 @@
 // The diary windows plugged into the main frame: the frame's side of IDiaryHost and the frame's
 // IDiaryWindows over one CDiaryManager, with the toolbar and the format bar of the diary library.
+// The sidebar is reached only through the frame's ISidebar.
 #pragma once
 
 #include "app/FrameHooks.h"
@@ -12,7 +13,6 @@ class CDiaryManager;
 class CEditBar;
 class CMainFrame;
 class CMarluneApp;
-class CSidebarBridge;
 struct CAppSettings;
 
 // The diary windows' view of the settings record.
@@ -25,8 +25,6 @@ public:
     ~CDiaryBridge() override;
 
     CDiaryManager& Manager() const { return *m_manager; }
-    // The day list that follows saves and deletes; none until the sidebar is plugged in.
-    void SetSidebar(CSidebarBridge* sidebar) { m_sidebar = sidebar; }
 
     // ---- IDiaryWindows ----
     bool OpenDiary(const DiaryDate& date, bool keepOpen) override;
@@ -35,6 +33,9 @@ public:
     bool HandleCommand(int id) override;
     void SetBlinkPhase(bool phase) override;
     void UpdateBars() override;
+    DiaryDate ActiveDate() const override;
+    void DeleteDiary(const DiaryDate& date) override;
+    void ColoursChanged(const DiaryDate& date, const EntryColours& colours) override;
 
     // ---- IDiaryHost ----
     CDiaryStore& Store() override;
@@ -84,7 +85,6 @@ private:
     CMarluneApp& m_app;
     CMainFrame& m_frame;
     mutable DiarySettings m_settings;
-    CSidebarBridge* m_sidebar = nullptr;
     std::unique_ptr<CDiaryManager> m_manager;
     CCmdBar* m_cmdBar;   // owned by the frame's toolbar
     CEditBar* m_editBar; // owned by the frame's format bar

@@ -1,9 +1,12 @@
 // What the main frame needs from the diary windows, the sidebar and the sticky notes, which live in
 // their own libraries and register themselves with the frame. Until one is registered the frame
-// uses a do-nothing stand-in, so the shell runs on its own.
+// uses a do-nothing stand-in, so the shell runs on its own. The diary windows and the sidebar also
+// reach each other only through these interfaces, as the frame hands them out.
 #pragma once
 
 #include "store/StoreTypes.h"
+
+#include <QString>
 
 class QWidget;
 
@@ -24,6 +27,13 @@ public:
     virtual void SetBlinkPhase(bool) {}
     // Timer 2: bring the toolbar and the format bar up to date with the active entry.
     virtual void UpdateBars() {}
+    // The date of the active entry window; year 0 when no entry is open.
+    virtual DiaryDate ActiveDate() const { return {0, 0, 0}; }
+    // The frame's delete command for a date (asks, closes its window and deletes the entry).
+    virtual void DeleteDiary(const DiaryDate&) {}
+    // The colours of a date were stored elsewhere: an open window of that date takes them, so that
+    // its next save does not write the old ones back.
+    virtual void ColoursChanged(const DiaryDate&, const EntryColours&) {}
 };
 
 // The docking sidebar with its day list and calendar.
@@ -38,7 +48,17 @@ public:
     // The logical today moved on (the today mark must move).
     virtual void TodayChanged() {}
     virtual bool ExistOnly() const = 0;
+    virtual bool PicturesOnly() const { return false; }
     virtual void FinishFirstDisplay() {}
+    // An entry was saved or deleted (a note when day or month is 0): its row and calendar day follow.
+    virtual void DayChanged(const DiaryDate&, const QString& /*title*/, const QString& /*body*/,
+                            const EntryColours&)
+    {
+    }
+    // Scrolls the day list to `date` (a note: its month or year).
+    virtual void ShowDate(const DiaryDate&) {}
+    // Another entry window became active (or none is left): the active-date marks move.
+    virtual void ActiveEntryChanged() {}
 };
 
 // The sticky-note windows on the desktop.

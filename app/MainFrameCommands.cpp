@@ -73,6 +73,10 @@ void CMainFrame::ExecuteCommand(int id)
             return OpenOldestOrNewest(id == Cmd::NextEntry);
         m_diaries->HandleCommand(id);
         return;
+    case Cmd::BackToPrevious:
+        if (m_previousActive.year != 0)
+            OpenEntry(m_previousActive, false);
+        return;
     case Cmd::Timeline:
     case Cmd::ContinueWriting:
         // Both write into today's entry, so it is opened (or activated) first.

@@ -3,16 +3,13 @@
 #include "app/AppSettings.h"
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
-#include "app/DiaryBridge.h"
 #include "app/Dpi.h"
 #include "diary/CColorSettingDlg.h"
-#include "diary/CDiaryManager.h"
-#include "diary/CHeadView.h"
-#include "diary/CMarluneDoc.h"
 #include "sidebar/CDayBar.h"
 
 #include <QColorDialog>
 #include <QDockWidget>
+#include <algorithm>
 
 SidebarSettings SidebarSettingsOf(const CAppSettings& s, int dotsPerInch)
 {
@@ -42,18 +39,15 @@ void StoreSidebarSettings(const SidebarSettings& b, CAppSettings& s)
     s.daybarPictureOnly = b.picturesOnly;
 }
 
-CSidebarBridge::CSidebarBridge(CMarluneApp& app, CMainFrame& frame, CDiaryBridge& diaries)
-    : m_app(app), m_frame(frame), m_diaries(diaries)
+CSidebarBridge::CSidebarBridge(CMarluneApp& app, CMainFrame& frame) : m_app(app), m_frame(frame)
 {
     m_holidays.Load(CCheckHoliday::ProgramFolderPath()); // without the file: no holidays shown
     m_bar = std::make_unique<CDayBar>(*this);
     frame.SetSidebar(this);
-    diaries.SetSidebar(this);
 }
 
 CSidebarBridge::~CSidebarBridge()
 {
-    m_diaries.SetSidebar(nullptr);
     m_frame.SetSidebar(nullptr);
 }
 
@@ -112,6 +106,27 @@ bool CSidebarBridge::ExistOnly() const
     return m_bar->EntriesOnly();
 }
 
+bool CSidebarBridge::PicturesOnly() const
+{
+    return m_bar->PicturesOnly();
+}
+
+void CSidebarBridge::DayChanged(const DiaryDate& date, const QString& title, const QString& body,
+                                const EntryColours& colours)
+{
+    m_bar->RefreshDay(date, title, body, colours);
+}
+
+void CSidebarBridge::ActiveEntryChanged()
+{
+    m_bar->ActiveEntryChanged();
+}
+
+void CSidebarBridge::ShowDate(const DiaryDate& date)
+{
+    m_bar->MoveToDate(date.year, std::max(date.month, 1), std::max(date.day, 1));
+}
+
 // ---- ISidebarHost ----
 
 CDiaryStore& CSidebarBridge::Store()
@@ -137,8 +152,7 @@ QDate CSidebarBridge::LogicalToday() const
 
 DiaryDate CSidebarBridge::ActiveDate() const
 {
-    const CMarluneDoc* doc = m_diaries.Manager().Active();
-    return doc ? doc->Date() : DiaryDate{0, 0, 0};
+    return m_frame.Diaries().ActiveDate();
 }
 
 bool CSidebarBridge::OpenDiary(const DiaryDate& date, bool keepOpen)
@@ -148,8 +162,7 @@ bool CSidebarBridge::OpenDiary(const DiaryDate& date, bool keepOpen)
 
 void CSidebarBridge::DeleteEntry(const DiaryDate& date)
 {
-    m_diaries.Manager().DeleteDiary(date);
-    m_frame.EntriesOpenChanged();
+    m_frame.Diaries().DeleteDiary(date);
 }
 
 void CSidebarBridge::RunFrameCommand(int command)
@@ -192,9 +205,7 @@ bool CSidebarBridge::ChooseColours(const DiaryDate&, EntryColours* colours)
 
 void CSidebarBridge::EntryColoursChanged(const DiaryDate& date, const EntryColours& colours)
 {
-    // The open window of the date would otherwise write its old colours back at its next save.
-    if (CMarluneDoc* doc = m_diaries.Manager().Find(date))
-        doc->Head()->SetColours(colours);
+    m_frame.Diaries().ColoursChanged(date, colours);
 }
 
 void CSidebarBridge::AttachmentCommand(int, const DiaryDate&, int)

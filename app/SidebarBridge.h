@@ -1,5 +1,6 @@
 // The sidebar plugged into the main frame: the frame's side of ISidebarHost and the frame's
-// ISidebar over one CDayBar in the frame's dock.
+// ISidebar over one CDayBar in the frame's dock. The diary windows are reached only through the
+// frame's IDiaryWindows.
 #pragma once
 
 #include "app/FrameHooks.h"
@@ -9,7 +10,6 @@
 #include <memory>
 
 class CDayBar;
-class CDiaryBridge;
 class CMainFrame;
 class CMarluneApp;
 struct CAppSettings;
@@ -21,7 +21,7 @@ void StoreSidebarSettings(const SidebarSettings& sidebar, CAppSettings& settings
 class CSidebarBridge : public ISidebarHost, public ISidebar
 {
 public:
-    CSidebarBridge(CMarluneApp& app, CMainFrame& frame, CDiaryBridge& diaries);
+    CSidebarBridge(CMarluneApp& app, CMainFrame& frame);
     ~CSidebarBridge() override;
 
     CDayBar* Bar() const { return m_bar.get(); }
@@ -36,6 +36,11 @@ public:
     void TodayChanged() override;
     void FinishFirstDisplay() override;
     bool ExistOnly() const override;
+    bool PicturesOnly() const override;
+    void DayChanged(const DiaryDate& date, const QString& title, const QString& body,
+                    const EntryColours& colours) override;
+    void ShowDate(const DiaryDate& date) override;
+    void ActiveEntryChanged() override;
 
     // ---- ISidebarHost ----
     CDiaryStore& Store() override;
@@ -59,7 +64,6 @@ public:
 private:
     CMarluneApp& m_app;
     CMainFrame& m_frame;
-    CDiaryBridge& m_diaries;
     CCheckHoliday m_holidays;
     // In the frame's dock; the bridges go before the frame, so the bar is ours to delete.
     std::unique_ptr<CDayBar> m_bar;

@@ -64,6 +64,19 @@ Answer CMessageBoxPrompts::Ask(int stringId, MsgIcon icon, bool withCancel, bool
     return Answer::No;
 }
 
+bool CMessageBoxPrompts::Confirm(int stringId, MsgIcon icon, const QStringList& args)
+{
+    QMessageBox box(IconOf(icon), MarluneString(Str::MainTitle), FormatMessage(stringId, args),
+                    QMessageBox::NoButton, ParentOr(m_parent));
+    box.setObjectName(QStringLiteral("questionBox"));
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(MarluneString(Str::CancelButton), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
 int CMessageBoxPrompts::Run(QDialog& dialog)
 {
     return dialog.exec();

@@ -22,6 +22,11 @@ public:
     // Yes/No, or Yes/No/Cancel when `withCancel`; `defaultNo` makes No the default button.
     virtual Answer Ask(int stringId, MsgIcon icon, bool withCancel = false, bool defaultNo = false,
                        const QStringList& args = {}) = 0;
+    // OK/キャンセル; true for OK. Where the buttons do not matter, a Yes/No question stands in.
+    virtual bool Confirm(int stringId, MsgIcon icon, const QStringList& args = {})
+    {
+        return Ask(stringId, icon, false, false, args) == Answer::Yes;
+    }
     // Runs a modal dialog to its end; returns its result code (QDialog::Accepted or Rejected).
     virtual int Run(QDialog& dialog) = 0;
     // The folder browser; an empty text when nothing was chosen.
@@ -41,6 +46,7 @@ public:
     void Text(const QString& text, MsgIcon icon) override;
     Answer Ask(int stringId, MsgIcon icon, bool withCancel = false, bool defaultNo = false,
                const QStringList& args = {}) override;
+    bool Confirm(int stringId, MsgIcon icon, const QStringList& args = {}) override;
     int Run(QDialog& dialog) override;
     QString ChooseFolder(const QString& caption, const QString& start) override;
     bool ChooseFont(QFont& font) override;

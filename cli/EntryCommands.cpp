@@ -108,9 +108,12 @@ int Put(CCliContext& c, QStringList args)
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore();
 
-    // Options not given keep what the entry has, as the open document would.
+    // Options not given keep what the entry has, as the open document would. A new entry starts
+    // with the colours a new window gives it (the TITLECOL defaults): black on a white background
+    // that is off, no blink, the display defaults in force.
     EntryData e;
     e.date = date;
+    e.colours = EntryColours{0x000000, false, 0xFFFFFF, 0, false};
     s.ReadEntryHead(date, &e.title, &e.weather, &e.colours);
     e.body = s.ReadPlainBodyText(date);
     if (const auto rich = s.ReadRichBody(date); rich && bodyFile.isNull())

@@ -77,7 +77,12 @@ CMarluneDoc* CDiaryManager::OpenDiary(const DiaryDate& date, bool keepOpen)
             m_host.EntriesOpenChanged(true);
     }
     Activate(doc);
-    doc->SetModified(false);
+    // A freshly loaded entry starts unmodified. A window that was already open keeps what was typed
+    // into it: it is saved here, and a failed save leaves the flag set for the next trigger.
+    if (isNew)
+        doc->SetModified(false);
+    else if (!CDiaryStore::FileTooLarge())
+        doc->SaveIfModified();
     if (keepOpen)
         doc->SetKeepOpen(true);
     doc->Head()->TabBand()->EnsureCurrentVisible();
@@ -129,6 +134,9 @@ void CDiaryManager::CloseDocument(CMarluneDoc* doc)
             Activate(Find(m_host.Tab(current).date));
         if (!m_active && !m_docs.empty())
             Activate(m_docs.back().get());
+        // The keys go on into the entry now shown, not into whatever widget Qt picks next.
+        if (m_active)
+            m_active->View()->setFocus();
     }
     if (m_docs.empty())
         m_host.EntriesOpenChanged(false);

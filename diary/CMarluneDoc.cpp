@@ -228,7 +228,12 @@ bool CMarluneDoc::SaveEntry()
         entry.rtf = view->BodyRtf();
     if (!m_host.Store().SaveEntry(entry))
         return false;
-    m_host.RefreshDay(m_date, entry.title, body, entry.colours);
+    // An emptied entry is gone from the store; its row and calendar day must lose their mark (and
+    // the row its place under the entries-only filter), which only a rebuild from the store gives.
+    if (m_host.Store().FindEntryHead(m_date) == 0)
+        m_host.RebuildDayList();
+    else
+        m_host.RefreshDay(m_date, entry.title, body, entry.colours);
     return true;
 }
 

@@ -49,6 +49,7 @@ enum : int {
     WrongCurrentPassword = 171,
     PasswordsDiffer = 172,
     AskRemovePassword = 173,
+    PasswordNotStorable = 5200,
     AutoBackupFailed = 181,
     SelectCopyTarget = 187,
     FolderNameInvalid = 194,

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic
     clang libclang-rt-14-dev
+    xvfb xauth imagemagick
 )
 
 missing=()

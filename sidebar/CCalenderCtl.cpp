@@ -2,10 +2,11 @@
 
 #include "holiday/CCheckHoliday.h"
 #include "sidebar/CCalenderButton.h"
-#include "sidebar/CDayBar.h"
 #include "sidebar/CalendarModel.h"
+#include "sidebar/SidebarContext.h"
 #include "sidebar/SidebarMenus.h"
 
+#include <QCursor>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,8 +26,8 @@ QColor Reduced(QColor c, int red, int green)
 }
 } // namespace
 
-CCalenderCtl::CCalenderCtl(CDayBar& bar)
-    : QWidget(&bar), m_bar(bar), m_prevYear(new CCalenderButton(true, this)),
+CCalenderCtl::CCalenderCtl(ISidebarContext& sidebar, QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_prevYear(new CCalenderButton(true, this)),
       m_nextYear(new CCalenderButton(false, this)), m_prevMonth(new CCalenderButton(true, this)),
       m_nextMonth(new CCalenderButton(false, this)), m_titleFont(QStringLiteral("Meiryo"), 9)
 {
@@ -39,26 +40,28 @@ CCalenderCtl::CCalenderCtl(CDayBar& bar)
     m_prevMonth->setObjectName(QStringLiteral("calPrevMonth"));
     m_nextMonth->setObjectName(QStringLiteral("calNextMonth"));
     connect(m_prevYear, &QAbstractButton::clicked, this,
-            [this] { m_bar.HandleCommand(cmd::CalPreviousYear); });
-    connect(m_nextYear, &QAbstractButton::clicked, this, [this] { m_bar.HandleCommand(cmd::CalNextYear); });
+            [this] { m_sidebar.HandleCommand(cmd::CalPreviousYear); });
+    connect(m_nextYear, &QAbstractButton::clicked, this,
+            [this] { m_sidebar.HandleCommand(cmd::CalNextYear); });
     connect(m_prevMonth, &QAbstractButton::clicked, this,
-            [this] { m_bar.HandleCommand(cmd::CalPreviousMonth); });
-    connect(m_nextMonth, &QAbstractButton::clicked, this, [this] { m_bar.HandleCommand(cmd::CalNextMonth); });
+            [this] { m_sidebar.HandleCommand(cmd::CalPreviousMonth); });
+    connect(m_nextMonth, &QAbstractButton::clicked, this,
+            [this] { m_sidebar.HandleCommand(cmd::CalNextMonth); });
 }
 
 int CCalenderCtl::Row() const
 {
-    return m_bar.Metrics().calendarRow;
+    return m_sidebar.Metrics().calendarRow;
 }
 
 int CCalenderCtl::WeekTop(int week) const
 {
-    return m_bar.Metrics().S((week + 2) * 18);
+    return m_sidebar.Metrics().S((week + 2) * 18);
 }
 
 void CCalenderCtl::resizeEvent(QResizeEvent*)
 {
-    const Metrics& m = m_bar.Metrics();
+    const Metrics& m = m_sidebar.Metrics();
     const int w = m.S(25), h = m.S(20), W = width();
     m_prevYear->setGeometry(1, 0, w, h);
     m_nextYear->setGeometry(W / 2 - w, 0, w, h);
@@ -71,8 +74,8 @@ void CCalenderCtl::SetBlinkPhase(bool timerPhase)
     if (m_blink == !timerPhase)
         return;
     m_blink = !timerPhase;
-    const CDayRows& rows = m_bar.Rows();
-    const calendar::MonthGrid grid(rows.Year(), m_bar.CalendarMonth());
+    const CDayRows& rows = m_sidebar.Rows();
+    const calendar::MonthGrid grid(rows.Year(), m_sidebar.CalendarMonth());
     for (int d = 1; d <= grid.days; ++d) {
         const int row = rows.RowOf(grid.month, d);
         if (row >= 0 && rows.Row(row).blink != 0)
@@ -82,7 +85,7 @@ void CCalenderCtl::SetBlinkPhase(bool timerPhase)
 
 QRect CCalenderCtl::CellRect(int day) const
 {
-    const calendar::MonthGrid grid(m_bar.Rows().Year(), m_bar.CalendarMonth());
+    const calendar::MonthGrid grid(m_sidebar.Rows().Year(), m_sidebar.CalendarMonth());
     if (day < 1 || day > grid.days)
         return QRect();
     const auto lefts = calendar::ColumnLefts(width());
@@ -93,7 +96,7 @@ QRect CCalenderCtl::CellRect(int day) const
 
 int CCalenderCtl::DayAt(const QPoint& pos) const
 {
-    const calendar::MonthGrid grid(m_bar.Rows().Year(), m_bar.CalendarMonth());
+    const calendar::MonthGrid grid(m_sidebar.Rows().Year(), m_sidebar.CalendarMonth());
     for (int d = 1; d <= grid.days; ++d)
         if (CellRect(d).contains(pos))
             return d;
@@ -102,9 +105,9 @@ int CCalenderCtl::DayAt(const QPoint& pos) const
 
 QString CCalenderCtl::ToolTipFor(int day) const
 {
-    const CDayRows& rows = m_bar.Rows();
-    const QDate date(rows.Year(), m_bar.CalendarMonth(), day);
-    const QString holiday = m_bar.Host().Holidays().HolidayName(date).value_or(QString());
+    const CDayRows& rows = m_sidebar.Rows();
+    const QDate date(rows.Year(), m_sidebar.CalendarMonth(), day);
+    const QString holiday = m_sidebar.Host().Holidays().HolidayName(date).value_or(QString());
     const int row = rows.RowOf(date.month(), day);
     // No empty second line when the day is not a holiday.
     if (row >= 0 && !rows.Row(row).title.isEmpty())
@@ -115,14 +118,14 @@ QString CCalenderCtl::ToolTipFor(int day) const
 void CCalenderCtl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const Metrics& m = m_bar.Metrics();
-    const CDayRows& rows = m_bar.Rows();
+    const Metrics& m = m_sidebar.Metrics();
+    const CDayRows& rows = m_sidebar.Rows();
     const int W = width(), rowH = Row(), half = W / 2;
-    const int month = m_bar.CalendarMonth();
+    const int month = m_sidebar.CalendarMonth();
     const calendar::MonthGrid grid(rows.Year(), month);
     const auto lefts = calendar::ColumnLefts(W);
     const auto widths = calendar::ColumnWidths(W);
-    const bool saturday = m_bar.CurrentSettings().saturdayColour;
+    const bool saturday = m_sidebar.CurrentSettings().saturdayColour;
 
     p.fillRect(rect(), Qt::white);
     // Title row: the month half in a soft vertical gradient, the year half flat.
@@ -162,7 +165,7 @@ void CCalenderCtl::paintEvent(QPaintEvent*)
                QStringLiteral("%1年").arg(rows.Year(), 4, 10, QChar(u'0')));
     p.drawText(QRect(half, m.S(2), W - half, rowH - m.S(2)), Qt::AlignCenter,
                QStringLiteral("%1月").arg(month));
-    p.setFont(m_bar.ListFont());
+    p.setFont(m_sidebar.ListFont());
     for (int c = 0; c < 7; ++c) {
         p.setPen(c == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0));
         p.drawText(QRect(lefts[size_t(c)], rowH, widths[size_t(c)], rowH), Qt::AlignCenter, WeekdayName(c));
@@ -171,9 +174,9 @@ void CCalenderCtl::paintEvent(QPaintEvent*)
     for (int d = 1; d <= grid.days; ++d) {
         const QDate date(rows.Year(), month, d);
         const int column = grid.ColumnOf(d);
-        QColor cell = column == 0 || m_bar.Host().Holidays().IsHoliday(date) ? QColor(255, 230, 230)
-                      : column == 6 && saturday                              ? QColor(246, 246, 255)
-                                                                             : QColor(255, 255, 255);
+        QColor cell = column == 0 || m_sidebar.Host().Holidays().IsHoliday(date) ? QColor(255, 230, 230)
+                      : column == 6 && saturday                                  ? QColor(246, 246, 255)
+                                                                                 : QColor(255, 255, 255);
         QColor text(0, 0, 0);
         const int rowIndex = rows.RowOf(month, d);
         const DayRow* row = rowIndex >= 0 && rows.Row(rowIndex).HasContent() ? &rows.Row(rowIndex) : nullptr;
@@ -187,7 +190,7 @@ void CCalenderCtl::paintEvent(QPaintEvent*)
         }
         if (d == m_hoverDay)
             cell = Reduced(cell, 25, 0);
-        else if (!ownBackground && m_bar.IsToday(month, d))
+        else if (!ownBackground && m_sidebar.IsToday(month, d))
             cell = Reduced(cell, 40, 40);
         const int blink = row ? row->blink : 0;
         if (m_blink && blink == 2) {
@@ -196,7 +199,7 @@ void CCalenderCtl::paintEvent(QPaintEvent*)
         }
         const QRect r = CellRect(d);
         p.fillRect(r, cell);
-        if (m_bar.IsActive(month, d)) {
+        if (m_sidebar.IsActive(month, d)) {
             p.setPen(QPen(QColor(32, 32, 32), 1, Qt::DotLine));
             p.drawRect(r.adjusted(0, 0, -1, -1));
         }
@@ -235,6 +238,17 @@ void CCalenderCtl::leaveEvent(QEvent*)
     update();
 }
 
+// The pointer may have left while the menu was open, and the leave event was not taken then.
+void CCalenderCtl::MenuClosed()
+{
+    m_menuOpen = false;
+    if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
+        m_hoverDay = 0;
+        m_hoverYear = m_hoverMonth = false;
+    }
+    update();
+}
+
 void CCalenderCtl::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
@@ -243,7 +257,7 @@ void CCalenderCtl::mousePressEvent(QMouseEvent* e)
     if (const int day = DayAt(m_pressPos)) {
         m_hoverDay = day;
         update();
-        m_bar.Host().OpenDiary({m_bar.ShownYear(), m_bar.CalendarMonth(), day}, false);
+        m_sidebar.Host().OpenDiary({m_sidebar.ShownYear(), m_sidebar.CalendarMonth(), day}, false);
     } else if (InTitle(m_pressPos)) {
         TitleMenu(m_pressPos, false);
     }
@@ -255,7 +269,7 @@ void CCalenderCtl::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         // A click on an empty cell pages: the first two weeks back, the rest forward.
         if (pos == m_pressPos && DayAt(pos) == 0 && pos.y() >= 2 * Row() && pos.y() < WeekTop(6))
-            m_bar.HandleCommand(pos.y() < WeekTop(2) ? cmd::CalPreviousMonth : cmd::CalNextMonth);
+            m_sidebar.HandleCommand(pos.y() < WeekTop(2) ? cmd::CalPreviousMonth : cmd::CalNextMonth);
         return;
     }
     if (e->button() != Qt::RightButton || pos.y() < 0 || pos.y() >= WeekTop(6))
@@ -267,16 +281,16 @@ void CCalenderCtl::mouseReleaseEvent(QMouseEvent* e)
     const int day = DayAt(pos);
     if (day == 0)
         return;
-    const DiaryDate date{m_bar.ShownYear(), m_bar.CalendarMonth(), day};
+    const DiaryDate date{m_sidebar.ShownYear(), m_sidebar.CalendarMonth(), day};
     DayMenuState state;
-    state.writable = m_bar.IsWritable();
-    state.hasStickyNote = m_bar.Host().HasStickyNote(date);
-    state.internalViewer = !m_bar.CurrentSettings().noInternalViewer;
-    m_bar.SetContext(date);
+    state.writable = m_sidebar.IsWritable();
+    state.hasStickyNote = m_sidebar.Host().HasStickyNote(date);
+    state.internalViewer = !m_sidebar.CurrentSettings().noInternalViewer;
+    m_sidebar.SetContext(date);
     auto menu = MakeDayMenu(DayMenuKind::Day, state);
     m_menuOpen = true;
-    m_bar.PopupMenu(*menu, mapToGlobal(pos));
-    m_menuOpen = false;
+    m_sidebar.PopupMenu(*menu, mapToGlobal(pos));
+    MenuClosed();
 }
 
 void CCalenderCtl::TitleMenu(const QPoint& pos, bool right)
@@ -284,19 +298,20 @@ void CCalenderCtl::TitleMenu(const QPoint& pos, bool right)
     const bool yearHalf = pos.x() < width() / 2;
     std::unique_ptr<QMenu> menu;
     if (!right) {
-        menu = yearHalf ? MakeYearChoiceMenu(m_bar.ShownYear()) : MakeMonthChoiceMenu(m_bar.CalendarMonth());
+        menu = yearHalf ? MakeYearChoiceMenu(m_sidebar.ShownYear())
+                        : MakeMonthChoiceMenu(m_sidebar.CalendarMonth());
     } else {
-        const DiaryDate note = yearHalf ? DiaryDate{m_bar.ShownYear(), 0, 0}
-                                        : DiaryDate{m_bar.ShownYear(), m_bar.CalendarMonth(), 0};
+        const DiaryDate note = yearHalf ? DiaryDate{m_sidebar.ShownYear(), 0, 0}
+                                        : DiaryDate{m_sidebar.ShownYear(), m_sidebar.CalendarMonth(), 0};
         DayMenuState state;
-        state.writable = m_bar.IsWritable();
-        state.hasStickyNote = m_bar.Host().HasStickyNote(note);
-        m_bar.SetContext(note);
+        state.writable = m_sidebar.IsWritable();
+        state.hasStickyNote = m_sidebar.Host().HasStickyNote(note);
+        m_sidebar.SetContext(note);
         menu = yearHalf ? MakeYearNoteMenu(state) : MakeMonthNoteMenu(state);
     }
     m_menuOpen = true;
-    m_bar.PopupMenu(*menu, mapToGlobal(pos));
-    m_menuOpen = false;
+    m_sidebar.PopupMenu(*menu, mapToGlobal(pos));
+    MenuClosed();
 }
 
 void CCalenderCtl::mouseDoubleClickEvent(QMouseEvent* e)
@@ -305,9 +320,9 @@ void CCalenderCtl::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     const QPoint pos = e->position().toPoint();
     if (const int day = DayAt(pos))
-        m_bar.Host().OpenDiary({m_bar.ShownYear(), m_bar.CalendarMonth(), day}, true);
+        m_sidebar.Host().OpenDiary({m_sidebar.ShownYear(), m_sidebar.CalendarMonth(), day}, true);
     else if (InTitle(pos))
-        m_bar.Host().OpenDiary({m_bar.ShownYear(), m_bar.CalendarMonth(), 0}, true);
+        m_sidebar.Host().OpenDiary({m_sidebar.ShownYear(), m_sidebar.CalendarMonth(), 0}, true);
 }
 
 bool CCalenderCtl::event(QEvent* e)

@@ -1,19 +1,19 @@
 // The month calendar of the sidebar: the calendar month of the shown year as a 7 x 6 grid, with
 // holidays, weekends, the days' colours and blinking, and the same per-day menus as the day list.
-// It keeps only hover and blink state; everything else comes from CDayBar.
+// It keeps only hover and blink state; everything else comes from the sidebar's context.
 #pragma once
 
 #include <QFont>
 #include <QWidget>
 
-class CDayBar;
+class ISidebarContext;
 class CCalenderButton;
 
 class CCalenderCtl : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CCalenderCtl(CDayBar& bar);
+    CCalenderCtl(ISidebarContext& sidebar, QWidget* parent);
 
     // Timer 1: the calendar blinks in the opposite phase of the timer.
     void SetBlinkPhase(bool timerPhase);
@@ -37,8 +37,9 @@ private:
     int WeekTop(int week) const;
     bool InTitle(const QPoint& pos) const { return pos.y() >= 0 && pos.y() < Row(); }
     void TitleMenu(const QPoint& pos, bool right);
+    void MenuClosed();
 
-    CDayBar& m_bar;
+    ISidebarContext& m_sidebar;
     CCalenderButton* m_prevYear;
     CCalenderButton* m_nextYear;
     CCalenderButton* m_prevMonth;

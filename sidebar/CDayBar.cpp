@@ -78,12 +78,12 @@ CDayBar::CDayBar(ISidebarHost& host, QWidget* parent)
     m_monthDown->setToolTip(QStringLiteral("一月進める"));
     connect(m_monthUp, &QAbstractButton::clicked, this, [this] { HandleCommand(cmd::MonthUp); });
     connect(m_monthDown, &QAbstractButton::clicked, this, [this] { HandleCommand(cmd::MonthDown); });
-    m_list = new CDayWnd(*this);
+    m_list = new CDayWnd(*this, this);
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->setObjectName(QStringLiteral("dayScrollBar"));
     connect(m_scroll, &QScrollBar::actionTriggered, this, &CDayBar::OnScrollAction);
     connect(m_list, &CDayWnd::ScrollChanged, this, &CDayBar::UpdateScrollBar);
-    m_calendar = new CCalenderCtl(*this);
+    m_calendar = new CCalenderCtl(*this, this);
 
     Layout();
     m_rows.Rebuild(m_host.Store(), m_year,
@@ -221,6 +221,12 @@ void CDayBar::ShowMonth(int month)
     SetCalendarMonth(month);
     const int row = std::min(m_rows.FirstRowOfMonth(m_calendarMonth), m_list->LargestTopRow());
     m_list->SetTopRow(row);
+}
+
+void CDayBar::ActiveEntryChanged()
+{
+    m_list->update();
+    m_calendar->update();
 }
 
 void CDayBar::RefreshDay(const DiaryDate& date, const QString& title, const QString& text,

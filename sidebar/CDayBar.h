@@ -4,9 +4,7 @@
 // The frame puts it into its dock and reaches it through the operations below.
 #pragma once
 
-#include "sidebar/DayRows.h"
-#include "sidebar/ISidebarHost.h"
-#include "sidebar/SidebarLook.h"
+#include "sidebar/SidebarContext.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -20,7 +18,7 @@ class CDayWnd;
 class CCalenderCtl;
 class CScrollBtn;
 
-class CDayBar : public QWidget
+class CDayBar : public QWidget, public ISidebarContext
 {
     Q_OBJECT
 public:
@@ -29,7 +27,7 @@ public:
 
     // ---- what the frame calls ----
     // Commands of the menus, accelerators and buttons; false when the sidebar does not handle it.
-    bool HandleCommand(int command);
+    bool HandleCommand(int command) override;
     // Rebuilds the rows of the shown year and keeps the view at the same date.
     void Rebuild();
     // Timer 1.
@@ -39,41 +37,42 @@ public:
     // The display settings changed: colours, filters of the text and thumbnails, the side.
     void ReloadSettings();
     void MoveToDate(int year, int month, int day);
+    // The active entry changed: the list and the calendar repaint their active-date frames.
+    void ActiveEntryChanged();
     void ShowMonth(int month);
     // After an entry was saved or deleted (a note when day or month is 0). Another year: nothing.
     void RefreshDay(const DiaryDate& date, const QString& title, const QString& text,
                     const EntryColours& colours);
     void SetAttachmentFlags(const DiaryDate& date, CDayRows::AttachmentFlag flag, bool value);
 
-    int ShownYear() const { return m_year; }
-    int CalendarMonth() const { return m_calendarMonth; }
+    int ShownYear() const override { return m_year; }
+    int CalendarMonth() const override { return m_calendarMonth; }
     bool EntriesOnly() const { return m_settings.entriesOnly; }
     bool PicturesOnly() const { return m_settings.picturesOnly; }
     // Drives the text of the F4 item (string 259 while wide, 258 otherwise).
     bool IsWide() const { return m_settings.width >= m_metrics.wideWidth; }
     bool CalendarShown() const;
-    const SidebarSettings& CurrentSettings() const { return m_settings; }
+    const SidebarSettings& CurrentSettings() const override { return m_settings; }
     void SetSidebarWidth(int width);
 
     // ---- for the day list and the calendar ----
-    ISidebarHost& Host() { return m_host; }
-    const CDayRows& Rows() const { return m_rows; }
-    const sidebar::Metrics& Metrics() const { return m_metrics; }
-    const QFont& ListFont() const { return m_listFont; }
+    ISidebarHost& Host() override { return m_host; }
+    const CDayRows& Rows() const override { return m_rows; }
+    const sidebar::Metrics& Metrics() const override { return m_metrics; }
+    const QFont& ListFont() const override { return m_listFont; }
     bool BlinkPhase() const { return m_blink; }
-    bool IsToday(int month, int day) const;
-    bool IsActive(int month, int day) const;
-    bool IsWritable();
+    bool IsToday(int month, int day) const override;
+    bool IsActive(int month, int day) const override;
+    bool IsWritable() override;
     CDayWnd* DayList() const { return m_list; }
     CCalenderCtl* Calendar() const { return m_calendar; }
 
     void SetShownYear(int year);
-    void SetCalendarMonth(int month);
-    // The date the menu commands act on (a note: day 0, or month and day 0), and the attachment.
-    void SetContext(const DiaryDate& date, int attachmentNumber = 0);
+    void SetCalendarMonth(int month) override;
+    void SetContext(const DiaryDate& date, int attachmentNumber = 0) override;
     const DiaryDate& Context() const { return m_context; }
-    // Shows a popup and runs the chosen command. Tests replace `menuRunner` to choose an item.
-    void PopupMenu(QMenu& menu, const QPoint& globalPos);
+    // Tests replace `menuRunner` to choose an item of a popup.
+    void PopupMenu(QMenu& menu, const QPoint& globalPos) override;
     std::function<int(QMenu&, const QPoint&)> menuRunner;
     // Dialog 290; tests replace it.
     std::function<bool(int* year, int* month)> askYearMonth;

@@ -1,7 +1,7 @@
 #include "sidebar/CDayWnd.h"
 
 #include "holiday/CCheckHoliday.h"
-#include "sidebar/CDayBar.h"
+#include "sidebar/SidebarContext.h"
 #include "sidebar/SidebarMenus.h"
 #include "store/CDiaryStore.h"
 
@@ -50,7 +50,7 @@ QString Oneline(QString text)
 }
 } // namespace
 
-CDayWnd::CDayWnd(CDayBar& bar) : QWidget(&bar), m_bar(bar)
+CDayWnd::CDayWnd(ISidebarContext& sidebar, QWidget* parent) : QWidget(parent), m_sidebar(sidebar)
 {
     setObjectName(QStringLiteral("DAYWND"));
     setMouseTracking(true);
@@ -63,17 +63,17 @@ CDayWnd::CDayWnd(CDayBar& bar) : QWidget(&bar), m_bar(bar)
 
 int CDayWnd::RowHeight() const
 {
-    return m_bar.Metrics().rowHeight;
+    return m_sidebar.Metrics().rowHeight;
 }
 
 int CDayWnd::Strip() const
 {
-    return m_bar.Metrics().stripWidth;
+    return m_sidebar.Metrics().stripWidth;
 }
 
 int CDayWnd::MaxOffset() const
 {
-    return std::max(0, RowHeight() * m_bar.Rows().Count() - height());
+    return std::max(0, RowHeight() * m_sidebar.Rows().Count() - height());
 }
 
 int CDayWnd::TopRow() const
@@ -88,7 +88,7 @@ int CDayWnd::VisibleRows() const
 
 int CDayWnd::LargestTopRow() const
 {
-    return std::max(0, m_bar.Rows().Count() - VisibleRows());
+    return std::max(0, m_sidebar.Rows().Count() - VisibleRows());
 }
 
 int CDayWnd::RowY(int row) const
@@ -101,7 +101,7 @@ int CDayWnd::RowAt(int y) const
     if (y < 0)
         return -1;
     const int row = (y + m_offset) / RowHeight();
-    return row < m_bar.Rows().Count() ? row : -1;
+    return row < m_sidebar.Rows().Count() ? row : -1;
 }
 
 void CDayWnd::ScrollTo(int offset, bool smooth)
@@ -149,7 +149,7 @@ void CDayWnd::SetBlinkPhase(bool on)
     if (m_blink == on)
         return;
     m_blink = on;
-    const CDayRows& rows = m_bar.Rows();
+    const CDayRows& rows = m_sidebar.Rows();
     for (int row = TopRow(); row < rows.Count() && RowY(row) < height(); ++row)
         if (rows.Row(row).blink != 0) {
             update();
@@ -163,9 +163,9 @@ void CDayWnd::RowsRebuilt()
     m_context = -1;
     m_pressedItem = nullptr;
     m_selected = -1;
-    const QDate today = m_bar.Host().LogicalToday();
-    if (today.year() == m_bar.Rows().Year())
-        m_selected = m_bar.Rows().RowOf(today.month(), today.day());
+    const QDate today = m_sidebar.Host().LogicalToday();
+    if (today.year() == m_sidebar.Rows().Year())
+        m_selected = m_sidebar.Rows().RowOf(today.month(), today.day());
     m_target = std::clamp(m_target, 0, MaxOffset());
     m_offset = std::clamp(m_offset, 0, MaxOffset());
     update();
@@ -174,8 +174,8 @@ void CDayWnd::RowsRebuilt()
 
 DiaryDate CDayWnd::DateOfRow(int row) const
 {
-    const DayRow& r = m_bar.Rows().Row(row);
-    return {m_bar.Rows().Year(), r.month, r.day};
+    const DayRow& r = m_sidebar.Rows().Row(row);
+    return {m_sidebar.Rows().Year(), r.month, r.day};
 }
 
 void CDayWnd::resizeEvent(QResizeEvent*)
@@ -194,7 +194,7 @@ const QPixmap& CDayWnd::Gradient(int kind, int state)
     auto it = m_gradients.find(key);
     if (it != m_gradients.end())
         return *it;
-    const Metrics& m = m_bar.Metrics();
+    const Metrics& m = m_sidebar.Metrics();
     const int w = std::max(1, width() - m.stripWidth - 1);
     QPixmap pixmap(w, m.rowHeight);
     QPainter p(&pixmap);
@@ -221,8 +221,8 @@ const QPixmap& CDayWnd::Gradient(int kind, int state)
 
 void CDayWnd::PaintBackground(QPainter& p, int row, int y, bool hover, bool today)
 {
-    const Metrics& m = m_bar.Metrics();
-    const CDayRows& rows = m_bar.Rows();
+    const Metrics& m = m_sidebar.Metrics();
+    const CDayRows& rows = m_sidebar.Rows();
     const DayRow& r = rows.Row(row);
     const int S = m.stripWidth, R = m.rowHeight;
     p.fillRect(0, y, S, R, StripColour(r.month, r.day));
@@ -234,9 +234,9 @@ void CDayWnd::PaintBackground(QPainter& p, int row, int y, bool hover, bool toda
     } else if (r.backgroundOn) {
         const QColor c = FromColorRef(r.backgroundColour);
         p.fillRect(rest, hover ? LessRed(c, 25) : c);
-    } else if (date.dayOfWeek() == 7 || m_bar.Host().Holidays().IsHoliday(date)) {
+    } else if (date.dayOfWeek() == 7 || m_sidebar.Host().Holidays().IsHoliday(date)) {
         p.drawPixmap(rest.topLeft(), Gradient(Holiday, state));
-    } else if (date.dayOfWeek() == 6 && m_bar.CurrentSettings().saturdayColour) {
+    } else if (date.dayOfWeek() == 6 && m_sidebar.CurrentSettings().saturdayColour) {
         p.drawPixmap(rest.topLeft(), Gradient(Saturday, state));
     } else {
         p.fillRect(rest, state == Hovered ? QColor(230, 255, 255)
@@ -253,11 +253,11 @@ void CDayWnd::PaintMonthLabel(QPainter& p, int month, int y, int clipTop, int cl
         return;
     p.save();
     p.setClipRect(0, clipTop, S, clipBottom - clipTop);
-    QString glyphs = QString::number(month) + QStringLiteral("月");
-    for (int i = 0; i < glyphs.size(); ++i)
-        p.drawText(QRect(0, y + i * S, S - 1, S), Qt::AlignCenter, glyphs.mid(i, 1));
-    if (m_bar.Rows().MonthNote(month).Any()) {
-        const int leg = m_bar.Metrics().S(5);
+    const QStringList cells = sidebar::MonthLabelCells(month);
+    for (int i = 0; i < cells.size(); ++i)
+        p.drawText(QRect(0, y + i * S, S - 1, S), Qt::AlignCenter, cells[i]);
+    if (m_sidebar.Rows().MonthNote(month).Any()) {
+        const int leg = m_sidebar.Metrics().S(5);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(128, 128, 128));
         p.drawPolygon(QPolygon({QPoint(0, y), QPoint(leg, y), QPoint(0, y + leg)}));
@@ -268,11 +268,11 @@ void CDayWnd::PaintMonthLabel(QPainter& p, int month, int y, int clipTop, int cl
 std::vector<CDayWnd::Slot> CDayWnd::AttachmentSlots(int row) const
 {
     std::vector<Slot> slots;
-    const CDayRows& rows = m_bar.Rows();
+    const CDayRows& rows = m_sidebar.Rows();
     const DayRow& r = rows.Row(row);
-    if (!m_bar.CurrentSettings().showThumbnails || !(r.files || r.pictures))
+    if (!m_sidebar.CurrentSettings().showThumbnails || !(r.files || r.pictures))
         return slots;
-    const Metrics& m = m_bar.Metrics();
+    const Metrics& m = m_sidebar.Metrics();
     const int pictureW = m.S(30), pictureH = m.S(21), fileW = m.S(16), gap = m.S(4);
     const auto items = rows.AttachmentsOf(r.month, r.day);
     int budget = width() - m.S(100);
@@ -314,11 +314,11 @@ QIcon CDayWnd::FileIcon(const QString& name)
 void CDayWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const Metrics& m = m_bar.Metrics();
-    const CDayRows& rows = m_bar.Rows();
+    const Metrics& m = m_sidebar.Metrics();
+    const CDayRows& rows = m_sidebar.Rows();
     const int S = m.stripWidth, R = m.rowHeight, D = m.dayColumn, W = width(), H = height();
     p.fillRect(rect(), Qt::white);
-    p.setFont(m_bar.ListFont());
+    p.setFont(m_sidebar.ListFont());
     const int top = TopRow();
     int last = top;
     while (last < rows.Count() && RowY(last) < H)
@@ -326,7 +326,7 @@ void CDayWnd::paintEvent(QPaintEvent*)
 
     for (int row = top; row < last; ++row) {
         const DayRow& r = rows.Row(row);
-        PaintBackground(p, row, RowY(row), row == m_hover, m_bar.IsToday(r.month, r.day));
+        PaintBackground(p, row, RowY(row), row == m_hover, m_sidebar.IsToday(r.month, r.day));
     }
 
     const QColor grid(192, 192, 192);
@@ -366,14 +366,14 @@ void CDayWnd::paintEvent(QPaintEvent*)
             p.setPen(QColor(160, 160, 160));
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                        fm.elidedText(Oneline(r.excerpt), Qt::ElideRight, textRect.width()));
-        } else if (auto name = m_bar.Host().Holidays().HolidayName(date)) {
+        } else if (auto name = m_sidebar.Host().Holidays().HolidayName(date)) {
             p.setPen(QColor(255, 150, 150));
             p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                        fm.elidedText(*name, Qt::ElideRight, textRect.width()));
         }
         p.setPen(grid);
         p.drawLine(lastOfMonth ? 0 : S, y + R - 1, W - 1, y + R - 1);
-        if (m_bar.IsActive(r.month, r.day)) {
+        if (m_sidebar.IsActive(r.month, r.day)) {
             p.setPen(QPen(QColor(32, 32, 32), 1, Qt::DotLine));
             p.drawRect(S + 2, y, W - 3 - (S + 2) - 1, R - 2);
         }
@@ -497,16 +497,16 @@ void CDayWnd::mouseDoubleClickEvent(QMouseEvent* e)
     const QPoint pos = e->position().toPoint();
     int row = -1;
     const AttachmentItem* item = ItemAt(pos, &row);
-    const int year = m_bar.Rows().Year();
+    const int year = m_sidebar.Rows().Year();
     if (item) {
-        m_bar.Host().AttachmentCommand(0, {year, item->month, item->day}, item->number);
+        m_sidebar.Host().AttachmentCommand(0, {year, item->month, item->day}, item->number);
     } else if (pos.x() < Strip()) {
-        const int month = row >= 0 ? m_bar.Rows().Row(row).month : 12;
+        const int month = row >= 0 ? m_sidebar.Rows().Row(row).month : 12;
         SetSelectedRow(row);
-        m_bar.Host().OpenDiary({year, month, 0}, true);
+        m_sidebar.Host().OpenDiary({year, month, 0}, true);
     } else if (row >= 0 && !m_movedSincePress) {
         SetSelectedRow(row);
-        m_bar.Host().OpenDiary(DateOfRow(row), true);
+        m_sidebar.Host().OpenDiary(DateOfRow(row), true);
     }
     m_pressed = false; // the release of a double click starts nothing
 }
@@ -516,18 +516,18 @@ void CDayWnd::SingleClick()
     const int row = RowAt(m_pressPos.y());
     if (row >= 0) {
         SetSelectedRow(row);
-        if (m_bar.Rows().Row(row).month != m_bar.CalendarMonth())
-            m_bar.SetCalendarMonth(m_bar.Rows().Row(row).month);
+        if (m_sidebar.Rows().Row(row).month != m_sidebar.CalendarMonth())
+            m_sidebar.SetCalendarMonth(m_sidebar.Rows().Row(row).month);
     }
     if (m_pressInStrip) {
-        auto menu = MakeMonthChoiceMenu(m_bar.CalendarMonth());
+        auto menu = MakeMonthChoiceMenu(m_sidebar.CalendarMonth());
         m_menuOpen = true;
-        m_bar.PopupMenu(*menu, mapToGlobal(m_pressPos));
+        m_sidebar.PopupMenu(*menu, mapToGlobal(m_pressPos));
         m_menuOpen = false;
         return;
     }
     if (row >= 0 && !m_listDragged)
-        m_bar.Host().OpenDiary(DateOfRow(row), false);
+        m_sidebar.Host().OpenDiary(DateOfRow(row), false);
 }
 
 void CDayWnd::ContextMenu(const QPoint& pos)
@@ -536,25 +536,25 @@ void CDayWnd::ContextMenu(const QPoint& pos)
         return; // the left button still holds the mouse
     const int row = RowAt(pos.y());
     m_context = row;
-    const int year = m_bar.Rows().Year();
+    const int year = m_sidebar.Rows().Year();
     DayMenuState state;
-    state.writable = m_bar.IsWritable();
+    state.writable = m_sidebar.IsWritable();
     state.rowExists = row >= 0;
     std::unique_ptr<QMenu> menu;
     if (pos.x() < Strip()) {
-        const int month = row >= 0 ? m_bar.Rows().Row(row).month : 12;
+        const int month = row >= 0 ? m_sidebar.Rows().Row(row).month : 12;
         const DiaryDate note{year, month, 0};
-        state.hasStickyNote = m_bar.Host().HasStickyNote(note);
-        m_bar.SetContext(note);
+        state.hasStickyNote = m_sidebar.Host().HasStickyNote(note);
+        m_sidebar.SetContext(note);
         menu = MakeMonthNoteMenu(state);
     } else {
         if (row < 0)
             return;
         const AttachmentItem* item = ItemAt(pos);
         const DiaryDate date = DateOfRow(row);
-        state.hasStickyNote = m_bar.Host().HasStickyNote(date);
-        state.internalViewer = !m_bar.CurrentSettings().noInternalViewer;
-        m_bar.SetContext(date, item ? item->number : 0);
+        state.hasStickyNote = m_sidebar.Host().HasStickyNote(date);
+        state.internalViewer = !m_sidebar.CurrentSettings().noInternalViewer;
+        m_sidebar.SetContext(date, item ? item->number : 0);
         menu = MakeDayMenu(!item             ? DayMenuKind::Day
                            : item->isPicture ? DayMenuKind::Picture
                                              : DayMenuKind::File,
@@ -562,7 +562,7 @@ void CDayWnd::ContextMenu(const QPoint& pos)
     }
     SetSelectedRow(row);
     m_menuOpen = true;
-    m_bar.PopupMenu(*menu, mapToGlobal(pos));
+    m_sidebar.PopupMenu(*menu, mapToGlobal(pos));
     m_menuOpen = false;
 }
 
@@ -589,8 +589,8 @@ bool CDayWnd::event(QEvent* e)
         int row = -1;
         if (const AttachmentItem* item = ItemAt(help->pos(), &row))
             QToolTip::showText(help->globalPos(), item->name, this);
-        else if (row >= 0 && help->pos().x() > Strip() && !m_bar.Rows().Row(row).title.isEmpty())
-            QToolTip::showText(help->globalPos(), m_bar.Rows().Row(row).title, this);
+        else if (row >= 0 && help->pos().x() > Strip() && !m_sidebar.Rows().Row(row).title.isEmpty())
+            QToolTip::showText(help->globalPos(), m_sidebar.Rows().Row(row).title, this);
         else
             QToolTip::hideText();
         return true;
@@ -600,14 +600,14 @@ bool CDayWnd::event(QEvent* e)
 
 void CDayWnd::StartDrag(const AttachmentItem& item)
 {
-    const DiaryDate date{m_bar.Rows().Year(), item.month, item.day};
+    const DiaryDate date{m_sidebar.Rows().Year(), item.month, item.day};
     // Other programs take files, so the attachment is written out first, into a folder of its own
     // so that its safe name is the only file there.
-    const QString folder = QDir(m_bar.Host().TemporaryFolder())
+    const QString folder = QDir(m_sidebar.Host().TemporaryFolder())
                                .filePath(QStringLiteral("drag-%1-%2").arg(date.Key()).arg(item.number));
     QDir(folder).removeRecursively();
     if (!QDir().mkpath(folder) ||
-        !m_bar.Host().Store().ExtractAttachment(date, item.number, folder, false, false))
+        !m_sidebar.Host().Store().ExtractAttachment(date, item.number, folder, false, false))
         return;
     const QStringList files = QDir(folder).entryList(QDir::Files);
     if (files.isEmpty())
@@ -622,7 +622,7 @@ void CDayWnd::StartDrag(const AttachmentItem& item)
     mime->setData(QStringLiteral("MarluneInternalFormat"), internal);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    const QImage thumb = m_bar.Rows().Thumbnail(item);
+    const QImage thumb = m_sidebar.Rows().Thumbnail(item);
     if (!thumb.isNull())
         drag->setPixmap(QPixmap::fromImage(thumb.scaled(64, 46, Qt::KeepAspectRatio)));
     drag->exec(Qt::CopyAction);

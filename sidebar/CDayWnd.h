@@ -1,4 +1,4 @@
-// The day list: one row per day of the shown year (the rows of CDayBar's model), scrolled
+// The day list: one row per day of the shown year (the rows of the sidebar's model), scrolled
 // smoothly, opening entries by click and offering the per-day menus and the dragging of an
 // attachment out of the program.
 #pragma once
@@ -13,13 +13,13 @@
 #include <QWidget>
 #include <vector>
 
-class CDayBar;
+class ISidebarContext;
 
 class CDayWnd : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CDayWnd(CDayBar& bar);
+    CDayWnd(ISidebarContext& sidebar, QWidget* parent);
 
     // ---- view state ----
     int ScrollOffset() const { return m_offset; }
@@ -78,7 +78,7 @@ private:
     const QPixmap& Gradient(int kind, int state);
     QIcon FileIcon(const QString& name);
 
-    CDayBar& m_bar;
+    ISidebarContext& m_sidebar;
     int m_offset = 0;
     int m_target = 0;
     QTimer m_scrollTimer;

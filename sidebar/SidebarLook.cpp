@@ -78,4 +78,9 @@ int YearItemIndex(int command)
 }
 } // namespace cmd
 
+QStringList MonthLabelCells(int month)
+{
+    return {QString::number(month), QStringLiteral("月")};
+}
+
 } // namespace sidebar

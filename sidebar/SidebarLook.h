@@ -4,6 +4,7 @@
 #include "res/CommandIds.h"
 
 #include <QColor>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -56,6 +57,10 @@ DateStyle StyleAt(int index); // 0 = none
 
 // "日".."土", Sunday first.
 QString WeekdayName(int sundayFirstIndex);
+
+// The cells of the month label in the day list's strip, top down: the month's number (both digits
+// of 10..12 in one cell), then "月".
+QStringList MonthLabelCells(int month);
 
 // Command numbers of the sidebar's menus and buttons; those the frame and the entry windows send
 // too are the shared ones.

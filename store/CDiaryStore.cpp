@@ -507,6 +507,12 @@ QString CDiaryStore::GetPassword()
         QByteArray(reinterpret_cast<const char*>(h + rec::hdr::Password), rec::hdr::PasswordSize));
 }
 
+bool CDiaryStore::PasswordFits(const QString& password)
+{
+    const QByteArray bytes = ToCp932(password);
+    return bytes.size() <= rec::hdr::PasswordSize && !bytes.contains('\0') && FromCp932(bytes) == password;
+}
+
 void CDiaryStore::SetPassword(const QString& password)
 {
     const QByteArray bytes = ToCp932(password).left(rec::hdr::PasswordSize);

@@ -62,6 +62,9 @@ public:
     // ---- header settings ----
     QString GetPassword();
     void SetPassword(const QString& password);
+    // Whether `password` reads back exactly as given: every character exists in code page 932 and
+    // the bytes fit the header's field. One that does not could never be typed again.
+    static bool PasswordFits(const QString& password);
     bool GetPlainTextMode();
     void SetPlainTextMode(bool on);
     bool PlainTextModeChosen();

@@ -4,14 +4,20 @@
 #include "app/CPasswordDlg.h"
 #include "app/CPwChangeDlg.h"
 #include "app/CSpecifyDateDlg.h"
+#include "app/UserPrompts.h"
 #include "res/MarluneStrings.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -142,7 +148,112 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  {},
                                  {},
-                                 true}),
+                                 true},
+                      // The header keeps 11 bytes of code page 932: five full-width characters fit,
+                      // six do not, and a character outside the code page would come back as '?'.
+                      ChangeCase{"FiveFullWidthFit",
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("あああああ"),
+                                 QStringLiteral("あああああ"),
+                                 {},
+                                 {},
+                                 {},
+                                 true},
+                      ChangeCase{"TenHalfWidthFit",
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("abcdefghij"),
+                                 QStringLiteral("abcdefghij"),
+                                 {},
+                                 {},
+                                 {},
+                                 true},
+                      ChangeCase{"SixFullWidthRefused",
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("ああああああ"),
+                                 QStringLiteral("ああああああ"),
+                                 {},
+                                 {Str::PasswordNotStorable},
+                                 {},
+                                 false},
+                      ChangeCase{"OutsideTheCodePageRefused",
+                                 QStringLiteral("abc"),
+                                 QStringLiteral("abc"),
+                                 QStringLiteral("café"),
+                                 QStringLiteral("café"),
+                                 {},
+                                 {Str::PasswordNotStorable},
+                                 {},
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text pasted into the edits passes the same check as typed text; the refused dialog keeps the
+// focus in the new password for another try.
+TEST(PasswordChange, PastedPasswordThatCannotBeStoredIsRefused)
+{
+    ScriptedPrompts prompts;
+    CPwChangeDlg dialog(prompts, QString());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QApplication::clipboard()->setText(QStringLiteral("日記日記日記"));
+    for (const char* name : {"newPasswordEdit", "confirmPasswordEdit"}) {
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(edit->text(), QStringLiteral("日記日記日記")) << name;
+    }
+    ClickButton(dialog, "okButton");
+    EXPECT_EQ(prompts.messages, QList<int>{Str::PasswordNotStorable});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>(QStringLiteral("newPasswordEdit")));
+}
+
+// The real message boxes: which buttons a question offers, and what choosing the last one answers.
+struct BoxCase {
+    const char* name;
+    std::function<int(IUserPrompts&)> ask; // the answer as a number, for comparing
+    QStringList buttons;
+    int lastButtonAnswer;
+};
+class QuestionBox : public ::testing::TestWithParam<BoxCase>
+{
+};
+TEST_P(QuestionBox, OffersItsButtons)
+{
+    // An earlier quit of the test application would end the box's event loop at once;
+    // QCoreApplication::exec clears that state when it returns.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    CMessageBoxPrompts prompts;
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        for (QAbstractButton* b : buttons)
+            texts.append(b->text());
+        buttons.last()->click();
+    });
+    EXPECT_EQ(GetParam().ask(prompts), GetParam().lastButtonAnswer);
+    EXPECT_EQ(texts, GetParam().buttons);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuestionBox,
+    ::testing::Values(
+        BoxCase{"YesNo",
+                [](IUserPrompts& p) { return int(p.Ask(Str::AskCompact, MsgIcon::Warning)); },
+                {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")},
+                int(Answer::No)},
+        // "この日の日記は既に存在します。\n置き換えてよろしいですか？" is asked with OK and キャンセル.
+        BoxCase{"OkCancel",
+                [](IUserPrompts& p) { return int(p.Confirm(Str::AlreadyExists, MsgIcon::Warning)); },
+                {QStringLiteral("OK"), QStringLiteral("キャンセル")},
+                int(false)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DateCase {

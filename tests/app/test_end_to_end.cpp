@@ -9,6 +9,7 @@
 #include "diary/CMarluneView.h"
 #include "res/CommandIds.h"
 #include "res/MarluneStrings.h"
+#include "sidebar/CCalenderCtl.h"
 #include "sidebar/CDayBar.h"
 #include "sidebar/CDayWnd.h"
 #include "store/DataFolder.h"
@@ -186,6 +187,82 @@ TEST_F(EndToEndTest, DecoratedJapaneseEntrySurvivesARestartAndShowsInTheSidebar)
     }
     Stop(run);
 }
+// Opening the entry that is already active and edited, by any of the ways a user does it, keeps
+// what was typed: it reaches the data file when another day is opened and the program ends.
+struct ReopenPath {
+    const char* name;
+    std::function<void(CMainFrame*, CDayBar*)> reopen;
+};
+class ReopenActiveEntry : public EndToEndTest, public ::testing::WithParamInterface<ReopenPath>
+{
+};
+TEST_P(ReopenActiveEntry, KeepsTheTypedText)
+{
+    const QString typed = QStringLiteral("消えてはいけない文");
+    {
+        AppRun run;
+        Start(run, true);
+        CMarluneDoc* doc = OpenToday(run);
+        ASSERT_NE(doc, nullptr);
+        Commit(doc->View(), typed);
+        ASSERT_TRUE(doc->IsModified());
+        CDayBar* bar = run.app->SidebarWindow()->Bar();
+        bar->MoveToDate(kToday.year, kToday.month, kToday.day);
+        GetParam().reopen(frame, bar);
+        QTest::qWait(QApplication::doubleClickInterval() + 100); // a single click opens after this
+        ASSERT_EQ(run.app->DiaryWindows()->Manager().Active(), doc);
+        frame->ExecuteCommand(Cmd::OpenYesterday);
+        Stop(run);
+    }
+    CDiaryStore store;
+    store.SetPath(DataFilePath(folder));
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    EXPECT_EQ(store.ReadPlainBodyText(kToday), typed);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ReopenActiveEntry,
+    ::testing::Values(
+        ReopenPath{"TodayButton", [](CMainFrame* f, CDayBar*) { ClickButton(*f, "todayButton"); }},
+        ReopenPath{"CtrlT",
+                   [](CMainFrame* f, CDayBar*) { QTest::keyClick(f, Qt::Key_T, Qt::ControlModifier); }},
+        ReopenPath{"DayListRow",
+                   [](CMainFrame*, CDayBar* bar) {
+                       CDayWnd* list = bar->DayList();
+                       const int row = bar->Rows().RowOf(kToday.month, kToday.day);
+                       const QPoint at(list->width() / 2, list->RowY(row) + bar->Metrics().rowHeight / 2);
+                       QTest::mouseClick(list, Qt::LeftButton, {}, at);
+                   }},
+        ReopenPath{"CalendarDay",
+                   [](CMainFrame*, CDayBar* bar) {
+                       CCalenderCtl* calendar = bar->Calendar();
+                       QTest::mouseClick(calendar, Qt::LeftButton, {},
+                                         calendar->CellRect(kToday.day).center());
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The main window's caption names the entry shown; closing a tab leaves the keys with the body of
+// the entry that takes its place.
+TEST_F(EndToEndTest, CaptionAndFocusFollowTheShownEntry)
+{
+    AppRun run;
+    Start(run, true);
+    const QString program = MarluneString(Str::MainTitle);
+    EXPECT_EQ(frame->windowTitle(), program);
+    CMarluneDoc* today = OpenToday(run);
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(frame->windowTitle(), program + QStringLiteral(" - 2024年05月10日(金)"));
+    frame->ExecuteCommand(Cmd::OpenYesterday);
+    EXPECT_EQ(frame->windowTitle(), program + QStringLiteral(" - 2024年05月09日(木)"));
+
+    frame->ExecuteCommand(Cmd::CloseEntry);
+    EXPECT_EQ(run.app->DiaryWindows()->Manager().Active(), today);
+    EXPECT_EQ(frame->windowTitle(), program + QStringLiteral(" - 2024年05月10日(金)"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(today->View()), 2000);
+    frame->ExecuteCommand(Cmd::CloseEntry);
+    EXPECT_EQ(frame->windowTitle(), program);
+    Stop(run);
+}
+
 // Version 4.0 kept its data in "Marlune40.dat" beside the data file; the start-up offers it and
 // takes its entries in with the progress window, keeping the older file as a backup.
 TEST_F(EndToEndTest, OlderDataFileIsTakenInAtStartUp)

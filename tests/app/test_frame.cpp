@@ -40,7 +40,7 @@ public:
 
 class FrameTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         folder = testenv::NewDir(QStringLiteral("frame"));
@@ -220,6 +220,46 @@ TEST_F(FrameTest, CtrlOSwitchesBetweenDefaultAndChosenFolder)
     EXPECT_EQ(s.fileLocationDefault, 1);
     EXPECT_EQ(diaries.closeAllCalls, closes);
 }
+
+// Commands of the frame by every way they are reached: what the diary windows are asked to open.
+struct CommandCase {
+    const char* name;
+    DiaryDate previous; // the previously active entry the frame knows of (year 0: none)
+    std::function<void(FrameTest&)> run;
+    std::vector<std::pair<DiaryDate, bool>> opened;
+};
+class FrameCommands : public FrameTest, public ::testing::WithParamInterface<CommandCase>
+{
+public:
+    void ClickToolbar(int id)
+    {
+        auto* button = frame->findChild<QWidget*>(QStringLiteral("cmd%1").arg(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+};
+TEST_P(FrameCommands, OpenWhatTheyName)
+{
+    frame->SetPreviousActiveDate(GetParam().previous);
+    GetParam().run(*this);
+    EXPECT_EQ(diaries.opened, GetParam().opened);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameCommands,
+    ::testing::Values(
+        CommandCase{"BackToPreviousByKeys",
+                    {2024, 5, 3},
+                    [](FrameTest& t) { t.Press(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier); },
+                    {{{2024, 5, 3}, false}}},
+        CommandCase{"BackToPreviousByToolbar",
+                    {2024, 4, 0},
+                    [](FrameTest& t) { static_cast<FrameCommands&>(t).ClickToolbar(Cmd::BackToPrevious); },
+                    {{{2024, 4, 0}, false}}},
+        CommandCase{"BackToPreviousWithoutOne",
+                    {0, 0, 0},
+                    [](FrameTest& t) { t.frame->ExecuteCommand(Cmd::BackToPrevious); },
+                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameTest, WholeFileCommandsConfirmAndReport)
 {

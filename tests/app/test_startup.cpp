@@ -11,8 +11,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -59,7 +61,13 @@ TEST(Startup, PlainTextQuestionUntilAnswered)
         ASSERT_TRUE(run.Start());
         EXPECT_EQ(run.prompts.questions, QList<int>{Str::AskPlainTextMode});
         EXPECT_EQ(run.app->Store().PlainTextModeChosen(), answer == Answer::Yes);
+        // はい switches this run to plain text too: no format bar, and no menu item for it.
+        EXPECT_EQ(run.app->PlainTextMode(), answer == Answer::Yes);
+        EXPECT_EQ(run.app->Frame()->FormatBar()->isHidden(), answer == Answer::Yes);
         run.Stop();
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(run.profile.values.value(QStringLiteral("EDITBAR/VISIBLE")).toInt(), 0);
+        }
     }
 }
 
@@ -227,6 +235,36 @@ TEST(Startup, DataSettingsInThePromptSwitchesToAFileWithoutPassword)
     EXPECT_EQ(run.prompts.dialogNames,
               QStringList({QStringLiteral("passwordDialog"), QStringLiteral("dataSettingsDialog")}));
     run.Stop();
+}
+
+// A folder without a data file, declined at every question, leaves the prompt where it was: the
+// password of the file already open lets the run go on with that file, its folder kept.
+TEST(Startup, DataSettingsInThePromptThatLeadNowhereKeepTheOpenFile)
+{
+    const QString locked =
+        FolderWithDataFile([](CDiaryStore& s) { s.SetPassword(QStringLiteral("secret")); });
+    const QString empty = testenv::NewDir(QStringLiteral("empty"));
+    AppRun run;
+    run.UseFolder(locked);
+    run.prompts.dialogs.push_back([&](QDialog& d) {
+        ClickButton(d, "dataSettingsButton");
+        ASSERT_TRUE(d.isVisible());
+        TypeInto(d, "passwordEdit", QStringLiteral("secret"));
+        ClickButton(d, "okButton");
+    });
+    run.prompts.dialogs.push_back([&](QDialog& d) {
+        d.findChild<QComboBox*>(QStringLiteral("dataFolderCombo"))->setEditText(empty);
+        ClickButton(d, "okButton");
+    }); // then No to creating the file and to changing the location
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.prompts.questions, QList<int>({Str::DataFileMissingCreate, Str::ChangeDataLocation}));
+    EXPECT_EQ(run.app->Store().Path(), DataFilePath(locked));
+    ASSERT_TRUE(run.app->Store().IsOpen());
+    EXPECT_TRUE(
+        run.app->Store().SaveEntry({{2024, 5, 10}, QStringLiteral("t"), {}, {}, QStringLiteral("b"), {}}));
+    EXPECT_FALSE(QFileInfo::exists(DataFilePath(empty)));
+    run.Stop();
+    EXPECT_EQ(run.profile.values.value(QStringLiteral("FILE/LOCATION")).toString(), locked);
 }
 
 TEST(Shutdown, SettingsReachTheProfileOnlyAtANormalExit)

@@ -156,6 +156,26 @@ TEST(Cli, ScriptedSessionOnOneDataFolder)
     }
 }
 
+// Without --colours a new entry gets the colours a new window gives it: a white background (still
+// off), so that switching the background on later does not paint the day black.
+TEST(Cli, PutWithoutColoursGivesTheWindowDefaults)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-colours")) + QStringLiteral("/data");
+    ASSERT_EQ(Cli(dir, {QStringLiteral("init")}).exitCode, 0);
+    ASSERT_EQ(Cli(dir, {QStringLiteral("put"), QStringLiteral("2024-05-02"), QStringLiteral("--title"),
+                        QStringLiteral("色なし")})
+                  .exitCode,
+              0);
+    const CliRun r = Cli(dir, {QStringLiteral("get"), QStringLiteral("2024-05-02")});
+    ASSERT_EQ(r.exitCode, 0);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value(QStringLiteral("title_colour")).toInteger(), 0);
+    EXPECT_FALSE(o.value(QStringLiteral("background_set")).toBool());
+    EXPECT_EQ(o.value(QStringLiteral("background_colour")).toInteger(), 0xFFFFFF);
+    EXPECT_EQ(o.value(QStringLiteral("blink")).toInt(), 0);
+    EXPECT_FALSE(o.value(QStringLiteral("colours_set")).toBool());
+}
+
 TEST(Cli, PasswordProtectedFileNeedsThePassword)
 {
     const QString dir = testenv::NewDir(QStringLiteral("cli-pw"));

@@ -97,8 +97,13 @@ TEST_F(DocumentTest, EmptiedEntryIsRemovedButColoursAloneKeepIt)
     CMarluneDoc* doc = Open(kDay);
     doc->Head()->TitleEdit()->clear();
     doc->View()->clear();
+    host->refreshed.clear();
+    const int rebuilds = host->rebuilds;
     doc->SaveIfModified();
     EXPECT_EQ(host->store.FindEntryHead(kDay), 0u);
+    // The day list is rebuilt from the store rather than told the day still has an entry.
+    EXPECT_GT(host->rebuilds, rebuilds);
+    EXPECT_FALSE(host->refreshed.contains(kDay));
 
     // Colours set through the dialog keep an entry without text.
     host->dialogScript = [](QDialog& d) {

@@ -294,6 +294,25 @@ TEST(Menus, AStickyNoteThatExistsIsReported)
 
 // Painting: today's row, a holiday and a coloured day are drawn in their colours. Set
 // MARLUNE_SIDEBAR_SCREENSHOT to a file name to keep the picture.
+// The month label in the strip: one cell for the month's number, one for "月".
+struct LabelCase {
+    int month;
+    QStringList cells;
+};
+class MonthLabel : public ::testing::TestWithParam<LabelCase>
+{
+};
+TEST_P(MonthLabel, KeepsTheDigitsTogether)
+{
+    EXPECT_EQ(sidebar::MonthLabelCells(GetParam().month), GetParam().cells);
+}
+INSTANTIATE_TEST_SUITE_P(Months, MonthLabel,
+                         ::testing::Values(LabelCase{1, {QStringLiteral("1"), QStringLiteral("月")}},
+                                           LabelCase{9, {QStringLiteral("9"), QStringLiteral("月")}},
+                                           LabelCase{10, {QStringLiteral("10"), QStringLiteral("月")}},
+                                           LabelCase{12, {QStringLiteral("12"), QStringLiteral("月")}}),
+                         [](const auto& info) { return std::to_string(info.param.month); });
+
 TEST(Painting, RowsShowTodayHolidaysAndColours)
 {
     TestHost host;
