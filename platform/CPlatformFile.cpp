@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,24 @@ void CPlatformFile::TakeOver(CPlatformFile& other)
     m_path = other.m_path;
     m_error = Error::None;
     other.m_fd = -1;
+}
+
+CPlatformFile::CView::~CView()
+{
+    if (m_data)
+        ::munmap(const_cast<uint8_t*>(m_data), m_size);
+}
+
+CPlatformFile::CView CPlatformFile::Map(uint64_t length) const
+{
+    if (m_fd < 0 || length == 0 || length > uint64_t(SIZE_MAX))
+        return {};
+    void* p = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, m_fd, 0);
+    if (p == MAP_FAILED)
+        return {};
+    // The walk reads ahead in file order.
+    ::madvise(p, size_t(length), MADV_SEQUENTIAL);
+    return CView(p, size_t(length));
 }
 
 bool CPlatformFile::StillAtPath() const

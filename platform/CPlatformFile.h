@@ -46,6 +46,27 @@ public:
     // Forces written data to the disk (fdatasync).
     bool Flush();
 
+    // A read-only map of the file's first `length` bytes, for walking many small pieces without a
+    // system call each; unmapped when it goes. Empty (data() null) when the file cannot be mapped.
+    class CView
+    {
+    public:
+        CView() = default;
+        CView(const void* data, size_t size) : m_data(static_cast<const uint8_t*>(data)), m_size(size) {}
+        ~CView();
+        CView(CView&& other) noexcept : m_data(other.m_data), m_size(other.m_size) { other.m_data = nullptr; }
+        CView(const CView&) = delete;
+        CView& operator=(const CView&) = delete;
+        CView& operator=(CView&&) = delete;
+        const uint8_t* data() const { return m_data; }
+        size_t size() const { return m_size; }
+
+    private:
+        const uint8_t* m_data = nullptr;
+        size_t m_size = 0;
+    };
+    CView Map(uint64_t length) const;
+
     Error LastError() const { return m_error; }
     QString LastErrorText() const;
 

@@ -138,11 +138,21 @@ void CDiaryStore::BuildIndex()
     uint8_t header[rec::kUnit] = {};
     const bool magicOk =
         ReadHeader(header) && std::memcmp(header + rec::hdr::Magic, rec::hdr::kMagic, 7) == 0;
+    // One walk over a read-only map: only the 24-byte heads are deciphered, and no head costs a
+    // system call of its own. Without a map, each head is read on its own.
+    const CPlatformFile::CView view = m_file.Map(physicalUnits * rec::kUnit);
+    auto readHead = [&](uint64_t unit, uint8_t* h) {
+        if (!view.data())
+            return ReadHead24(unit, h);
+        std::memcpy(h, view.data() + unit * rec::kUnit, rec::kHeadSize);
+        m_cipher.Decipher(h, rec::kHeadSize);
+        return true;
+    };
     uint64_t u = 0;
     bool broken = false;
     while (u < m_total) {
         uint8_t h[rec::kHeadSize];
-        if (u >= physicalUnits || !ReadHead24(u, h)) {
+        if (u >= physicalUnits || !readHead(u, h)) {
             broken = true;
             break;
         }
@@ -161,7 +171,7 @@ void CDiaryStore::BuildIndex()
     // them, and Grow lays new records over what follows instead of cutting it off.
     if (magicOk && !broken && u == m_total && m_total > 0) {
         uint8_t h[rec::kHeadSize];
-        while (u < physicalUnits && ReadHead24(u, h)) {
+        while (u < physicalUnits && readHead(u, h)) {
             const RecordHead head = RecordHead::Decode(h);
             if (head.length == 0 || !rec::IsKnownType(head.type) || u + head.length > physicalUnits)
                 break;
