@@ -91,13 +91,7 @@ struct StoreFixture : ::testing::Test {
     Unit Raw(uint8_t type, DiaryDate d, uint32_t units)
     {
         QByteArray r(qsizetype(units) * rec::kUnit, '\0');
-        RecordHead h;
-        h.type = type;
-        h.year = int16_t(d.year);
-        h.month = uint8_t(d.month);
-        h.day = uint8_t(d.day);
-        h.length = units;
-        h.EncodeInto(reinterpret_cast<uint8_t*>(r.data()));
+        RecordHead::For(type, d, units).EncodeInto(rec::Bytes(r));
         const uint64_t before = store.TotalUnits();
         EXPECT_TRUE(store.WriteRecord(reinterpret_cast<const uint8_t*>(r.constData())));
         (void)before;
