@@ -8,6 +8,7 @@
 #include "diary/CHeadView.h"
 #include "diary/CMarluneDoc.h"
 #include "res/CommandIds.h"
+#include "sidebar/SidebarLook.h"
 
 #include <QStackedWidget>
 #include <QToolBar>
@@ -80,6 +81,9 @@ void CDiaryBridge::SetBlinkPhase(bool phase)
 
 void CDiaryBridge::UpdateBars()
 {
+    // STYLE/COLOR may change in the display settings while the program runs.
+    const sidebar::ColourScheme scheme = sidebar::SchemeFor(m_app.Settings().styleColor);
+    m_cmdBar->SetScheme(scheme.base, scheme.bandAlpha);
     m_manager->RefreshBars();
 }
 

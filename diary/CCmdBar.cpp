@@ -68,12 +68,21 @@ void CCmdBar::Refresh(const CmdBarState& s)
     m_buttons[9]->SetDisabled(!s.searchEnabled);
 }
 
+void CCmdBar::SetScheme(const QColor& base, int bandAlpha)
+{
+    if (base == m_base && bandAlpha == m_bandAlpha)
+        return;
+    m_base = base;
+    m_bandAlpha = bandAlpha;
+    update();
+}
+
 void CCmdBar::paintEvent(QPaintEvent*)
 {
-    // A light base crossed by soft slanted bands.
+    // The scheme's base crossed by soft slanted white bands.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor base(226, 234, 246);
+    const QColor base = m_base;
     p.fillRect(rect(), base);
     const int h = height();
     for (int x = -150; x < width() + 150; x += 300) {
@@ -87,7 +96,7 @@ void CCmdBar::paintEvent(QPaintEvent*)
         const QColor c(255, 255, 255);
         auto at = [&](double alpha) {
             QColor a = c;
-            a.setAlphaF(float(0.5 * alpha));
+            a.setAlphaF(float(m_bandAlpha / 255.0 * alpha));
             return a;
         };
         g.setColorAt(0, at(0));

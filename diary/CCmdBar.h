@@ -1,6 +1,7 @@
 // The toolbar: fifteen command buttons that send their commands to the main window.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
 
     CCmdBtn* Button(int index) const { return m_buttons.at(size_t(index)); }
     void Refresh(const CmdBarState& state);
+    // The colour scheme of the background (STYLE/COLOR): the base colour and the alpha of the
+    // white bands that cross it.
+    void SetScheme(const QColor& base, int bandAlpha);
     // The buttons' row, so that a tool bar holding the bar gives it its room.
     QSize sizeHint() const override;
 
@@ -38,4 +42,6 @@ protected:
 
 private:
     std::vector<CCmdBtn*> m_buttons;
+    QColor m_base{235, 245, 255}; // the blue scheme, the default
+    int m_bandAlpha = 130;
 };

@@ -185,7 +185,9 @@ void CTabBand::mousePressEvent(QMouseEvent* event)
             return;
         }
         m_host.StartTabPressTimer();
-        if (!m_pressedWasCurrent) {
+        // A press on the close mark activates nothing: the activation could close the window that
+        // holds this band (an unpinned one) and move the tabs, so the release would miss the mark.
+        if (!m_pressedWasCurrent && !OnCloseMark(index, pos.x())) {
             m_host.SetCurrentTab(index);
             manager.ActivateTab(index);
         }
@@ -230,14 +232,19 @@ void CTabBand::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton || m_pinToggledOnPress)
         return;
-    const int left = TabLeft(index);
-    if (left >= 0 && pos.x() >= left + m_host.Tab(index).width - kCloseMark) {
+    if (OnCloseMark(index, pos.x())) {
         if (CMarluneDoc* doc = m_doc.Manager().Find(m_host.Tab(index).date))
             doc->CloseDiary();
         return;
     }
     if (m_pressedWasCurrent)
         TogglePin(index);
+}
+
+bool CTabBand::OnCloseMark(int index, int x) const
+{
+    const int left = TabLeft(index);
+    return left >= 0 && x >= left + m_host.Tab(index).width - kCloseMark;
 }
 
 void CTabBand::leaveEvent(QEvent*)

@@ -41,6 +41,8 @@ protected:
 private:
     int TabsWidth() const { return width() - kButtonsWidth; }
     void ShowTabMenu(const QPoint& global);
+    // The last pixels of tab `index` at x: a release there closes the tab's window.
+    bool OnCloseMark(int index, int x) const;
 
     CMarluneDoc& m_doc;
     IDiaryHost& m_host;

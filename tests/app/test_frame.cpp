@@ -261,6 +261,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The toolbar's background follows STYLE/COLOR: its base colour shows at the right edge.
+class ToolbarScheme : public FrameTest, public ::testing::WithParamInterface<std::pair<int, QColor>>
+{
+};
+TEST_P(ToolbarScheme, PaintsTheSchemesBase)
+{
+    run.app->Settings().styleColor = GetParam().first;
+    auto* bar = frame->findChild<QWidget*>(QStringLiteral("cmdBar"));
+    ASSERT_NE(bar, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->grab().toImage().pixelColor(bar->width() - 1, 1), GetParam().second, 2000);
+}
+INSTANTIATE_TEST_SUITE_P(Schemes, ToolbarScheme,
+                         ::testing::Values(std::pair{0, QColor(255, 255, 230)},
+                                           std::pair{1, QColor(235, 245, 255)},
+                                           std::pair{2, QColor(215, 215, 215)},
+                                           std::pair{3, QColor(245, 245, 245)}));
+
 TEST_F(FrameTest, WholeFileCommandsConfirmAndReport)
 {
     const QString backups = testenv::NewDir(QStringLiteral("backups"));

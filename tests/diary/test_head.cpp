@@ -49,6 +49,24 @@ TEST_F(HeadTest, ClickOnTheCurrentTabTogglesItsPin)
     EXPECT_FALSE(doc->KeepOpen());
 }
 
+// A click on the close mark of another tab closes that tab, even when the window shown is an
+// unpinned one that activating the other tab would have closed first.
+TEST_F(HeadTest, CloseMarkOfAnotherTabClosesItAndKeepsTheShownWindow)
+{
+    const DiaryDate pinned{2024, 1, 1}, shown{2024, 1, 2};
+    Open(pinned, true);
+    CMarluneDoc* doc = Open(shown, false);
+    ASSERT_EQ(host->TabCount(), 2);
+    CTabBand* band = doc->Head()->TabBand();
+    const QPoint mark(band->TabLeft(0) + host->Tab(0).width - 5, CTabBand::kHeight / 2);
+    QTest::mouseClick(band, Qt::LeftButton, {}, mark);
+    Settle();
+    EXPECT_EQ(manager->Find(pinned), nullptr);
+    EXPECT_EQ(manager->Active(), doc);
+    ASSERT_EQ(host->TabCount(), 1);
+    EXPECT_EQ(host->Tab(0).date, shown);
+}
+
 TEST_F(HeadTest, EnterInTheTitleAndTabPastTheLastControlGoToTheBody)
 {
     CMarluneDoc* doc = Open({2024, 1, 1});
