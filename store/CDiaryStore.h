@@ -12,10 +12,15 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
 class CAttachFile;
+namespace rec
+{
+struct JournalAction;
+}
 
 class CDiaryStore
 {
@@ -43,6 +48,12 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
     bool Verify();
     uint64_t TotalUnits() const { return m_total; }
+    // A command cut off by a crash after its commit (RecordLayout.h: step journal) shows as done from
+    // Open on; this carries it out on disk. Run it once the password was accepted, on a store opened
+    // for writing; read-only commands never do. The next writing command does it first in any case.
+    // False when it could not be written (the file is then left as it was).
+    bool Recover();
+    bool HasUnfinishedStep() const;
 
     bool WriteRecord(const uint8_t* buffer);
     Unit FindFreeSpace(uint32_t units);
@@ -53,6 +64,8 @@ public:
     int64_t ReadAt(int64_t count, void* destination);
     // Reads and deciphers `units` whole units starting at `unit`; false when the file is shorter.
     bool ReadUnits(Unit unit, uint64_t units, uint8_t* destination);
+    // The same units as stored (enciphered), for moving records to another file unchanged.
+    bool ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination);
 
     // ---- header settings ----
     QString GetPassword();
@@ -94,7 +107,7 @@ public:
     // The heads, attachments, thumbnails and (with `withBodies`) plain bodies of a year, decoded, in
     // file order: what the day list shows.
     std::vector<YearRecord> ScanYear(int year, bool withBodies);
-    // Saves the entry of a date: new records first, then the old ones go (see RecordLayout.h).
+    // Saves the entry of a date as one step: the old entry or the new one, whatever happens.
     bool SaveEntry(const EntryData& entry);
     bool SetEntryColours(const DiaryDate& date, const EntryColours& colours);
     // Decoded title, weather and colours of a date's head; false when it has none.
@@ -193,12 +206,32 @@ private:
     bool WriteHeader(const uint8_t* plain128);
     template <typename Fn> void ChangeHeader(Fn&& change);
     void BuildIndex();
-    void Recover();
     void IndexRecord(Unit unit, const RecordHead& head, bool hidden = false);
+    void SetHidden(Unit unit, bool hidden);
     std::optional<QByteArray> ReadBodyAt(Unit unit);
-    bool FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t type), const std::vector<Unit>& keep);
-    Unit WriteNewRecord(QByteArray& record, bool pending);
-    bool CommitSave(const DiaryDate& date, const std::vector<Unit>& written);
+    // Frees (as part of the step being built) the date's records of the wanted types.
+    bool StepFreeDate(const DiaryDate& date, bool (*wanted)(uint8_t type));
+
+    // ---- steps (RecordLayout.h: step journal) ----
+    // A step is built from new records, records to free and units to rewrite, then committed: the
+    // file then shows all of it or, after a failure before the commit, none of it.
+    // Writes a whole record (plain form) typed Free, to become live at the commit; 0 on failure.
+    Unit StepAdd(QByteArray& record);
+    bool StepFree(Unit unit);
+    bool StepRewrite(Unit unit, uint8_t recordType, const uint8_t* plain128);
+    // True when the step is in the file (or is when the next writer recovers it); on false nothing
+    // of it is seen, and its new records are free space again.
+    bool StepCommit();
+    void StepAbandon();
+    bool StepBegin();
+    bool CarryOut(const std::vector<rec::JournalAction>& actions);
+    bool RetireJournal(Unit journal);
+    bool LoadJournal(Unit journal);
+    bool JournalMatchesFile(const std::vector<rec::JournalAction>& actions);
+    void ShowAsDone(Unit journal, const std::vector<rec::JournalAction>& actions);
+    void ShowCommittedStep(Unit unit, uint64_t units, uint8_t* plain) const;
+    void DropJournalState();
+    bool RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc);
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
 
     CSilentUi m_silent;
@@ -213,4 +246,13 @@ private:
     bool m_readOnly = false;
     bool m_chainIntact = false;
     Unit m_lastWritten = 0; // where the last WriteRecord put its record
+
+    // The step being built, in the order its actions are carried out.
+    std::vector<rec::JournalAction> m_step;
+    // A committed step not yet carried out on disk, and what reads show of it until it is: the types
+    // of its new records and the new bytes of its rewritten units.
+    Unit m_journal = 0;
+    std::vector<rec::JournalAction> m_journalActions;
+    std::map<Unit, uint8_t> m_shownType;
+    std::map<Unit, QByteArray> m_shownUnit;
 };
