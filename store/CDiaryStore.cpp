@@ -270,7 +270,7 @@ void CDiaryStore::IndexRecord(Unit unit, const RecordHead& head, bool hidden)
 bool CDiaryStore::WriteRecord(const uint8_t* buffer)
 {
     const uint32_t n = rec::LengthOf(buffer);
-    if (n == 0 || !m_chainIntact || m_file.IsReadOnly())
+    if (n == 0 || !m_chainIntact || m_file.IsReadOnly() || !ReadyToWrite())
         return false;
     Unit s = FindFreeSpace(n);
     if (s == 0) {
@@ -409,8 +409,10 @@ Unit CDiaryStore::Grow(uint64_t newTotal)
 
 bool CDiaryStore::FreeRecordAt(Unit unit)
 {
+    if (m_file.IsReadOnly() || !ReadyToWrite())
+        return false;
     const size_t i = m_index.Find(unit);
-    if (i >= m_index.Size() || unit == 0 || m_file.IsReadOnly())
+    if (i >= m_index.Size() || unit == 0)
         return false;
     uint8_t h[rec::kHeadSize];
     if (!ReadHead24(unit, h))
@@ -427,7 +429,7 @@ bool CDiaryStore::FreeRecordAt(Unit unit)
 
 bool CDiaryStore::WriteUnitAt(Unit unit, const uint8_t* plain128)
 {
-    if (unit == 0 || unit >= m_total || m_file.IsReadOnly())
+    if (unit == 0 || unit >= m_total || m_file.IsReadOnly() || !ReadyToWrite())
         return false;
     uint8_t u[rec::kUnit];
     std::memcpy(u, plain128, sizeof u);

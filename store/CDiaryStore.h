@@ -231,6 +231,7 @@ private:
     void ShowAsDone(Unit journal, const std::vector<rec::JournalAction>& actions);
     void ShowCommittedStep(Unit unit, uint64_t units, uint8_t* plain) const;
     void DropJournalState();
+    bool ReadyToWrite();
     bool RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc);
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
 
@@ -255,4 +256,5 @@ private:
     std::vector<rec::JournalAction> m_journalActions;
     std::map<Unit, uint8_t> m_shownType;
     std::map<Unit, QByteArray> m_shownUnit;
+    bool m_carryingOut = false;
 };

@@ -300,10 +300,21 @@ bool CDiaryStore::Recover()
     if (!m_chainIntact || m_file.IsReadOnly())
         return false;
     // Actions already done are done again: each leaves the record as the step does.
-    if (!CarryOut(m_journalActions) || !m_file.Flush() || !RetireJournal(m_journal) || !m_file.Flush())
-        return false;
-    DropJournalState();
-    return true;
+    m_carryingOut = true;
+    const bool done =
+        CarryOut(m_journalActions) && m_file.Flush() && RetireJournal(m_journal) && m_file.Flush();
+    m_carryingOut = false;
+    if (done)
+        DropJournalState();
+    return done;
+}
+
+// Every write first carries out a committed step still pending: a record written, freed or changed
+// in between would no longer match the journal, which would then be ignored with part of the step
+// already on disk.
+bool CDiaryStore::ReadyToWrite()
+{
+    return m_journal == 0 || m_carryingOut || Recover();
 }
 
 void CDiaryStore::DropJournalState()

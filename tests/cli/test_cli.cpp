@@ -1,6 +1,7 @@
 // marlune-cli end to end: each step runs the built tool on one data folder, in order.
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
+#include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "tests/support/CliRunner.h"
@@ -227,18 +228,7 @@ void MakeFileWithCommittedStep(const QString& path)
     ASSERT_TRUE(store.Create(path));
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     store.SetPassword(QStringLiteral("pw"));
-    ASSERT_TRUE(store.SaveEntry(entry(QStringLiteral("old"))));
-    for (int writes = 0; writes < 40; ++writes) {
-        store.File().FailWritesAfter(writes);
-        store.SaveEntry(entry(QStringLiteral("new")));
-        store.File().FailWritesAfter(-1);
-        store.Close();
-        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-        if (store.HasUnfinishedStep())
-            return;
-        ASSERT_TRUE(store.SaveEntry(entry(QStringLiteral("old"))));
-    }
-    FAIL() << "no cut fell after the commit";
+    ASSERT_TRUE(SaveCutAfterCommit(store, entry(QStringLiteral("old")), entry(QStringLiteral("new"))));
 }
 
 TEST(Cli, OnlyAWriterWithThePasswordFinishesACutOffCommand)

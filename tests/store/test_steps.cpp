@@ -26,13 +26,6 @@ QByteArray FileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 // Every byte the format reserves in a closed file set to 0xFF: header bytes 1-7, 12-23 and 56-127,
 // and in every record head byte 1, bytes 6-7 and 12-23 (no record type uses them).
 void FillReservedBytes(const QString& path, const std::vector<std::pair<Unit, uint8_t>>& heads)
@@ -146,23 +139,9 @@ struct CommittedStep : StoreFixture {
     void SetUp() override
     {
         StoreFixture::SetUp();
-        ASSERT_TRUE(store.SaveEntry(Entry(kDay, QStringLiteral("old"), QStringLiteral("old body"))));
         ASSERT_TRUE(store.SaveEntry(Entry(kOther, QStringLiteral("other"), QStringLiteral("o"))));
-        for (int writes = 0; writes < 40 && !cutAfterCommit; ++writes) {
-            const QByteArray before = FileBytes(path);
-            store.File().FailWritesAfter(writes);
-            store.SaveEntry(Entry(kDay, QStringLiteral("new"), QStringLiteral("new body")));
-            store.File().FailWritesAfter(-1);
-            store.Close();
-            ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-            cutAfterCommit = store.HasUnfinishedStep();
-            if (!cutAfterCommit) {
-                store.Close();
-                WriteBytes(path, before);
-                ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-            }
-        }
-        ASSERT_TRUE(cutAfterCommit);
+        ASSERT_TRUE(SaveCutAfterCommit(store, Entry(kDay, QStringLiteral("old"), QStringLiteral("old body")),
+                                       Entry(kDay, QStringLiteral("new"), QStringLiteral("new body"))));
         store.Close();
         committed = FileBytes(path);
     }
@@ -172,7 +151,6 @@ struct CommittedStep : StoreFixture {
         store.ReadEntryHead(kDay, &title, nullptr, nullptr);
         return title;
     }
-    bool cutAfterCommit = false;
     QByteArray committed;
 };
 
@@ -212,6 +190,29 @@ TEST_F(CommittedStep, TheNextWriterFinishesItFirst)
     ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
     EXPECT_EQ(Title(), QStringLiteral("new"));
     EXPECT_EQ(store.ReadPlainBodyText({2024, 6, 1}), QString(300, QChar(u'後')));
+}
+
+// A write outside any step (here a colour change in place) carries the pending step out first:
+// changed in between, its records would no longer match the journal.
+TEST_F(CommittedStep, AWriteInPlaceFinishesItFirst)
+{
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    EntryColours colours;
+    colours.titleColour = 0x0000FF;
+    colours.coloursSet = true;
+    ASSERT_TRUE(store.SetEntryColours(kDay, colours));
+    store.Close();
+    ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
+    EXPECT_FALSE(store.HasUnfinishedStep());
+    EntryColours read;
+    EXPECT_TRUE(store.ReadEntryHead(kDay, nullptr, nullptr, &read));
+    EXPECT_EQ(read, colours);
+    EXPECT_EQ(Title(), QStringLiteral("new"));
+    EXPECT_EQ(store.ReadPlainBodyText(kDay), QStringLiteral("new body"));
+    std::array<uint64_t, 8> counts{};
+    ASSERT_TRUE(store.CountRecords(kDay.Key(), kDay.Key(), &counts));
+    EXPECT_EQ(counts[rec::EntryHead], 1u);
+    EXPECT_EQ(counts[rec::PlainBody], 1u);
 }
 
 TEST_F(CommittedStep, CompactionCopiesTheStepAsDone)
