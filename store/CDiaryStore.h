@@ -120,7 +120,7 @@ public:
     // Every note of the file, in file order.
     std::vector<StickyNote> ReadStickyNotes();
     bool DeleteStickyNote(const DiaryDate& date);
-    // Replaces the note of `note.date`: the new record is written before the old one is freed.
+    // Replaces the note of `note.date` in one step: the old note or the new one, never both.
     bool WriteStickyNote(const StickyNote& note);
     // The weather list record, 0 when the file has none.
     Unit FindWeatherList() const;
@@ -147,7 +147,8 @@ public:
 
     // ---- attachments ----
     // Attachments and their thumbnails (RecordLayout.h: Attachment, Thumbnail). Operations that write
-    // flush before they return; a replaced record is written anew before the old one is freed.
+    // flush before they return; those that change several records (a picture with its thumbnail, a
+    // turn, a rename, a copy, a delete) do it in one step.
     //
     // Stores the file at `sourcePath` as attachment `number` of `date` (the caller passes the highest
     // number + 1 and keeps the limit of 50), with a thumbnail for a picture. WebP pictures are stored
@@ -189,7 +190,8 @@ public:
     bool DeleteAttachment(const DiaryDate& date, int number);
     // Copies attachment `number` of `from` with its thumbnail to `to` as `newNumber`.
     bool CopyAttachment(const DiaryDate& from, int number, const DiaryDate& to, int newNumber);
-    // Replaces the thumbnail record of an attachment by the BMP file `bmp`.
+    // Replaces the thumbnail record of an attachment by the BMP file `bmp`, in one step with whatever
+    // the caller began before it.
     bool WriteThumbnail(const DiaryDate& date, int number, const QString& name, const QByteArray& bmp);
     // Turns a picture by `quarters` quarter turns clockwise: stores the new rotation and rebuilds the
     // thumbnail from the picture, turned.
