@@ -203,6 +203,9 @@ bool CMarluneApp::RunPostFrameStartup()
     if (!m_password.isEmpty() && !AskStartupPassword())
         return false;
     m_passwordPassed = true;
+    // A command cut off by a crash is finished only now that the password was accepted.
+    if (!m_store.IsReadOnly())
+        m_store.Recover();
 
     if (m_settings.backupAuto && !m_store.IsReadOnly()) {
         m_store.Close();

@@ -135,6 +135,10 @@ CDiaryStore& CCliContext::OpenStore(bool readOnly)
         m_store->Close();
         throw CliError{Str::WrongPassword};
     }
+    // A command cut off by a crash is finished by the next writing command, once the password was
+    // accepted; commands that only read leave the file as it is.
+    if (!readOnly)
+        m_store->Recover();
     return *m_store;
 }
 

@@ -155,7 +155,7 @@ int Export(CCliContext& c, QStringList args)
     if (!QFileInfo(folder).isDir())
         throw CliError{Str::CliBadArguments, {}, 2};
     CCliProgress progress;
-    const int r = ExportText(c.OpenStore(), folder, o, progress);
+    const int r = ExportText(c.OpenStore(true), folder, o, progress);
     if (r != BulkCancelled)
         c.ui.ShowMessage(r == BulkDone ? Str::ExportDone : Str::ExportFailed, MsgIcon::Information);
     return Code(r);

@@ -487,21 +487,21 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
         Message(Str::NoMemory);
         return false;
     }
-    if (!WriteRecord(rec::Bytes(record)) || !Flush()) {
+    // The attachment and its thumbnail are one step: a picture is stored with its thumbnail or not
+    // at all, whatever happens on the way.
+    const Unit written = StepAdd(record);
+    if (written == 0) {
+        StepAbandon();
         Message(Str::AttachWriteFailed);
         return false;
     }
-    const Unit written = m_lastWritten;
-    record = QByteArray();
-
-    // The descriptor, and for a picture its thumbnail. A picture whose thumbnail cannot be stored is
-    // taken back out: the attach failed, and a half-done one is not left behind for the caller.
     CAttachFile file;
     {
-        AttachmentInfo info;
-        FindAttachment(written, date, number, &info);
+        AttachmentInfo info = rec::DecodeAttachmentHead(rec::Bytes(record), rec::Bytes(record) + rec::kUnit);
+        info.unit = written;
         file.SetFromInfo(info);
     }
+    record = QByteArray();
     file.isPicture = picture ? 1 : 0;
     CDibImage thumbnail;
     if (decoded.valid()) {
@@ -516,11 +516,11 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
             file.isPicture = 0;
     }
     bytes = QByteArray();
-    if (!thumbnail.IsNull() && !WriteThumbnail(date, number, storedName, thumbnail.ToBmp())) {
-        if (m_lastWritten != written) // the thumbnail is there, but could not be flushed
-            FreeRecordAt(m_lastWritten);
-        FreeRecordAt(written);
-        Flush();
+    if (!thumbnail.IsNull()) {
+        if (!WriteThumbnail(date, number, storedName, thumbnail.ToBmp()))
+            return false;
+    } else if (!StepCommit()) {
+        Message(Str::AttachWriteFailed);
         return false;
     }
     if (document)
@@ -531,26 +531,27 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
 bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QString& name,
                                  const QByteArray& bmp)
 {
-    if (!Writable(*this) || bmp.isEmpty())
+    // Ends the step that may have begun before (a new attachment, a turn): the new thumbnail, the
+    // old one's freeing and whatever came before are done together.
+    auto fail = [&](int message) {
+        StepAbandon();
+        if (message)
+            Message(message);
         return false;
+    };
+    if (!Writable(*this) || bmp.isEmpty())
+        return fail(0);
     const Unit old = FindThumbnail(0, date, number);
     QByteArray record;
     try {
         record =
             BuildRecord(rec::Thumbnail, date, number, name, StampNow(), uint32_t(bmp.size()), false, bmp);
     } catch (const std::bad_alloc&) {
-        Message(Str::NoMemory);
-        return false;
+        return fail(Str::NoMemory);
     }
-    // The new thumbnail first: an interruption leaves two (the first in file order is used) rather
-    // than none.
-    if (!WriteRecord(rec::Bytes(record))) {
-        Message(Str::AttachWriteFailed);
-        return false;
-    }
-    if (old != 0)
-        FreeRecordAt(old);
-    if (!Flush()) {
+    if (StepAdd(record) == 0 || (old != 0 && !StepFree(old)))
+        return fail(Str::AttachWriteFailed);
+    if (!StepCommit()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -631,13 +632,16 @@ bool CDiaryStore::RenameAttachment(const DiaryDate& date, int number, const QStr
     if (u == 0 || !Writable(*this) ||
         m_index.Entries()[m_index.Find(u)].length < uint32_t(rec::att::HeadUnits))
         return false;
-    // The whole name field is rewritten, so no tail of a longer old name stays behind.
+    // The whole name field is rewritten, so no tail of a longer old name stays behind, and its four
+    // units as one step, so that no name is half old and half new.
     uint8_t field[rec::att::NameBytes];
     rec::PutUtf16Field(field, newName, rec::att::NameChars);
     for (int i = 0; i < 4; ++i)
-        if (!WriteUnitAt(u + 1 + Unit(i), field + i * rec::kUnit))
+        if (!StepRewrite(u + 1 + Unit(i), rec::Attachment, field + i * rec::kUnit)) {
+            StepAbandon();
             return false;
-    return Flush();
+        }
+    return StepCommit();
 }
 
 bool CDiaryStore::SetAttachmentNumber(Unit unit, int newNumber)
@@ -674,11 +678,9 @@ bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters
     if (u == 0 || !Writable(*this))
         return false;
     const int rotation = ((info.rotation + quarters) % 4 + 4) % 4;
-    if (!SetAttachmentRotation(date, number, rotation))
-        return false;
     const QString& name = info.name;
     if (!IsPictureName(name))
-        return true;
+        return SetAttachmentRotation(date, number, rotation);
     // Rebuilt from the picture, not by turning the old thumbnail, so that repeated turns do not
     // shrink it; a picture that does not decode keeps its old thumbnail, turned.
     QByteArray data;
@@ -689,8 +691,17 @@ bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters
         const Unit t = FindThumbnail(0, date, number);
         QByteArray bmp;
         if (t == 0 || ReadRecordData(*this, t, true, &bmp) != DataResult::Ok || !thumbnail.LoadFromData(bmp))
-            return true;
+            return SetAttachmentRotation(date, number, rotation);
         thumbnail.Rotate(quarters);
+    }
+    // The new rotation and the new thumbnail are one step: never a turned picture with the old one.
+    uint8_t head[rec::kUnit];
+    if (!ReadUnits(u, 1, head))
+        return false;
+    head[rec::att::Rotation] = uint8_t(rotation);
+    if (!StepRewrite(u, rec::Attachment, head)) {
+        StepAbandon();
+        return false;
     }
     return WriteThumbnail(date, number, name, thumbnail.ToBmp());
 }
@@ -703,12 +714,12 @@ bool CDiaryStore::DeleteAttachment(const DiaryDate& date, int number)
     const Unit thumbnail = FindThumbnail(0, date, number);
     if (attachment == 0 && thumbnail == 0)
         return false;
-    bool ok = true;
-    if (attachment)
-        ok = FreeRecordAt(attachment) && ok;
-    if (thumbnail)
-        ok = FreeRecordAt(thumbnail) && ok;
-    return Flush() && ok;
+    // One step: the picture does not outlive its thumbnail, nor the thumbnail its picture.
+    if ((attachment && !StepFree(attachment)) || (thumbnail && !StepFree(thumbnail))) {
+        StepAbandon();
+        return false;
+    }
+    return StepCommit();
 }
 
 bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryDate& to, int newNumber)
@@ -719,20 +730,26 @@ bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryD
     if (attachment == 0)
         return false;
     const Unit thumbnail = FindThumbnail(0, from, number);
+    // The copy and its thumbnail are one step.
     try {
-        const auto copy = MovedCopy(*this, attachment, to, newNumber);
-        if (!copy || !WriteRecord(rec::Bytes(*copy))) {
+        auto copy = MovedCopy(*this, attachment, to, newNumber);
+        std::optional<QByteArray> thumbCopy;
+        if (thumbnail)
+            thumbCopy = MovedCopy(*this, thumbnail, to, newNumber);
+        if (!copy || (thumbnail && !thumbCopy) || StepAdd(*copy) == 0 ||
+            (thumbCopy && StepAdd(*thumbCopy) == 0)) {
+            StepAbandon();
             Message(Str::AttachWriteFailed);
             return false;
         }
-        if (thumbnail) {
-            const auto thumbCopy = MovedCopy(*this, thumbnail, to, newNumber);
-            if (!thumbCopy || !WriteRecord(rec::Bytes(*thumbCopy)))
-                Message(Str::AttachWriteFailed); // the copy stays, without thumbnail
-        }
     } catch (const std::bad_alloc&) {
+        StepAbandon();
         Message(Str::NoMemory);
         return false;
     }
-    return Flush();
+    if (!StepCommit()) {
+        Message(Str::AttachWriteFailed);
+        return false;
+    }
+    return true;
 }

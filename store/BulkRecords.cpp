@@ -19,9 +19,7 @@ bool ReadRecord(CDiaryStore& store, const IndexEntry& e, QByteArray* record, boo
 
 bool WriteRecord(CDiaryStore& store, QByteArray& record)
 {
-    auto* p = reinterpret_cast<uint8_t*>(record.data());
-    p[1] = 0;
-    return store.WriteRecord(p);
+    return store.WriteRecord(reinterpret_cast<const uint8_t*>(record.constData()));
 }
 
 bool FreeDate(CDiaryStore& store, const DiaryDate& date, unsigned types)

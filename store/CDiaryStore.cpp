@@ -77,8 +77,6 @@ int CDiaryStore::Open(bool readOnly)
     uint8_t h[rec::kUnit] = {};
     m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
     BuildIndex();
-    if (!m_file.IsReadOnly())
-        Recover();
     return Opened;
 }
 
@@ -123,6 +121,7 @@ void CDiaryStore::Close()
 {
     m_file.Close();
     m_index.Clear();
+    DropJournalState();
     m_chainIntact = false;
     m_total = 0;
 }
@@ -150,6 +149,7 @@ void CDiaryStore::BuildIndex()
     };
     uint64_t u = 0;
     bool broken = false;
+    std::vector<Unit> journals;
     while (u < m_total) {
         uint8_t h[rec::kHeadSize];
         if (u >= physicalUnits || !readHead(u, h)) {
@@ -161,7 +161,9 @@ void CDiaryStore::BuildIndex()
             broken = true;
             break;
         }
-        m_index.Append(MakeEntry(u, head, (head.flags & rec::kPending) && head.type != rec::Free));
+        m_index.Append(MakeEntry(u, head, false));
+        if (rec::HasJournalMagic(h))
+            journals.push_back(u);
         // An unknown type means a file we do not understand: readable, but never written.
         broken = broken || !rec::IsKnownType(head.type);
         u += head.length;
@@ -175,66 +177,19 @@ void CDiaryStore::BuildIndex()
             const RecordHead head = RecordHead::Decode(h);
             if (head.length == 0 || !rec::IsKnownType(head.type) || u + head.length > physicalUnits)
                 break;
-            m_index.Append(MakeEntry(u, head, (head.flags & rec::kPending) && head.type != rec::Free));
+            m_index.Append(MakeEntry(u, head, false));
+            if (rec::HasJournalMagic(h))
+                journals.push_back(u);
             u += head.length;
         }
         m_total = u;
     }
     m_chainIntact = magicOk && !broken && u == m_total && m_total <= physicalUnits && m_total > 0;
 
-    // A committed save whose old records were not yet freed: its records are the entry, the old ones
-    // are not (Recover() makes that so on disk when the file is writable).
-    if (magicOk && std::memcmp(header + rec::hdr::JournalMark, rec::hdr::kJournal, 4) == 0) {
-        const DiaryDate date{int16_t(rec::Get16(header, rec::hdr::JournalYear)),
-                             header[rec::hdr::JournalMonth], header[rec::hdr::JournalDay]};
-        Unit keep[3];
-        for (int i = 0; i < 3; ++i)
-            keep[i] = rec::Get64(header, rec::hdr::JournalUnits + 8 * i);
-        for (const IndexEntry& e : m_index.Entries()) {
-            const bool kept = e.unit != 0 && (e.unit == keep[0] || e.unit == keep[1] || e.unit == keep[2]);
-            IndexEntry copy = e;
-            if (kept)
-                copy.hidden = 0;
-            else if (e.SameDate(date) &&
-                     (e.type == rec::EntryHead || e.type == rec::PlainBody || e.type == rec::RichBody))
-                copy.hidden = 1;
-            else
-                continue;
-            m_index.Update(copy);
-        }
-    }
-}
-
-// Finishes what an interrupted save left: frees the records the index hides and clears the journal.
-void CDiaryStore::Recover()
-{
-    if (!m_chainIntact)
-        return;
-    uint8_t header[rec::kUnit];
-    if (!ReadHeader(header))
-        return;
-    const bool journal = std::memcmp(header + rec::hdr::JournalMark, rec::hdr::kJournal, 4) == 0;
-    std::vector<Unit> hidden;
-    for (const IndexEntry& e : m_index.Entries())
-        if (e.hidden)
-            hidden.push_back(e.unit);
-    if (!journal && hidden.empty())
-        return;
-    for (Unit u : hidden)
-        FreeRecordAt(u);
-    if (journal) {
-        for (int i = 0; i < 3; ++i) {
-            const Unit u = rec::Get64(header, rec::hdr::JournalUnits + 8 * i);
-            uint8_t h[rec::kHeadSize];
-            if (u != 0 && u < m_total && m_index.Find(u) < m_index.Size() && ReadHead24(u, h) &&
-                (h[1] & rec::kPending)) {
-                h[1] = 0;
-                WriteHead24(u, h);
-            }
-        }
-        ChangeHeader([](uint8_t* h) { std::memset(h + rec::hdr::JournalMark, 0, 36); });
-    }
-    m_file.Flush();
+    if (m_chainIntact)
+        for (Unit j : journals)
+            if (LoadJournal(j))
+                break;
 }
 
 bool CDiaryStore::Verify()
@@ -267,7 +222,37 @@ bool CDiaryStore::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
     if (m_file.Read(destination, int64_t(bytes)) != int64_t(bytes))
         return false;
     m_cipher.Decipher(destination, size_t(bytes));
+    ShowCommittedStep(unit, units, destination);
     return true;
+}
+
+bool CDiaryStore::ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination)
+{
+    const uint64_t bytes = units * rec::kUnit;
+    m_file.Seek(unit * rec::kUnit);
+    if (m_file.Read(destination, int64_t(bytes)) != int64_t(bytes))
+        return false;
+    if (m_shownType.empty() && m_shownUnit.empty())
+        return true;
+    // Units that a committed step changes are handed out as the step leaves them.
+    for (uint64_t i = 0; i < units; ++i) {
+        const Unit u = unit + i;
+        if (!m_shownType.count(u) && !m_shownUnit.count(u))
+            continue;
+        uint8_t* p = destination + i * rec::kUnit;
+        m_cipher.Decipher(p, rec::kUnit);
+        ShowCommittedStep(u, 1, p);
+        m_cipher.Encipher(p, rec::kUnit);
+    }
+    return true;
+}
+
+void CDiaryStore::ShowCommittedStep(Unit unit, uint64_t units, uint8_t* plain) const
+{
+    for (auto it = m_shownUnit.lower_bound(unit); it != m_shownUnit.end() && it->first < unit + units; ++it)
+        std::memcpy(plain + (it->first - unit) * rec::kUnit, it->second.constData(), rec::kUnit);
+    for (auto it = m_shownType.lower_bound(unit); it != m_shownType.end() && it->first < unit + units; ++it)
+        plain[(it->first - unit) * rec::kUnit] = it->second;
 }
 
 bool CDiaryStore::ReadHead24(Unit unit, uint8_t* plain24)
@@ -332,7 +317,7 @@ void CDiaryStore::IndexRecord(Unit unit, const RecordHead& head, bool hidden)
 bool CDiaryStore::WriteRecord(const uint8_t* buffer)
 {
     const uint32_t n = rec::LengthOf(buffer);
-    if (n == 0 || !m_chainIntact || m_file.IsReadOnly())
+    if (n == 0 || !m_chainIntact || m_file.IsReadOnly() || !ReadyToWrite())
         return false;
     Unit s = FindFreeSpace(n);
     if (s == 0) {
@@ -371,8 +356,7 @@ bool CDiaryStore::WriteRecord(const uint8_t* buffer)
     m_file.ArmGuard();
     if (!m_file.Write(p, rec::kUnit))
         return false;
-    const RecordHead head = RecordHead::Decode(buffer);
-    IndexRecord(s, head, (head.flags & rec::kPending) != 0);
+    IndexRecord(s, RecordHead::Decode(buffer));
     m_lastWritten = s;
     return true;
 }
@@ -384,13 +368,15 @@ Unit CDiaryStore::FindFreeSpace(uint32_t units)
     const auto& entries = m_index.Entries();
     size_t i = 0;
     while (i < entries.size()) {
-        if (entries[i].type != rec::Free) {
+        // A hidden free record is held by a step (its new records, its journal): not free to take.
+        auto isFree = [](const IndexEntry& e) { return e.type == rec::Free && !e.hidden; };
+        if (!isFree(entries[i])) {
             ++i;
             continue;
         }
         uint64_t sum = entries[i].length;
         size_t j = i + 1;
-        while (sum < units && j < entries.size() && entries[j].type == rec::Free)
+        while (sum < units && j < entries.size() && isFree(entries[j]))
             sum += entries[j++].length;
         if (sum < units) {
             if (j >= entries.size())
@@ -405,7 +391,6 @@ Unit CDiaryStore::FindFreeSpace(uint32_t units)
             return 0;
         RecordHead first = RecordHead::Decode(h);
         first.type = rec::Free;
-        first.flags = 0;
         first.length = units;
         std::vector<IndexEntry> replacement{MakeEntry(s, first, false)};
         if (sum > units) {
@@ -471,14 +456,15 @@ Unit CDiaryStore::Grow(uint64_t newTotal)
 
 bool CDiaryStore::FreeRecordAt(Unit unit)
 {
+    if (m_file.IsReadOnly() || !ReadyToWrite())
+        return false;
     const size_t i = m_index.Find(unit);
-    if (i >= m_index.Size() || unit == 0 || m_file.IsReadOnly())
+    if (i >= m_index.Size() || unit == 0)
         return false;
     uint8_t h[rec::kHeadSize];
     if (!ReadHead24(unit, h))
         return false;
     h[0] = rec::Free;
-    h[1] = 0;
     if (!WriteHead24(unit, h))
         return false;
     IndexEntry e = m_index.Entries()[i];
@@ -490,7 +476,7 @@ bool CDiaryStore::FreeRecordAt(Unit unit)
 
 bool CDiaryStore::WriteUnitAt(Unit unit, const uint8_t* plain128)
 {
-    if (unit == 0 || unit >= m_total || m_file.IsReadOnly())
+    if (unit == 0 || unit >= m_total || m_file.IsReadOnly() || !ReadyToWrite())
         return false;
     uint8_t u[rec::kUnit];
     std::memcpy(u, plain128, sizeof u);
@@ -499,10 +485,8 @@ bool CDiaryStore::WriteUnitAt(Unit unit, const uint8_t* plain128)
     m_file.ArmGuard();
     if (!m_file.Write(u, sizeof u))
         return false;
-    if (m_index.Find(unit) < m_index.Size()) {
-        const RecordHead head = RecordHead::Decode(plain128);
-        IndexRecord(unit, head, (head.flags & rec::kPending) != 0);
-    }
+    if (m_index.Find(unit) < m_index.Size())
+        IndexRecord(unit, RecordHead::Decode(plain128));
     return true;
 }
 

@@ -13,10 +13,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 class CAttachFile;
+namespace rec
+{
+struct JournalAction;
+}
 
 class CDiaryStore
 {
@@ -48,6 +53,12 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
     bool Verify();
     uint64_t TotalUnits() const { return m_total; }
+    // A command cut off by a crash after its commit (RecordLayout.h: step journal) shows as done from
+    // Open on; this carries it out on disk. Run it once the password was accepted, on a store opened
+    // for writing; read-only commands never do. The next writing command does it first in any case.
+    // False when it could not be written (the file is then left as it was).
+    bool Recover();
+    bool HasUnfinishedStep() const;
 
     bool WriteRecord(const uint8_t* buffer);
     Unit FindFreeSpace(uint32_t units);
@@ -58,6 +69,8 @@ public:
     int64_t ReadAt(int64_t count, void* destination);
     // Reads and deciphers `units` whole units starting at `unit`; false when the file is shorter.
     bool ReadUnits(Unit unit, uint64_t units, uint8_t* destination);
+    // The same units as stored (enciphered), for moving records to another file unchanged.
+    bool ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination);
 
     // ---- header settings ----
     QString GetPassword();
@@ -104,7 +117,7 @@ public:
     // The heads, attachments, thumbnails and (with `withBodies`) plain bodies of a year, decoded, in
     // file order: what the day list shows.
     std::vector<YearRecord> ScanYear(int year, bool withBodies);
-    // Saves the entry of a date: new records first, then the old ones go (see RecordLayout.h).
+    // Saves the entry of a date as one step: the old entry or the new one, whatever happens.
     bool SaveEntry(const EntryData& entry);
     bool SetEntryColours(const DiaryDate& date, const EntryColours& colours);
     // Decoded title, weather and colours of a date's head; false when it has none.
@@ -117,7 +130,7 @@ public:
     // Every note of the file, in file order.
     std::vector<StickyNote> ReadStickyNotes();
     bool DeleteStickyNote(const DiaryDate& date);
-    // Replaces the note of `note.date`: the new record is written before the old one is freed.
+    // Replaces the note of `note.date` in one step: the old note or the new one, never both.
     bool WriteStickyNote(const StickyNote& note);
     // The weather list record, 0 when the file has none.
     Unit FindWeatherList() const;
@@ -154,7 +167,8 @@ public:
 
     // ---- attachments ----
     // Attachments and their thumbnails (RecordLayout.h: Attachment, Thumbnail). Operations that write
-    // flush before they return; a replaced record is written anew before the old one is freed.
+    // flush before they return; those that change several records (a picture with its thumbnail, a
+    // turn, a rename, a copy, a delete) do it in one step.
     //
     // Stores the file at `sourcePath` as attachment `number` of `date` (the caller passes the highest
     // number + 1 and keeps the limit of 50), with a thumbnail for a picture. WebP pictures are stored
@@ -196,7 +210,8 @@ public:
     bool DeleteAttachment(const DiaryDate& date, int number);
     // Copies attachment `number` of `from` with its thumbnail to `to` as `newNumber`.
     bool CopyAttachment(const DiaryDate& from, int number, const DiaryDate& to, int newNumber);
-    // Replaces the thumbnail record of an attachment by the BMP file `bmp`.
+    // Replaces the thumbnail record of an attachment by the BMP file `bmp`, in one step with whatever
+    // the caller began before it.
     bool WriteThumbnail(const DiaryDate& date, int number, const QString& name, const QByteArray& bmp);
     // Turns a picture by `quarters` quarter turns clockwise: stores the new rotation and rebuilds the
     // thumbnail from the picture, turned.
@@ -213,12 +228,33 @@ private:
     bool WriteHeader(const uint8_t* plain128);
     template <typename Fn> void ChangeHeader(Fn&& change);
     void BuildIndex();
-    void Recover();
     void IndexRecord(Unit unit, const RecordHead& head, bool hidden = false);
+    void SetHidden(Unit unit, bool hidden);
     std::optional<QByteArray> ReadBodyAt(Unit unit);
-    bool FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t type), const std::vector<Unit>& keep);
-    Unit WriteNewRecord(QByteArray& record, bool pending);
-    bool CommitSave(const DiaryDate& date, const std::vector<Unit>& written);
+    // Frees (as part of the step being built) the date's records of the wanted types.
+    bool StepFreeDate(const DiaryDate& date, bool (*wanted)(uint8_t type));
+
+    // ---- steps (RecordLayout.h: step journal) ----
+    // A step is built from new records, records to free and units to rewrite, then committed: the
+    // file then shows all of it or, after a failure before the commit, none of it.
+    // Writes a whole record (plain form) typed Free, to become live at the commit; 0 on failure.
+    Unit StepAdd(QByteArray& record);
+    bool StepFree(Unit unit);
+    bool StepRewrite(Unit unit, uint8_t recordType, const uint8_t* plain128);
+    // True when the step is in the file (or is when the next writer recovers it); on false nothing
+    // of it is seen, and its new records are free space again.
+    bool StepCommit();
+    void StepAbandon();
+    bool StepBegin();
+    bool CarryOut(const std::vector<rec::JournalAction>& actions);
+    bool RetireJournal(Unit journal);
+    bool LoadJournal(Unit journal);
+    bool JournalMatchesFile(const std::vector<rec::JournalAction>& actions);
+    void ShowAsDone(Unit journal, const std::vector<rec::JournalAction>& actions);
+    void ShowCommittedStep(Unit unit, uint64_t units, uint8_t* plain) const;
+    void DropJournalState();
+    bool ReadyToWrite();
+    bool RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc);
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
 
     CSilentUi m_silent;
@@ -233,4 +269,14 @@ private:
     bool m_readOnly = false;
     bool m_chainIntact = false;
     Unit m_lastWritten = 0; // where the last WriteRecord put its record
+
+    // The step being built, in the order its actions are carried out.
+    std::vector<rec::JournalAction> m_step;
+    // A committed step not yet carried out on disk, and what reads show of it until it is: the types
+    // of its new records and the new bytes of its rewritten units.
+    Unit m_journal = 0;
+    std::vector<rec::JournalAction> m_journalActions;
+    std::map<Unit, uint8_t> m_shownType;
+    std::map<Unit, QByteArray> m_shownUnit;
+    bool m_carryingOut = false;
 };

@@ -46,29 +46,21 @@ public:
     uint64_t Units() const { return m_units; }
 
     // `units` stored units of `source` from `unit` on, read straight into the buffer (no copy in
-    // between: compaction moves most of the file through here). With `first` they begin with a
-    // record head, whose byte 1 is cleared since a record that reaches a copy is committed.
-    bool AppendFrom(CDiaryStore& source, Unit unit, uint64_t units, bool first)
+    // between: compaction moves most of the file through here). They are copied as they are, as the
+    // store shows them (a step committed but not yet carried out shows as done).
+    bool AppendFrom(CDiaryStore& source, Unit unit, uint64_t units)
     {
         const qsizetype at = m_buffer.size();
         const qsizetype bytes = qsizetype(units * rec::kUnit);
         m_buffer.resize(at + bytes);
-        source.Seek(unit * rec::kUnit);
-        if (source.File().Read(m_buffer.data() + at, int64_t(bytes)) != int64_t(bytes))
+        if (!source.ReadStoredUnits(unit, units, reinterpret_cast<uint8_t*>(m_buffer.data() + at)))
             return false;
-        if (first) {
-            auto* p = reinterpret_cast<uint8_t*>(m_buffer.data() + at);
-            m_cipher.Decipher(p, 8);
-            p[1] = 0;
-            m_cipher.Encipher(p, 8);
-        }
         m_units += units;
         return m_buffer.size() < kFlushAt || Drain();
     }
     bool AppendPlain(QByteArray plain)
     {
         auto* p = reinterpret_cast<uint8_t*>(plain.data());
-        p[1] = 0;
         m_cipher.Encipher(p, size_t(plain.size()));
         return Append(plain);
     }
@@ -132,7 +124,7 @@ bool CopyStored(CDiaryStore& source, const IndexEntry& e, CWorkWriter& out)
     constexpr uint64_t kPieceUnits = (uint64_t(1) << 20) / rec::kUnit;
     for (uint64_t done = 0; done < e.length;) {
         const uint64_t units = std::min<uint64_t>(kPieceUnits, e.length - done);
-        if (!out.AppendFrom(source, e.unit + done, units, done == 0))
+        if (!out.AppendFrom(source, e.unit + done, units))
             return false;
         done += units;
     }
@@ -213,12 +205,10 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
             }
         }
 
-        // The header last: password, settings and version bytes carry over; the save journal does
-        // not, because only committed records were copied.
+        // The header last: password, settings, version and reserved bytes carry over as they are.
         uint8_t header[rec::kUnit];
         if (!source.ReadHeader(header))
             return fail(Str::DataInvalid);
-        std::memset(header + rec::hdr::JournalMark, 0, rec::kUnit - rec::hdr::JournalMark);
         if (!out.Finish(header))
             return fail(Str::AttachWriteFailed);
         out.Close();

@@ -105,7 +105,12 @@ RecordHead CDiaryStore::ReadHeadAt(Unit unit)
     uint8_t h[rec::kHeadSize] = {};
     if (unit >= m_total || !ReadHead24(unit, h))
         return RecordHead{};
-    return RecordHead::Decode(h);
+    RecordHead head = RecordHead::Decode(h);
+    // The new records of a committed step not yet carried out are still typed Free on disk.
+    const size_t i = m_index.Find(unit);
+    if (i < m_index.Size())
+        head.type = m_index.Entries()[i].type;
+    return head;
 }
 
 // Reads a body record at `unit`. Damaged records (sizes beyond the record, a stream that does not
@@ -165,85 +170,34 @@ std::optional<QByteArray> CDiaryStore::ReadRichBody(const DiaryDate& date)
     return u ? ReadBodyAt(u) : std::nullopt;
 }
 
-bool CDiaryStore::FreeDateRecords(const DiaryDate& date, bool (*wanted)(uint8_t),
-                                  const std::vector<Unit>& keep)
+bool CDiaryStore::StepFreeDate(const DiaryDate& date, bool (*wanted)(uint8_t))
 {
     std::vector<Unit> victims;
     for (const IndexEntry& e : m_index.Entries())
-        if (e.type != rec::Free && e.type != rec::WeatherList && e.SameDate(date) && wanted(e.type) &&
-            std::find(keep.begin(), keep.end(), e.unit) == keep.end())
+        if (e.type != rec::Free && e.type != rec::WeatherList && !e.hidden && e.SameDate(date) &&
+            wanted(e.type))
             victims.push_back(e.unit);
-    bool ok = true;
     for (Unit u : victims)
-        ok = FreeRecordAt(u) && ok;
-    return ok;
+        if (!StepFree(u))
+            return false;
+    return true;
 }
 
 bool CDiaryStore::DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote)
 {
     if (!m_chainIntact || m_file.IsReadOnly() || !CheckFileStillOurs())
         return false;
-    // Heads and bodies go through the journal so that an interruption never leaves half an entry.
-    bool ok = CommitSave(date, {});
-    if (withAttachments)
-        ok = FreeDateRecords(date, [](uint8_t t) { return t == rec::Attachment || t == rec::Thumbnail; },
-                             {}) &&
-             ok;
-    if (withStickyNote)
-        ok = FreeDateRecords(date, [](uint8_t t) { return t == rec::StickyNote; }, {}) && ok;
-    return m_file.Flush() && ok;
-}
-
-// Writes a prepared record, marked pending when it belongs to a save not yet committed.
-Unit CDiaryStore::WriteNewRecord(QByteArray& record, bool pending)
-{
-    auto* h = reinterpret_cast<uint8_t*>(record.data());
-    h[1] = pending ? rec::kPending : 0;
-    return WriteRecord(h) ? m_lastWritten : 0;
-}
-
-// The commit of a save: with `written` durable on disk, one header write records that they are the
-// date's entry; then the old heads and bodies are freed, the pending marks cleared and the journal
-// erased. Should anything after the commit fail, the next Open finishes the same steps.
-bool CDiaryStore::CommitSave(const DiaryDate& date, const std::vector<Unit>& written)
-{
-    if (written.empty()) {
-        bool any = false;
-        for (const IndexEntry& e : m_index.Entries())
-            any = any || (!e.hidden && IsEntryType(e.type) && e.SameDate(date));
-        if (!any)
-            return true; // nothing to replace and nothing to free
+    // One step: an interruption leaves the whole entry with its attachments and note, or none of it.
+    bool ok = StepFreeDate(date, IsEntryType);
+    if (ok && withAttachments)
+        ok = StepFreeDate(date, [](uint8_t t) { return t == rec::Attachment || t == rec::Thumbnail; });
+    if (ok && withStickyNote)
+        ok = StepFreeDate(date, [](uint8_t t) { return t == rec::StickyNote; });
+    if (!ok) {
+        StepAbandon();
+        return false;
     }
-    if (!written.empty() && !m_file.Flush())
-        return false;
-    uint8_t header[rec::kUnit];
-    if (!ReadHeader(header))
-        return false;
-    std::memcpy(header + rec::hdr::JournalMark, rec::hdr::kJournal, 4);
-    rec::Put16(header, rec::hdr::JournalYear, uint16_t(date.year));
-    header[rec::hdr::JournalMonth] = uint8_t(date.month);
-    header[rec::hdr::JournalDay] = uint8_t(date.day);
-    for (int i = 0; i < 3; ++i)
-        rec::Put64(header, rec::hdr::JournalUnits + 8 * i, i < int(written.size()) ? written[size_t(i)] : 0);
-    if (!WriteHeader(header) || !m_file.Flush())
-        return false;
-
-    bool ok = FreeDateRecords(date, IsEntryType, written);
-    for (Unit u : written) {
-        uint8_t h[rec::kHeadSize];
-        if (ReadHead24(u, h)) {
-            h[1] = 0;
-            ok = WriteHead24(u, h) && ok;
-        } else {
-            ok = false;
-        }
-        IndexEntry e = m_index.Entries()[m_index.Find(u)];
-        e.hidden = 0;
-        m_index.Update(e);
-    }
-    std::memset(header + rec::hdr::JournalMark, 0, 36);
-    ok = WriteHeader(header) && ok;
-    return ok;
+    return StepCommit();
 }
 
 bool CDiaryStore::SaveEntry(const EntryData& entry)
@@ -258,20 +212,17 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
     const QString weather = entry.weather.left(rec::head::WeatherChars);
     const bool empty =
         title.isEmpty() && weather.isEmpty() && entry.body.isEmpty() && !entry.colours.coloursSet;
-    std::vector<Unit> written;
+    // The new records are written typed Free; the commit makes them the entry and frees the old ones
+    // together, so an interruption at any point leaves the whole old or the whole new entry.
     auto fail = [&](int message) {
-        for (Unit u : written)
-            FreeRecordAt(u);
-        m_file.Flush();
+        StepAbandon();
         Message(message);
         return false;
     };
     if (!empty) {
         QByteArray head = rec::EncodeEntryHead(entry.date, {title, weather, entry.colours});
-        const Unit h = WriteNewRecord(head, true);
-        if (h == 0)
+        if (StepAdd(head) == 0)
             return fail(Str::DiskWriteFailed);
-        written.push_back(h);
 
         struct Body {
             uint8_t type;
@@ -295,25 +246,17 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
             case rec::Built::NoMemory:
                 return fail(Str::NoMemorySave);
             }
-            const Unit u = WriteNewRecord(record, true);
-            if (u == 0)
+            if (StepAdd(record) == 0)
                 return fail(Str::DiskWriteFailed);
-            written.push_back(u);
         }
     }
-    if (!CommitSave(entry.date, written)) {
-        // Until the journal reached the header the old entry is still the entry, so this save's
-        // records go; once it is there, the next Open completes the save instead.
-        uint8_t header[rec::kUnit];
-        const bool committed =
-            ReadHeader(header) && std::memcmp(header + rec::hdr::JournalMark, rec::hdr::kJournal, 4) == 0;
-        if (!committed)
-            for (Unit u : written)
-                FreeRecordAt(u);
+    if (!StepFreeDate(entry.date, IsEntryType))
+        return fail(Str::DiskWriteFailed);
+    if (!StepCommit()) {
         Message(Str::DiskWriteFailed);
         return false;
     }
-    return m_file.Flush();
+    return true;
 }
 
 bool CDiaryStore::ImportEntry(const DiaryDate& date, const QString& body, const QString& title,

@@ -48,14 +48,14 @@ bool CDiaryStore::WriteStickyNote(const StickyNote& note)
 {
     if (!CheckFileStillOurs())
         return false;
-    // The new note is written before the old one is freed: an interruption leaves a whole note.
+    // One step: the old note or the new one, never both.
     const Unit old = FindRecord(rec::StickyNote, note.date);
-    const QByteArray record = rec::EncodeStickyNote(note);
-    if (!WriteRecord(rec::Bytes(record)))
+    QByteArray record = rec::EncodeStickyNote(note);
+    if (StepAdd(record) == 0 || (old != 0 && !StepFree(old))) {
+        StepAbandon();
         return false;
-    if (old != 0)
-        FreeRecordAt(old);
-    return m_file.Flush();
+    }
+    return StepCommit();
 }
 
 Unit CDiaryStore::FindWeatherList() const
@@ -68,17 +68,20 @@ Unit CDiaryStore::FindWeatherList() const
 
 bool CDiaryStore::WriteWeatherList(const QStringList& names)
 {
-    const QByteArray record = rec::EncodeWeatherList(names);
+    QByteArray record = rec::EncodeWeatherList(names);
     std::vector<Unit> old;
     for (const IndexEntry& e : m_index.Entries())
-        if (e.type == rec::WeatherList)
+        if (e.type == rec::WeatherList && !e.hidden)
             old.push_back(e.unit);
-    // Written first, then the old lists go: the file always has a whole list.
-    if (!WriteRecord(rec::Bytes(record)))
-        return false;
+    // One step: the file has the old list or the new one, always exactly one.
+    bool ok = StepAdd(record) != 0;
     for (Unit u : old)
-        FreeRecordAt(u);
-    return m_file.Flush();
+        ok = ok && StepFree(u);
+    if (!ok) {
+        StepAbandon();
+        return false;
+    }
+    return StepCommit();
 }
 
 QStringList CDiaryStore::DefaultWeatherChoices()

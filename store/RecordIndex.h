@@ -16,7 +16,7 @@ struct IndexEntry {
     uint8_t month;
     uint8_t day;
     uint8_t type;
-    uint8_t hidden; // 1: left out of every search (a record of an uncommitted or superseded save)
+    uint8_t hidden; // 1: held by a step: left out of every search and never taken as free space
 
     DiaryDate Date() const { return {year, month, day}; }
     bool SameDate(const DiaryDate& d) const { return year == d.year && month == d.month && day == d.day; }

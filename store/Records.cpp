@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <zlib.h>
 
 namespace rec
 {
@@ -371,6 +372,97 @@ Decoded DecodeAttachmentData(const QByteArray& record, QByteArray* out)
     } catch (const std::bad_alloc&) {
         return Decoded::NoMemory;
     }
+}
+
+// ---- the step journal ----
+
+uint32_t RecordCrc(const uint8_t* bytes, size_t size, uint32_t crc)
+{
+    // Fed in pieces by callers that read a record piece by piece; offsets count from the record.
+    return uint32_t(crc32(crc, bytes, uInt(size)));
+}
+
+uint32_t UnitCrc(const uint8_t* unit128)
+{
+    return uint32_t(crc32(0, unit128, kUnit));
+}
+
+QByteArray EncodeJournal(const std::vector<JournalAction>& actions)
+{
+    size_t bytes = journal::Actions;
+    for (const JournalAction& a : actions)
+        bytes += journal::ActionSize + (a.op == journal::Rewrite ? kUnit : 0);
+    const uint32_t units = uint32_t((bytes + kUnit - 1) / kUnit);
+    QByteArray record = NewRecord(Free, DiaryDate{}, units);
+    if (record.isEmpty())
+        return record;
+    auto* r = Bytes(record);
+    std::memcpy(r + journal::Magic, journal::kMagic, journal::MagicSize);
+    Put32(r, journal::Count, uint32_t(actions.size()));
+    uint8_t* p = r + journal::Actions;
+    for (const JournalAction& a : actions) {
+        Put64(p, journal::ActUnit, a.unit);
+        Put32(p, journal::ActLength, a.length);
+        Put32(p, journal::ActCrc, a.crc);
+        p[journal::ActType] = a.type;
+        p[journal::ActOp] = a.op;
+        p += journal::ActionSize;
+        if (a.op == journal::Rewrite) {
+            std::memcpy(p, a.newUnit.constData(), kUnit);
+            p += kUnit;
+        }
+    }
+    Put32(r, journal::Crc, uint32_t(crc32(0, r + journal::Count, uInt(record.size() - journal::Count))));
+    return record;
+}
+
+bool HasJournalMagic(const uint8_t* head24)
+{
+    return head24[0] == Free &&
+           std::memcmp(head24 + journal::Magic, journal::kMagic, journal::MagicSize) == 0;
+}
+
+bool DecodeJournal(const QByteArray& record, std::vector<JournalAction>* actions)
+{
+    actions->clear();
+    if (record.size() < qsizetype(kUnit) || !HasJournalMagic(Bytes(record)))
+        return false;
+    const auto* r = Bytes(record);
+    if (Get32(r, journal::Crc) !=
+        uint32_t(crc32(0, r + journal::Count, uInt(record.size() - journal::Count))))
+        return false;
+    const uint32_t count = Get32(r, journal::Count);
+    const uint8_t* p = r + journal::Actions;
+    const uint8_t* end = r + record.size();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - p < journal::ActionSize)
+            return false;
+        JournalAction a;
+        a.unit = Get64(p, journal::ActUnit);
+        a.length = Get32(p, journal::ActLength);
+        a.crc = Get32(p, journal::ActCrc);
+        a.type = p[journal::ActType];
+        a.op = p[journal::ActOp];
+        p += journal::ActionSize;
+        if (a.op == journal::Rewrite) {
+            if (end - p < qsizetype(kUnit))
+                return false;
+            a.newUnit = QByteArray(reinterpret_cast<const char*>(p), kUnit);
+            p += kUnit;
+        } else if (a.op != journal::MakeLive && a.op != journal::FreeIt) {
+            return false;
+        }
+        // Only the record types a step writes or frees; never the header or a free record.
+        if (a.unit == 0 || a.length == 0 || a.type == Free || a.type > Thumbnail)
+            return false;
+        actions->push_back(std::move(a));
+    }
+    return count > 0;
+}
+
+void RetireJournalHead(uint8_t* head24)
+{
+    std::memset(head24 + journal::Magic, 0, journal::MagicSize + 4);
 }
 
 // ---- UTF-16LE text fields ----

@@ -17,7 +17,7 @@ RecordHead RecordHead::Decode(const uint8_t* h)
 {
     RecordHead r;
     r.type = h[0];
-    r.flags = h[1];
+    r.reserved1 = h[1];
     r.year = int16_t(rec::Get16(h, 2));
     r.month = h[4];
     r.day = h[5];
@@ -28,7 +28,7 @@ RecordHead RecordHead::Decode(const uint8_t* h)
 void RecordHead::EncodeInto(uint8_t* h) const
 {
     h[0] = type;
-    h[1] = flags;
+    h[1] = reserved1;
     rec::Put16(h, 2, uint16_t(year));
     h[4] = month;
     h[5] = day;

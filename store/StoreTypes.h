@@ -13,7 +13,7 @@ using Unit = uint64_t; // a unit number; 0 means "not found" (unit 0 is the head
 // The fixed 24-byte head of a record, decoded.
 struct RecordHead {
     uint8_t type = 0;
-    uint8_t flags = 0; // the reserved byte 1: kPending for records of an uncommitted save
+    uint8_t reserved1 = 0; // byte 1: reserved, kept as read
     int16_t year = 0;
     uint8_t month = 0;
     uint8_t day = 0;

@@ -17,8 +17,7 @@ namespace bulk
 // Reads the whole record starting at `e` (plain form); false when the file is short or memory
 // runs out (`noMemory` tells which).
 bool ReadRecord(CDiaryStore& store, const IndexEntry& e, QByteArray* record, bool* noMemory = nullptr);
-// Writes a prepared record (plain form) through the store; byte 1 is cleared first because a copy
-// is never part of an uncommitted save.
+// Writes a prepared record (plain form) through the store, as it is.
 bool WriteRecord(CDiaryStore& store, QByteArray& record);
 // Frees every visible record of the date whose type is in `types` (a bit per type).
 bool FreeDate(CDiaryStore& store, const DiaryDate& date, unsigned types);

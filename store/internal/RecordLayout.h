@@ -9,8 +9,11 @@
 // Invariants the store keeps:
 //   - the chain of record lengths, walked from unit 0, ends exactly at the header's total unit count;
 //   - a run reserved for a record is always a valid Free record until the record is written over it;
-//   - a save leaves the date with the complete old or the complete new entry, never neither and never
-//     a mix (see the save journal below).
+//   - a command made of several records (a save, a delete with attachments, a picture with its
+//     thumbnail, a turn, a rename, a replaced note or weather list) is one step: after a crash it has
+//     happened wholly or not at all (see the step journal below);
+//   - bytes the format reserves are never read, and are kept as found in records this program does
+//     not rewrite.
 #pragma once
 
 #include "store/StoreTypes.h"
@@ -46,7 +49,7 @@ inline bool IsKnownType(uint8_t t)
 // RecordHead: the first 24 bytes of the first unit of every record.
 //   off size field
 //     0    1 record type
-//     1    1 reserved; our saves put kPending here while a new record is not yet committed
+//     1    1 reserved
 //     2    2 year (signed)
 //     4    1 month (0 for a year note)
 //     5    1 day (0 for a month or year note)
@@ -55,7 +58,6 @@ inline bool IsKnownType(uint8_t t)
 //    12   12 type-specific
 constexpr int kHeadSize = 24;
 constexpr int kLength = 8; // offset of the length in units
-constexpr uint8_t kPending = 0x01;
 
 // DataFileHeader: unit 0, a record of length 1.
 //   off size field                                            written by Create
@@ -71,25 +73,48 @@ constexpr uint8_t kPending = 0x01;
 //    50    1 skip Enter in the password dialog (6+ chars)      1
 //    51    1 shrink attached pictures                          1
 //    52    4 maximum picture size in pixels, 0 reads as 1280   1280
-//    56   72 reserved in the format; we keep the save journal here:
-//    56    4   journal mark "SAVE" while a committed save is being applied, else 0
-//    60    2   date of that save: year
-//    62    1   month
-//    63    1   day
-//    64   24   three u64 units of the records that make up the new entry (0 = unused)
-//
-// The journal is what makes a save atomic: new records are first written with kPending in byte 1
-// (readers ignore them), flushed, then the journal is written in one header write (the commit), then
-// the old records are freed, the pending marks cleared and the journal erased. At open, a journal
-// still present is applied again and remaining pending records are freed.
+//    56   72 reserved
 namespace hdr
 {
 constexpr int Total = 24, Password = 28, PasswordSize = 11, Major = 39, Minor = 40, Magic = 41,
-              FormatFlag = 48, PlainText = 49, SkipEnter = 50, AutoResize = 51, MaxPicture = 52,
-              JournalMark = 56, JournalYear = 60, JournalMonth = 62, JournalDay = 63, JournalUnits = 64;
+              FormatFlag = 48, PlainText = 49, SkipEnter = 50, AutoResize = 51, MaxPicture = 52;
 constexpr char kMagic[7] = {'M', 'a', 'r', 'l', 'u', 'n', 'e'};
-constexpr char kJournal[4] = {'S', 'A', 'V', 'E'};
 } // namespace hdr
+
+// Step journal. A command that changes several records writes its new records typed Free (their
+// other bytes already final), so that until the commit they are free space to every reader. Then it
+// writes one journal record, itself typed Free, listing what the step does; the write of the
+// journal's head unit (its last write) is the commit. Then the actions are carried out in order,
+// the file flushed, and the journal retired by clearing its magic. A step of one action needs no
+// journal: that action is one write.
+//   off size field
+//     0    1 type 0 (Free): other programs see free space and may reuse it
+//     8    4 length in units
+//    12    8 magic "MlnStep1"
+//    20    4 CRC-32 of bytes 24 to the end of the record
+//    24    4 number of actions n
+//    28    4 reserved, 0
+//    32    . n actions, each 24 bytes, a Rewrite followed by the unit's 128 new plain bytes:
+//              0  8 unit of the record (or of the unit, for Rewrite)
+//              8  4 record length in units (1 for Rewrite)
+//             12  4 CRC-32 of the record's bytes from offset 1 to its end, at most 64 units
+//                   (Rewrite: of the unit's 128 old bytes)
+//             16  1 record type
+//             17  1 action: 1 MakeLive (type 0 becomes the record type), 2 Free, 3 Rewrite
+//   .    . zero to the end of the record
+// A journal counts only when its magic and CRC hold and its actions match the file: the first k
+// actions done and the others not, each record still of the recorded length and CRC. Anything else
+// (another program reused the space, or a damaged file) leaves the journal ignored: the step did
+// not happen. A committed journal is carried out when the file is opened for writing after the
+// password was accepted; until then the store shows the step as done without writing anything.
+namespace journal
+{
+constexpr int Magic = 12, MagicSize = 8, Crc = 20, Count = 24, Actions = 32, ActionSize = 24;
+constexpr int ActUnit = 0, ActLength = 8, ActCrc = 12, ActType = 16, ActOp = 17;
+constexpr char kMagic[MagicSize] = {'M', 'l', 'n', 'S', 't', 'e', 'p', '1'};
+constexpr uint32_t kCrcUnits = 64;
+enum Op : uint8_t { MakeLive = 1, FreeIt = 2, Rewrite = 3 };
+} // namespace journal
 
 // EntryHead (type 1), normally 2 units.
 //   unit 0: 0 head (length 2) | 24 compact title, 40 bytes cp932 (length-1 records only)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace rec
 {
@@ -89,6 +90,28 @@ Repacked CompressRawAttachment(const QByteArray& record, QByteArray* out);
 // record, and a stream must inflate to exactly the file size: a damaged record can neither read past
 // its end nor inflate without bound.
 Decoded DecodeAttachmentData(const QByteArray& record, QByteArray* out);
+
+// ---- the step journal (RecordLayout.h: Step journal) ----
+struct JournalAction {
+    uint8_t op = 0; // journal::Op
+    uint64_t unit = 0;
+    uint32_t length = 0;
+    uint32_t crc = 0;
+    uint8_t type = 0;
+    QByteArray newUnit; // the 128 new plain bytes of a Rewrite
+};
+// CRC-32 of a record's plain bytes from offset 1 to its end, at most journal::kCrcUnits units:
+// byte 0 is left out because the step changes it. `crc` continues a CRC begun on earlier bytes.
+uint32_t RecordCrc(const uint8_t* bytes, size_t size, uint32_t crc = 0);
+uint32_t UnitCrc(const uint8_t* unit128);
+// A journal record (typed Free) carrying `actions`; empty when memory runs out.
+QByteArray EncodeJournal(const std::vector<JournalAction>& actions);
+// True when a head (24 bytes) carries the journal's magic: only then is the record worth reading.
+bool HasJournalMagic(const uint8_t* head24);
+// The actions of a whole journal record; false unless type, magic, CRC and sizes all hold.
+bool DecodeJournal(const QByteArray& record, std::vector<JournalAction>* actions);
+// The head of a retired journal: the magic is cleared, the record stays free space.
+void RetireJournalHead(uint8_t* head24);
 
 // ---- UTF-16LE text fields: up to `maxUnits` code units, NUL-padded, not terminated when full ----
 QString Utf16Field(const uint8_t* p, int maxUnits);

@@ -179,16 +179,30 @@ struct PasswordCase {
     bool starts;
 };
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class StartupPassword : public ::testing::TestWithParam<PasswordCase>
 {
 };
 
 TEST_P(StartupPassword, ThreeAttempts)
 {
-    const QString folder = FolderWithDataFile([](CDiaryStore& s) {
+    // The last save before was cut off after its commit: only an accepted password lets the
+    // program carry it out.
+    EntryData before, cut;
+    before.date = cut.date = {2024, 5, 1};
+    before.title = QStringLiteral("old");
+    cut.title = QStringLiteral("new");
+    const QString folder = FolderWithDataFile([&](CDiaryStore& s) {
         s.SetPassword(QStringLiteral("secret"));
         s.SetSkipEnter(false);
+        ASSERT_TRUE(SaveCutAfterCommit(s, before, cut));
     });
+    const QByteArray committed = FileBytes(DataFilePath(folder));
     AppRun run;
     run.UseFolder(folder);
     for (const QString& text : GetParam().typed)
@@ -201,7 +215,20 @@ TEST_P(StartupPassword, ThreeAttempts)
     EXPECT_EQ(run.Start(), GetParam().starts);
     EXPECT_EQ(run.prompts.messages, GetParam().messages);
     EXPECT_EQ(run.prompts.dialogNames.size(), GetParam().typed.size());
+    if (GetParam().starts) {
+        EXPECT_FALSE(run.app->Store().HasUnfinishedStep());
+    }
     run.Stop();
+    if (!GetParam().starts) {
+        EXPECT_EQ(FileBytes(DataFilePath(folder)), committed);
+    }
+    CDiaryStore after;
+    after.SetPath(DataFilePath(folder));
+    ASSERT_EQ(after.Open(true), CDiaryStore::Opened);
+    EXPECT_EQ(after.HasUnfinishedStep(), !GetParam().starts);
+    QString title;
+    ASSERT_TRUE(after.ReadEntryHead(cut.date, &title, nullptr, nullptr));
+    EXPECT_EQ(title, QStringLiteral("new"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

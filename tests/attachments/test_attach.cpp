@@ -2,6 +2,10 @@
 // copy, delete or read attachments.
 #include "tests/attachments/AttachmentTestUtil.h"
 
+#include <QCryptographicHash>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <unistd.h>
 
 namespace
@@ -444,4 +448,180 @@ TEST_F(AttachFixture, LargeAttachmentsSurviveReuseAndInterruptedWrites)
         EXPECT_EQ(Data(day, 1), big) << writes;
     }
 }
+} // namespace
+
+namespace
+{
+// Commands made of several records, interrupted after every possible number of writes (the failed
+// write and all that would follow are lost, as in a crash): the reopened file holds what it held
+// before the command or all that the command makes of it, and so it stays once recovered.
+struct CommandCase {
+    const char* name;
+    std::function<void(AttachFixture&)> before; // the state the command starts from
+    std::function<bool(AttachFixture&)> run;
+};
+
+class InterruptedCommand : public AttachFixture, public ::testing::WithParamInterface<CommandCase>
+{
+protected:
+    // Every visible record by type, date and content; a thumbnail's times (those of its making)
+    // left out.
+    std::vector<QString> Snapshot()
+    {
+        std::vector<QString> out;
+        const std::vector<IndexEntry> entries = store.Index().Entries();
+        for (const IndexEntry& e : entries) {
+            if (e.unit == 0 || e.hidden || e.type == rec::Free)
+                continue;
+            QByteArray r;
+            if (!store.ReadRecordAt(e.unit, &r)) {
+                out.push_back(QStringLiteral("unreadable"));
+                continue;
+            }
+            if (e.type == rec::Thumbnail)
+                std::memset(r.data() + rec::att::Times, 0, 24);
+            out.push_back(
+                QStringLiteral("%1 %2 %3")
+                    .arg(e.type)
+                    .arg(e.Date().Key())
+                    .arg(QString::fromLatin1(QCryptographicHash::hash(r, QCryptographicHash::Md5).toHex())));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_P(InterruptedCommand, LeavesItWhollyDoneOrNotAtAll)
+{
+    const CommandCase& c = GetParam();
+    c.before(*this);
+    store.Close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray start = file.readAll();
+    file.close();
+    auto restart = [&] {
+        store.Close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(start), start.size());
+        file.close();
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    };
+    restart();
+    const std::vector<QString> oldState = Snapshot();
+    ASSERT_TRUE(c.run(*this));
+    const std::vector<QString> newState = Snapshot();
+    ASSERT_NE(oldState, newState);
+
+    bool sawOld = false, sawNew = false;
+    for (int writes = 0; writes < 48; ++writes) {
+        restart();
+        store.File().FailWritesAfter(writes);
+        const bool ok = c.run(*this);
+        store.File().FailWritesAfter(-1);
+        Reopen();
+        ASSERT_TRUE(store.Verify()) << writes;
+        const std::vector<QString> state = Snapshot();
+        const bool isOld = state == oldState, isNew = state == newState;
+        EXPECT_TRUE(isOld || isNew) << "after " << writes << " writes";
+        if (ok) {
+            EXPECT_TRUE(isNew) << writes;
+        }
+        ASSERT_TRUE(store.Recover()) << writes;
+        Reopen();
+        EXPECT_FALSE(store.HasUnfinishedStep()) << writes;
+        EXPECT_EQ(Snapshot(), state) << writes;
+        sawOld |= isOld;
+        sawNew |= isNew;
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew) << "every attempt failed: the loop stops too early";
+}
+
+EntryData DayEntry(const DiaryDate& d)
+{
+    EntryData e;
+    e.date = d;
+    e.title = QStringLiteral("題");
+    e.body = QStringLiteral("本文");
+    return e;
+}
+
+StickyNote Note(const DiaryDate& d, const QString& text)
+{
+    StickyNote n;
+    n.date = d;
+    n.text = text;
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InterruptedCommand,
+    ::testing::Values(
+        CommandCase{"delete_with_attachments_and_note",
+                    [](AttachFixture& f) {
+                        ASSERT_TRUE(f.store.SaveEntry(DayEntry(f.day)));
+                        ASSERT_TRUE(
+                            f.store.Attach(f.File(QStringLiteral("a.txt"), "text"), f.day, 1, nullptr, true));
+                        ASSERT_TRUE(f.store.Attach(
+                            WritePicture(f.files + QStringLiteral("/p.png"), Picture(300, 200), "png"), f.day,
+                            2, nullptr, true));
+                        ASSERT_TRUE(f.store.WriteStickyNote(Note(f.day, QStringLiteral("付箋"))));
+                    },
+                    [](AttachFixture& f) { return f.store.DeleteEntry(f.day, true, true); }},
+        CommandCase{"attach_picture",
+                    [](AttachFixture& f) {
+                        ASSERT_TRUE(f.store.SaveEntry(DayEntry(f.day)));
+                        WritePicture(f.files + QStringLiteral("/p.png"), Picture(300, 200), "png");
+                    },
+                    [](AttachFixture& f) {
+                        return f.store.Attach(f.files + QStringLiteral("/p.png"), f.day, 1, nullptr, true);
+                    }},
+        CommandCase{"turn_picture",
+                    [](AttachFixture& f) {
+                        ASSERT_TRUE(f.store.Attach(
+                            WritePicture(f.files + QStringLiteral("/p.png"), Picture(400, 100), "png"), f.day,
+                            1, nullptr, true));
+                    },
+                    [](AttachFixture& f) { return f.store.TurnAttachment(f.day, 1, 1); }},
+        CommandCase{
+            "rename",
+            [](AttachFixture& f) {
+                ASSERT_TRUE(f.store.Attach(f.File(QStringLiteral("a.txt"), "text"), f.day, 1, nullptr, true));
+            },
+            [](AttachFixture& f) {
+                return f.store.RenameAttachment(f.day, 1, QString(90, QChar(u'名')) + QStringLiteral(".txt"));
+            }},
+        CommandCase{"delete_picture",
+                    [](AttachFixture& f) {
+                        ASSERT_TRUE(f.store.Attach(
+                            WritePicture(f.files + QStringLiteral("/p.png"), Picture(300, 200), "png"), f.day,
+                            1, nullptr, true));
+                    },
+                    [](AttachFixture& f) { return f.store.DeleteAttachment(f.day, 1); }},
+        CommandCase{"copy_picture",
+                    [](AttachFixture& f) {
+                        ASSERT_TRUE(f.store.Attach(
+                            WritePicture(f.files + QStringLiteral("/p.png"), Picture(300, 200), "png"), f.day,
+                            1, nullptr, true));
+                    },
+                    [](AttachFixture& f) {
+                        return f.store.CopyAttachment(f.day, 1, {2024, 5, 7}, 1);
+                    }},
+        CommandCase{
+            "replace_sticky_note",
+            [](AttachFixture& f) {
+                ASSERT_TRUE(f.store.WriteStickyNote(Note(f.day, QStringLiteral("古い"))));
+            },
+            [](AttachFixture& f) { return f.store.WriteStickyNote(Note(f.day, QStringLiteral("新しい"))); }},
+        CommandCase{"replace_weather_list",
+                    [](AttachFixture& f) {
+                        ASSERT_TRUE(f.store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()));
+                    },
+                    [](AttachFixture& f) {
+                        QStringList names = CDiaryStore::DefaultWeatherChoices();
+                        names[4] = QStringLiteral("霧");
+                        return f.store.WriteWeatherList(names);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -1,9 +1,11 @@
 // marlune-cli end to end: each step runs the built tool on one data folder, in order.
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
+#include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "tests/support/CliRunner.h"
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -219,5 +221,85 @@ TEST(Cli, FileInUseIsToldAndNothingIsWritten)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("使用中")));
     EXPECT_EQ(store.FindEntryHead({2024, 1, 1}), 0u);
+}
+} // namespace
+
+namespace
+{
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A data file with the password "pw" whose last save of 2024-05-01 was cut off after its commit:
+// the step shows as done, and is carried out by the next writer once the password is accepted.
+void MakeFileWithCommittedStep(const QString& path)
+{
+    auto entry = [](const QString& title) {
+        EntryData e;
+        e.date = {2024, 5, 1};
+        e.title = title;
+        e.body = title + QStringLiteral(" body");
+        return e;
+    };
+    CDiaryStore store;
+    store.SetPath(path);
+    ASSERT_TRUE(store.Create(path));
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    store.SetPassword(QStringLiteral("pw"));
+    ASSERT_TRUE(SaveCutAfterCommit(store, entry(QStringLiteral("old")), entry(QStringLiteral("new"))));
+}
+
+TEST(Cli, OnlyAWriterWithThePasswordFinishesACutOffCommand)
+{
+    const QString root = testenv::NewDir(QStringLiteral("cli-step"));
+    const QString dir = root + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = DataFilePath(dir);
+    MakeFileWithCommittedStep(path);
+    const QString good = root + QStringLiteral("/good"), bad = root + QStringLiteral("/bad");
+    for (const auto& [file, text] : {std::pair{good, "pw\n"}, std::pair{bad, "wrong\n"}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/export")));
+    const QByteArray committed = Bytes(path);
+
+    const QString pw = QStringLiteral("--password-file");
+    const std::vector<std::pair<QStringList, int>> untouched = {
+        {{pw, good, QStringLiteral("verify")}, 0},
+        {{pw, good, QStringLiteral("list")}, 0},
+        {{pw, good, QStringLiteral("get"), QStringLiteral("2024-05-01")}, 0},
+        {{pw, good, QStringLiteral("export"), root + QStringLiteral("/export")}, 0},
+        {{pw, bad, QStringLiteral("put"), QStringLiteral("2024-06-01"), QStringLiteral("--title"),
+          QStringLiteral("x")},
+         -1},
+        {{pw, bad, QStringLiteral("delete"), QStringLiteral("2024-05-01")}, -1},
+    };
+    for (const auto& [args, exitCode] : untouched) {
+        const CliRun r = Cli(dir, args);
+        if (exitCode >= 0) {
+            EXPECT_EQ(r.exitCode, exitCode)
+                << args.join(QLatin1Char(' ')).toStdString() << r.err.toStdString();
+        } else {
+            EXPECT_NE(r.exitCode, 0) << args.join(QLatin1Char(' ')).toStdString();
+        }
+        EXPECT_EQ(Bytes(path), committed) << args.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_TRUE(Cli(dir, {pw, good, QStringLiteral("get"), QStringLiteral("2024-05-01")})
+                    .out.contains(QStringLiteral("\"title\":\"new\"")));
+
+    const CliRun put = Cli(dir, {pw, good, QStringLiteral("put"), QStringLiteral("2024-06-01"),
+                                 QStringLiteral("--title"), QStringLiteral("x")});
+    EXPECT_EQ(put.exitCode, 0) << put.err.toStdString();
+    CDiaryStore store;
+    store.SetPath(path);
+    ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
+    EXPECT_FALSE(store.HasUnfinishedStep());
+    QString title;
+    ASSERT_TRUE(store.ReadEntryHead({2024, 5, 1}, &title, nullptr, nullptr));
+    EXPECT_EQ(title, QStringLiteral("new"));
 }
 } // namespace

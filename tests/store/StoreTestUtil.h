@@ -70,6 +70,27 @@ inline QByteArray PlainUnit(const QString& path, uint64_t unit)
     return data;
 }
 
+// Saves `cut` over the date's entry in an open, writable store and stops the save by a crash just
+// after its commit (all later writes fail): the file then holds the step's journal with the step not
+// carried out, so the store reopened shows `cut` through the journal. `old` is saved again between
+// attempts that stopped elsewhere. False when no stop fell there.
+inline bool SaveCutAfterCommit(CDiaryStore& store, const EntryData& old, const EntryData& cut)
+{
+    for (int writes = 0; writes < 60; ++writes) {
+        if (!store.SaveEntry(old))
+            return false;
+        store.File().FailWritesAfter(writes);
+        store.SaveEntry(cut);
+        store.File().FailWritesAfter(-1);
+        store.Close();
+        if (store.Open() != CDiaryStore::Opened)
+            return false;
+        if (store.HasUnfinishedStep())
+            return true;
+    }
+    return false;
+}
+
 // A store on a fresh data file in its own temporary folder.
 struct StoreFixture : ::testing::Test {
     void SetUp() override

@@ -167,8 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
                [](const QString& p) { PatchUnit(p, 0, [](uint8_t* h) { h[45] = 'X'; }); }},
         Damage{"LastRecordOneUnitLonger",
                [](const QString& p) {
-                   // the plain body of a short entry is the last record, one unit long
-                   SetLength(p, 3, 2);
+                   // the last record of the chain, whatever a save left there
+                   CDiaryStore s;
+                   s.SetPath(p);
+                   ASSERT_EQ(s.Open(true), CDiaryStore::Opened);
+                   const IndexEntry last = s.Index().Entries().back();
+                   s.Close();
+                   SetLength(p, last.unit, last.length + 1);
                }},
         Damage{"ZeroLength", [](const QString& p) { SetLength(p, 1, 0); }},
         Damage{"UnknownType", [](const QString& p) { PatchUnit(p, 1, [](uint8_t* u) { u[0] = 8; }); }},
