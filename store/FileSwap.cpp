@@ -282,4 +282,18 @@ int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
         return BulkFailed;
     return BulkDone;
 }
+int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake)
+{
+    IStoreUi& ui = *store.Ui();
+    return ReplaceDataFile(
+        store, WithSuffix(store.Path(), QStringLiteral(".mtemp")), true, [&](const QString& workPath) -> int {
+            CDiaryStore work(&ui);
+            if (work.OpenBeside(store, workPath, false) != CDiaryStore::Opened || !work.Verify()) {
+                ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
+                return BulkFailed;
+            }
+            const int result = intake(work);
+            return result == BulkDone && !work.Flush() ? int(BulkFailed) : result;
+        });
+}
 } // namespace fileswap

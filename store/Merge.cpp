@@ -227,17 +227,8 @@ bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeO
     MergeOptions o = options;
     if (o.currentDataPath.isEmpty())
         o.currentDataPath = dataPath;
-    const int result = fileswap::ReplaceDataFile(
-        store, fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp")), true,
-        [&](const QString& workPath) -> int {
-            CDiaryStore work(&ui);
-            if (work.OpenBeside(store, workPath, false) != CDiaryStore::Opened || !work.Verify()) {
-                ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-                return BulkFailed;
-            }
-            const int merged = MergeInto(work, sourceFolder, o, progress);
-            return merged == BulkDone && !work.Flush() ? int(BulkFailed) : merged;
-        });
+    const int result = fileswap::ReplaceThroughWorkCopy(
+        store, [&](CDiaryStore& work) { return MergeInto(work, sourceFolder, o, progress); });
     if (result != BulkDone)
         return false;
     if (options.deleteFromSource) {

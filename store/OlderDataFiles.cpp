@@ -349,17 +349,9 @@ bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileO
     fileswap::CHold hold(store, true);
     if (!hold.Held())
         return false;
-    const int result = fileswap::ReplaceDataFile(
-        store, fileswap::WithSuffix(dataPath, QStringLiteral(".mtemp")), true,
-        [&](const QString& workPath) -> int {
-            CDiaryStore work(&ui);
-            if (work.OpenBeside(store, workPath, false) != CDiaryStore::Opened || !work.Verify()) {
-                ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-                return BulkFailed;
-            }
-            const int taken = TakeInOlderFile(versionIndex, olderPath, work, false, options, progress);
-            return taken == BulkDone && !work.Flush() ? int(BulkFailed) : taken;
-        });
+    const int result = fileswap::ReplaceThroughWorkCopy(store, [&](CDiaryStore& work) {
+        return TakeInOlderFile(versionIndex, olderPath, work, false, options, progress);
+    });
     if (result != BulkDone)
         return false;
     const QString backupPath = fileswap::WithSuffix(olderPath, QStringLiteral(".backup"));

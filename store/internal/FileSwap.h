@@ -63,4 +63,8 @@ private:
 // where it is, as a crash would.
 int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
                     const std::function<int(const QString& workPath)>& intake);
+// The work-copy form of ReplaceDataFile, for merge and the intake of older data: the work file
+// ("<data file>.mtemp") starts as a copy of the data file, `intake` writes into it as a store opened
+// beside `store`, and it is flushed before the swap.
+int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake);
 } // namespace fileswap
