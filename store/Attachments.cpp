@@ -30,19 +30,26 @@ constexpr qint64 kRefusedSize = 20'000'000; // attachments must be smaller than 
 constexpr int kMaxPathChars = 260;          // extraction targets must be shorter than this
 constexpr int kMaxRenameChars = 100;
 
-// A whole Attachment or Thumbnail record: head, name field and the stored bytes.
-QByteArray BuildRecord(uint8_t type, const DiaryDate& date, int number, const QString& name,
-                       const FileStamp& stamp, uint32_t fileSize, bool compressed, const QByteArray& stored)
+// What a new record says of the file `name` with the times and attributes of `stamp`.
+AttachmentInfo InfoFor(int number, const QString& name, const FileStamp& stamp)
 {
     AttachmentInfo info;
     info.number = number;
     info.name = name;
-    info.fileSize = fileSize;
-    info.compressed = compressed;
     info.created = stamp.creation;
     info.written = stamp.lastWrite;
     info.accessed = stamp.lastAccess;
     info.attributes = stamp.attributes;
+    return info;
+}
+
+// A whole Attachment or Thumbnail record: head, name field and the stored bytes.
+QByteArray BuildRecord(uint8_t type, const DiaryDate& date, int number, const QString& name,
+                       const FileStamp& stamp, uint32_t fileSize, bool compressed, const QByteArray& stored)
+{
+    AttachmentInfo info = InfoFor(number, name, stamp);
+    info.fileSize = fileSize;
+    info.compressed = compressed;
     const QByteArray record = rec::EncodeAttachment(type, date, info, stored);
     if (record.isEmpty())
         throw std::bad_alloc();
@@ -466,14 +473,7 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
                 decoded = std::async(std::launch::deferred, DecodeForDescriptor, bytes, document != nullptr);
             }
         }
-        AttachmentInfo info;
-        info.number = number;
-        info.name = storedName;
-        info.created = stamp.creation;
-        info.written = stamp.lastWrite;
-        info.accessed = stamp.lastAccess;
-        info.attributes = stamp.attributes;
-        switch (rec::PackAttachment(date, info, bytes, &record)) {
+        switch (rec::PackAttachment(date, InfoFor(number, storedName, stamp), bytes, &record)) {
         case rec::Built::Ok:
             break;
         case rec::Built::NoMemory:

@@ -215,22 +215,25 @@ int64_t CDiaryStore::ReadAt(int64_t count, void* destination)
     return got;
 }
 
-bool CDiaryStore::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
+bool CDiaryStore::ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination)
 {
     const uint64_t bytes = units * rec::kUnit;
     m_file.Seek(unit * rec::kUnit);
-    if (m_file.Read(destination, int64_t(bytes)) != int64_t(bytes))
+    return m_file.Read(destination, int64_t(bytes)) == int64_t(bytes);
+}
+
+bool CDiaryStore::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
+{
+    if (!ReadEnciphered(unit, units, destination))
         return false;
-    m_cipher.Decipher(destination, size_t(bytes));
+    m_cipher.Decipher(destination, size_t(units * rec::kUnit));
     ShowCommittedStep(unit, units, destination);
     return true;
 }
 
 bool CDiaryStore::ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination)
 {
-    const uint64_t bytes = units * rec::kUnit;
-    m_file.Seek(unit * rec::kUnit);
-    if (m_file.Read(destination, int64_t(bytes)) != int64_t(bytes))
+    if (!ReadEnciphered(unit, units, destination))
         return false;
     if (m_shownType.empty() && m_shownUnit.empty())
         return true;

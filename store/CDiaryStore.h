@@ -225,6 +225,8 @@ public:
 private:
     bool WriteHead24(Unit unit, const uint8_t* plain24);
     bool ReadHead24(Unit unit, uint8_t* plain24);
+    // The stored (enciphered) bytes of `units` units from `unit` on; false when the file is shorter.
+    bool ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination);
     bool WriteHeader(const uint8_t* plain128);
     template <typename Fn> void ChangeHeader(Fn&& change);
     void BuildIndex();

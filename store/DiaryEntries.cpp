@@ -363,7 +363,7 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
     for (const IndexEntry& e : m_index.Entries())
         if (!e.hidden && e.year == year &&
             (e.type == rec::EntryHead || e.type == rec::Attachment || e.type == rec::Thumbnail ||
-             (withBodies && e.type == rec::PlainBody)))
+             (withBodies && e.type == rec::PlainBody && e.day != 0))) // notes show no excerpt
             entries.push_back(e);
     out.reserve(entries.size());
     uint8_t units[rec::att::HeadUnits * rec::kUnit];
