@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
     zlib1g-dev libwebp-dev libpng-dev libexiv2-dev mdbtools-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-ipafont-gothic
+    fonts-ipafont-gothic fonts-ipafont-mincho
     clang libclang-rt-14-dev
     xvfb xauth imagemagick
 )
