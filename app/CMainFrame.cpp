@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/CEmptyEntryPage.h"
 #include "app/CMarluneApp.h"
 #include "app/Commands.h"
 #include "app/Dpi.h"
@@ -64,10 +65,7 @@ CMainFrame::CMainFrame(CMarluneApp& app)
 
     m_entryArea = new QStackedWidget(this);
     m_entryArea->setObjectName(QStringLiteral("entryArea"));
-    auto* empty = new QLabel(m_entryArea);
-    empty->setObjectName(QStringLiteral("emptyEntryPage"));
-    empty->setAutoFillBackground(true);
-    m_entryArea->addWidget(empty);
+    m_entryArea->addWidget(new CEmptyEntryPage([&app] { return app.Settings().mainBackColor; }, m_entryArea));
     setCentralWidget(m_entryArea);
     BuildBars();
     BuildMenus();

@@ -10,6 +10,7 @@
 #include "res/CommandIds.h"
 #include "sidebar/SidebarLook.h"
 
+#include <QLayout>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -38,8 +39,14 @@ CDiaryBridge::CDiaryBridge(CMarluneApp& app, CMainFrame& frame)
     : m_app(app), m_frame(frame), m_settings(DiarySettingsOf(app.Settings())),
       m_manager(std::make_unique<CDiaryManager>(*this)), m_cmdBar(new CCmdBar), m_editBar(new CEditBar(*this))
 {
-    frame.CommandBar()->addWidget(m_cmdBar);
-    frame.FormatBar()->addWidget(m_editBar);
+    // Each bar fills its whole row, so the scheme's background reaches the window's right edge.
+    for (auto [bar, widget] : {std::pair<QToolBar*, QWidget*>{frame.CommandBar(), m_cmdBar},
+                               std::pair<QToolBar*, QWidget*>{frame.FormatBar(), m_editBar}}) {
+        widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        bar->setContentsMargins(0, 0, 0, 0);
+        bar->layout()->setContentsMargins(0, 0, 0, 0);
+        bar->addWidget(widget);
+    }
     m_manager->SetBars(m_cmdBar, m_editBar);
     QObject::connect(m_cmdBar, &CCmdBar::CommandTriggered, &frame, &CMainFrame::ExecuteCommand);
     frame.SetCommandHook(Cmd::ActivateTab, [this] { m_manager->ActivateTab(m_frame.Tabs().Current()); });
@@ -84,6 +91,7 @@ void CDiaryBridge::UpdateBars()
     // STYLE/COLOR may change in the display settings while the program runs.
     const sidebar::ColourScheme scheme = sidebar::SchemeFor(m_app.Settings().styleColor);
     m_cmdBar->SetScheme(scheme.base, scheme.bandAlpha);
+    m_editBar->SetScheme(scheme.base, scheme.bandAlpha);
     m_manager->RefreshBars();
 }
 

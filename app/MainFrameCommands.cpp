@@ -2,6 +2,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CDataFileDlg.h"
 #include "app/CDonationMsgDlg.h"
+#include "app/CFontColorDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
 #include "app/CPwChangeDlg.h"
@@ -10,6 +11,7 @@
 #include "app/Commands.h"
 #include "app/DateInput.h"
 #include "app/WholeFileCommands.h"
+#include "diary/IDiaryHost.h"
 #include "res/MarluneStrings.h"
 
 #include <QApplication>
@@ -177,9 +179,10 @@ void CMainFrame::OpenRecent(int slot)
 void CMainFrame::ChooseDefaultFont()
 {
     CAppSettings& s = m_app.Settings();
-    QFont font = DefaultBodyFont(s);
-    if (!m_app.Prompts().ChooseFont(font))
+    CFontColorDlg dialog(DefaultBodyFont(s), ColorFromRef(uint32_t(s.fontColor)), this);
+    if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
         return;
+    const QFont font = dialog.SelectedFont();
     const CAppSettings before = s;
     s.fontName = font.family();
     s.fontHeight = int(font.pointSizeF() * 10 + 0.5);
@@ -187,9 +190,12 @@ void CMainFrame::ChooseDefaultFont()
     s.fontItalic = font.italic();
     s.fontUnderline = font.underline();
     s.fontStrikeout = font.strikeOut();
+    s.fontColor = int(RefFromColor(dialog.SelectedColour()));
+    // FONT/WIDTH has no use of its own: the chooser has no width, so the stored value stays.
     const bool changed = before.fontName != s.fontName || before.fontHeight != s.fontHeight ||
                          before.fontBold != s.fontBold || before.fontItalic != s.fontItalic ||
-                         before.fontUnderline != s.fontUnderline || before.fontStrikeout != s.fontStrikeout;
+                         before.fontUnderline != s.fontUnderline || before.fontStrikeout != s.fontStrikeout ||
+                         before.fontColor != s.fontColor;
     if (!changed)
         return;
     // Open entries keep the font they were opened with, so they are closed and reopen with the new one.

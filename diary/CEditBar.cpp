@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 
 QStringList CEditBar::JapaneseFamilies()
 {
@@ -42,6 +43,7 @@ CEditBar::CEditBar(IDiaryHost& host, QWidget* parent)
     m_name = new CFontBox(QStringLiteral("fontNameBox"), JapaneseFamilies(), this);
     m_name->setFont(barFont);
     m_name->setGeometry(5, 3, 145, 20);
+    m_name->DrawItemsInOwnFace();
     m_size = new CFontBox(QStringLiteral("fontSizeBox"), SizeItems(), this);
     m_size->setFont(barFont);
     m_size->setGeometry(152, 3, 48, 20);
@@ -184,11 +186,41 @@ void CEditBar::RefreshWithoutEntry(const QString& fontName, int fontHeight)
         b->SetPressed(false);
 }
 
+QImage CEditBar::SchemeTexture(const QColor& base, int bandAlpha)
+{
+    // A fine diagonal weave over a light top edge: white blended into the base colour, stronger
+    // for the schemes whose toolbar bands are stronger.
+    constexpr int kSize = 32;
+    QImage tile(kSize, kSize, QImage::Format_RGB32);
+    const double strength = bandAlpha / 255.0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const bool thread = ((x + y) % 8) < 3 || ((x - y + kSize) % 8) == 0;
+            const double white = strength * ((thread ? 0.45 : 0.15) + 0.25 * (1.0 - double(y) / kSize));
+            auto mix = [&](int c) { return int(c + (255 - c) * std::min(1.0, white) + 0.5); };
+            tile.setPixel(x, y, qRgb(mix(base.red()), mix(base.green()), mix(base.blue())));
+        }
+    }
+    return tile;
+}
+
+void CEditBar::SetScheme(const QColor& base, int bandAlpha)
+{
+    if (base == m_schemeBase && !m_texture.isNull())
+        return;
+    m_schemeBase = base;
+    m_texture = SchemeTexture(base, bandAlpha);
+    update();
+}
+
 void CEditBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(245, 247, 252));
-    g.setColorAt(1, QColor(222, 228, 240));
-    p.fillRect(rect(), g);
+    if (m_texture.isNull())
+        m_texture = SchemeTexture(QColor(235, 245, 255), 130); // the blue scheme until told
+    // Tiles line up with the main window's client area, so the bar looks cut from one sheet.
+    QBrush brush(m_texture);
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    brush.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()));
+    p.fillRect(rect(), brush);
 }

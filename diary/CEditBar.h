@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QVariant>
 #include <QWidget>
 
@@ -34,6 +35,10 @@ public:
     QSize sizeHint() const override;
     void Refresh(const SelectionFormatInfo& format);
     void RefreshWithoutEntry(const QString& fontName, int fontHeight);
+    // The colour scheme's texture, tiled from the main window's top-left corner.
+    void SetScheme(const QColor& base, int bandAlpha);
+    // The texture tile of a scheme (base colour and band strength).
+    static QImage SchemeTexture(const QColor& base, int bandAlpha);
 
 Q_SIGNALS:
     void FormatRequested(int id, const QVariant& value);
@@ -56,4 +61,6 @@ private:
     CCmdBtn* m_colourButton;
     CCmdBtn* m_arrow;
     QColor m_colour;
+    QColor m_schemeBase;
+    QImage m_texture;
 };

@@ -1,8 +1,46 @@
 #include "diary/CFontBox.h"
 
+#include "res/CommandIds.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
+
+namespace
+{
+// A face-name item drawn in its own face, 16 pixels high, on white; inverted while selected.
+class COwnFaceDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        p->save();
+        p->fillRect(option.rect, selected ? Qt::black : Qt::white);
+        const QString face = index.data(Qt::DisplayRole).toString();
+        QFont font(face);
+        font.setPixelSize(16);
+        p->setFont(font);
+        p->setPen(selected ? Qt::white : Qt::black);
+        p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    face);
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 20};
+    }
+};
+} // namespace
 
 QString CompleteFrom(const QStringList& items, const QString& typed)
 {
@@ -30,6 +68,37 @@ CFontBox::CFontBox(const QString& name, const QStringList& items, QWidget* paren
     addItems(items);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &CFontBox::Complete);
+    lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lineEdit(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = BuildEditMenu();
+        menu->exec(lineEdit()->mapToGlobal(at));
+        menu->deleteLater();
+    });
+}
+
+void CFontBox::DrawItemsInOwnFace()
+{
+    setItemDelegate(new COwnFaceDelegate(this));
+}
+
+QMenu* CFontBox::BuildEditMenu()
+{
+    QLineEdit* edit = lineEdit();
+    auto* menu = new QMenu(QStringLiteral("コンボ"), this);
+    menu->setObjectName(QStringLiteral("boxEditMenu"));
+    auto add = [&](int id, const QString& text, bool enabled, auto act) {
+        QAction* a = menu->addAction(text);
+        a->setData(id);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, edit, [edit, act] { (edit->*act)(); });
+    };
+    const bool selected = edit->hasSelectedText();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    add(Cmd::BoxCut, QStringLiteral("切り取り(&T)\tCtrl+X"), selected, &QLineEdit::cut);
+    add(Cmd::BoxCopy, QStringLiteral("コピー(&C)\tCtrl+C"), selected, &QLineEdit::copy);
+    add(Cmd::BoxPaste, QStringLiteral("貼り付け(&P)\tCtrl+V"), clipboard && !clipboard->text().isEmpty(),
+        &QLineEdit::paste);
+    return menu;
 }
 
 void CFontBox::Complete(const QString& typed)

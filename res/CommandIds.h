@@ -95,5 +95,9 @@ enum : int {
     ColourArrow = 59404,
     FontNameBox = 59407,
     FontSizeBox = 59406,
+    // The font boxes' own edit menu.
+    BoxCut = 32957,
+    BoxCopy = 32958,
+    BoxPaste = 32959,
 };
 } // namespace Cmd

@@ -1,4 +1,5 @@
 // The main frame's commands, driven through its keys, menus and dialogs.
+#include "app/CFontColorDlg.h"
 #include "app/CMainFrame.h"
 #include "app/Commands.h"
 #include "app/TabList.h"
@@ -271,6 +272,52 @@ TEST_P(ToolbarScheme, PaintsTheSchemesBase)
     auto* bar = frame->findChild<QWidget*>(QStringLiteral("cmdBar"));
     ASSERT_NE(bar, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(bar->grab().toImage().pixelColor(bar->width() - 1, 1), GetParam().second, 2000);
+
+    // The format bar's texture is tinted like the scheme's base (yellow, blue or neutral grey),
+    // at the right where no box or button covers it.
+    auto* formatBar = frame->findChild<QWidget*>(QStringLiteral("editBar"));
+    ASSERT_NE(formatBar, nullptr);
+    const QColor base = GetParam().second;
+    auto tint = [](const QColor& c) { return (c.blue() > c.red()) - (c.blue() < c.red()); };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        tint(formatBar->grab().toImage().pixelColor(formatBar->width() - 3, formatBar->height() / 2)),
+        tint(base), 2000);
+}
+
+TEST_F(FrameTest, EmptyAreaShowsTheBodyColourBelowTheTabStrip)
+{
+    run.app->Settings().mainBackColor = 0x00336699; // 0x00BBGGRR
+    auto* page = frame->findChild<QWidget*>(QStringLiteral("emptyEntryPage"));
+    ASSERT_NE(page, nullptr);
+    const QImage shot = page->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 2), QColor(240, 240, 255));
+    EXPECT_EQ(shot.pixelColor(5, 24), QColor(128, 128, 128));
+    EXPECT_EQ(shot.pixelColor(5, shot.height() - 2), QColor(0x99, 0x66, 0x33));
+}
+
+// The default font dialog carries the text colour; a face the system lacks stays as stored when
+// it is left alone, and nothing is rewritten when nothing changed.
+TEST_F(FrameTest, FontDialogChangesColourAndKeepsTheStoredFace)
+{
+    CAppSettings& s = run.app->Settings();
+    s.fontName = QStringLiteral("ＭＳ Ｐゴシック");
+    s.fontColor = 0;
+    run.prompts.dialogs.push_back([](QDialog& d) { ClickButton(d, "okButton"); });
+    frame->ExecuteCommand(Cmd::Font);
+    EXPECT_EQ(s.fontName, QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(diaries.closeAllCalls, 0);
+
+    run.prompts.dialogs.push_back([](QDialog& d) {
+        auto& dialog = static_cast<CFontColorDlg&>(d);
+        EXPECT_EQ(dialog.SelectedColour(), QColor(0, 0, 0));
+        dialog.SetColour(QColor(0x11, 0x22, 0x33));
+        ClickButton(d, "okButton");
+    });
+    frame->ExecuteCommand(Cmd::Font);
+    EXPECT_EQ(s.fontColor, 0x00332211);
+    EXPECT_EQ(s.fontName, QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(diaries.closeAllCalls, 1);
+    EXPECT_EQ(run.prompts.dialogNames.last(), QStringLiteral("fontColorDialog"));
 }
 INSTANTIATE_TEST_SUITE_P(Schemes, ToolbarScheme,
                          ::testing::Values(std::pair{0, QColor(255, 255, 230)},

@@ -8,7 +8,10 @@
 #include "res/CommandIds.h"
 #include "tests/diary/DiaryTestHost.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,3 +143,33 @@ TEST(FontBox, CompletionIgnoresCase)
     EXPECT_EQ(LeadingNumber(QStringLiteral("abc")), 0);
 }
 } // namespace
+
+// The boxes' own edit menu: cut and copy only with a selection, paste only with text to paste,
+// and each acts within the box.
+TEST_F(SizeBoxTest, EditMenuCutsCopiesAndPastesWithinTheBox)
+{
+    QLineEdit* edit = bar->NameBox()->lineEdit();
+    QGuiApplication::clipboard()->clear();
+    edit->setText(QStringLiteral("xyzGothic")); // no face begins with it, so nothing completes
+    edit->deselect();
+    auto states = [&] {
+        std::unique_ptr<QMenu> menu(bar->NameBox()->BuildEditMenu());
+        std::vector<bool> enabled;
+        for (QAction* a : menu->actions())
+            enabled.push_back(a->isEnabled());
+        return enabled;
+    };
+    EXPECT_EQ(states(), std::vector<bool>({false, false, false}));
+    edit->setSelection(3, 6);
+    EXPECT_EQ(states(), std::vector<bool>({true, true, false}));
+
+    std::unique_ptr<QMenu> menu(bar->NameBox()->BuildEditMenu());
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->data().toInt(), Cmd::BoxCut);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("xyz"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Gothic"));
+    EXPECT_EQ(states(), std::vector<bool>({false, false, true}));
+    std::unique_ptr<QMenu>(bar->NameBox()->BuildEditMenu())->actions()[2]->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("xyzGothic"));
+}
