@@ -10,6 +10,7 @@
 #include "app/Commands.h"
 #include "app/DateInput.h"
 #include "app/WholeFileCommands.h"
+#include "platform/JapaneseFaces.h"
 #include "res/MarluneStrings.h"
 
 #include <QApplication>
@@ -193,6 +194,9 @@ void CMainFrame::ChooseDefaultFont()
         return;
     const CAppSettings before = s;
     s.fontName = font.family();
+    // The dialog offers the installed face a Windows face is drawn in: kept, the stored name stays.
+    if (s.fontName == InstalledFace(before.fontName))
+        s.fontName = before.fontName;
     s.fontHeight = int(font.pointSizeF() * 10 + 0.5);
     s.fontBold = font.weight();
     s.fontItalic = font.italic();

@@ -4,6 +4,7 @@
 #include "app/Clock.h"
 #include "app/Commands.h"
 #include "app/TabList.h"
+#include "platform/JapaneseFaces.h"
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
 #include "tests/app/AppTestSupport.h"
@@ -231,6 +232,25 @@ TEST_F(FrameTest, KeysDoWhatTheMenuShows)
     QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("abc"));
     EXPECT_EQ(diaries.opened.size(), 2u);
+}
+
+// The font dialog offers the installed face a Windows face is drawn in; taken back unchanged, the
+// setting keeps the Windows name, so that files and settings still name the same face.
+TEST_F(FrameTest, FontDialogKeepsTheStoredFaceName)
+{
+    run.app->Settings().fontName = QStringLiteral("ＭＳ Ｐゴシック");
+    run.prompts.font = [](QFont& f) {
+        f.setFamilies({InstalledFace(QStringLiteral("ＭＳ Ｐゴシック"))});
+        return true;
+    };
+    frame->ExecuteCommand(Cmd::Font);
+    EXPECT_EQ(run.app->Settings().fontName, QStringLiteral("ＭＳ Ｐゴシック"));
+    run.prompts.font = [](QFont& f) {
+        f.setFamilies({QStringLiteral("IPAMincho")});
+        return true;
+    };
+    frame->ExecuteCommand(Cmd::Font);
+    EXPECT_EQ(run.app->Settings().fontName, QStringLiteral("IPAMincho"));
 }
 
 // Enter in the donation dialog closes it; only the button itself opens the page.
