@@ -20,6 +20,8 @@ CDonationMsgDlg::CDonationMsgDlg(IUserPrompts& prompts, bool atStartup, QWidget*
     layout->addWidget(text);
     QPushButton* open =
         NamedButton(QStringLiteral("寄付のページを開く"), QStringLiteral("openDonationButton"), this);
+    // Enter closes the dialog: the web page opens only on a deliberate click or Space.
+    open->setAutoDefault(false);
     layout->addWidget(open);
     connect(open, &QPushButton::clicked, this,
             [&prompts] { prompts.OpenUrl(QUrl(CurrentWebAddresses().donation)); });
@@ -29,12 +31,14 @@ CDonationMsgDlg::CDonationMsgDlg(IUserPrompts& prompts, bool atStartup, QWidget*
         QPushButton* later = NamedButton(QStringLiteral("後で表示する"), QStringLiteral("laterButton"), this);
         QPushButton* never = NamedButton(QStringLiteral("以後、このメッセージを表示しない"),
                                          QStringLiteral("neverButton"), this);
+        later->setDefault(true);
         row->addWidget(later);
         row->addWidget(never);
         connect(later, &QPushButton::clicked, this, [this] { done(Later); });
         connect(never, &QPushButton::clicked, this, [this] { done(Never); });
     } else {
         QPushButton* ok = NamedButton(QStringLiteral("OK"), QStringLiteral("okButton"), this);
+        ok->setDefault(true);
         row->addWidget(ok);
         connect(ok, &QPushButton::clicked, this, [this] { done(Close); });
     }

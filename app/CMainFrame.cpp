@@ -12,13 +12,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 
@@ -49,6 +53,30 @@ bool NeedsWritableFile(int id)
     default:
         return false;
     }
+}
+
+// Ctrl+Y is redo inside an edit box (the control's own key) and 昨日の日記を開く everywhere else.
+bool RedoInFocusedEdit()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        focus = combo->lineEdit();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        if (!line->isReadOnly())
+            line->redo();
+        return true;
+    }
+    if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        if (!text->isReadOnly())
+            text->redo();
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        if (!plain->isReadOnly())
+            plain->redo();
+        return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -167,7 +195,11 @@ void CMainFrame::BuildAccelerators()
         action->setShortcut(a.keys);
         action->setShortcutContext(Qt::WindowShortcut);
         const int id = a.id;
-        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        connect(action, &QAction::triggered, this, [this, id, keys = a.keys] {
+            if (keys == QKeySequence(Qt::CTRL | Qt::Key_Y) && RedoInFocusedEdit())
+                return;
+            ExecuteCommand(id);
+        });
         addAction(action);
     }
 }

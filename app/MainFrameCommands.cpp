@@ -137,7 +137,9 @@ void CMainFrame::ExecuteCommand(int id)
 
 void CMainFrame::OpenToday(int offsetDays)
 {
-    OpenEntry(ToDiaryDate(m_app.GetLogicalToday().addDays(offsetDays)), true);
+    const DiaryDate date = ToDiaryDate(m_app.GetLogicalToday().addDays(offsetDays));
+    OpenEntry(date, true);
+    m_sidebar->ShowDate(date); // the sidebar follows to the day, as its 今日 button promises
 }
 
 void CMainFrame::OpenByDateDialog()
@@ -155,9 +157,18 @@ void CMainFrame::OpenOldestOrNewest(bool oldest)
         return;
     m_inAdjacent = true;
     CDiaryStore& store = m_app.Store();
-    const Unit unit = oldest ? store.NextEntryDate({0, 1, 0}) : store.PreviousEntryDate({9999, 12, 32});
-    if (unit)
-        OpenEntry(store.ReadHeadAt(unit).Date(), false);
+    // The oldest or newest day: month and year notes sort among the days and are passed over.
+    DiaryDate from = oldest ? DiaryDate{0, 1, 0} : DiaryDate{9999, 12, 32};
+    for (;;) {
+        const Unit unit = oldest ? store.NextEntryDate(from) : store.PreviousEntryDate(from);
+        if (!unit)
+            break;
+        from = store.ReadHeadAt(unit).Date();
+        if (from.day != 0) {
+            OpenEntry(from, false);
+            break;
+        }
+    }
     m_inAdjacent = false;
 }
 

@@ -116,7 +116,9 @@ const std::vector<Accelerator>& AcceleratorTable()
     using K = QKeySequence;
     static const std::vector<Accelerator> table = {
         {Cmd::OpenToday, K(Qt::CTRL | Qt::Key_T)},
+        {Cmd::OpenYesterday, K(Qt::CTRL | Qt::Key_Y)}, // as the menu shows; edits keep it for redo
         {Cmd::OpenByDate, K(Qt::CTRL | Qt::Key_I)},
+        {Cmd::CloseEntry, K(Qt::CTRL | Qt::Key_F4)}, // the window key of an entry's child frame
         {Cmd::NextEntry, K(Qt::CTRL | Qt::Key_Down)},
         {Cmd::NextEntry, K(Qt::CTRL | Qt::Key_Right)},
         {Cmd::PreviousEntry, K(Qt::CTRL | Qt::Key_Left)},

@@ -1,5 +1,6 @@
 // Marlune: the diary program.
 #include "app/CMarluneApp.h"
+#include "app/JapaneseUi.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Marlune"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/marlune.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("marlune"));
+    LoadQtJapaneseTranslations();
+    UseJapaneseFaces();
 
     CMarluneApp app;
     if (!app.InitInstance()) {

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSettings>
+#include <algorithm>
 #include <map>
 
 namespace
@@ -272,6 +274,36 @@ int NoteGet(CDiaryStore& s, const DiaryDate& d)
     return 0;
 }
 
+// A new note takes the defaults the program gives one (TAGFONT and TAGBLINK), so that it shows in
+// the same face and size as a note made in the window.
+StickyNote NewNoteDefaults()
+{
+    const QSettings profile(QStringLiteral("Talvik"), QStringLiteral("Marlune"));
+    const auto number = [&](const char* key, int fallback) {
+        bool ok = false;
+        const int value = profile.value(QLatin1String(key)).toInt(&ok);
+        return ok ? value : fallback;
+    };
+    const auto date = [&](const char* year, const char* month, const char* day) {
+        return DiaryDate{number(year, 0), number(month, 0), number(day, 0)};
+    };
+    StickyNote note;
+    note.face = profile.value(QStringLiteral("TAGFONT/NAME"), QStringLiteral("Meiryo")).toString();
+    note.height = number("TAGFONT/HEIGHT", 12);
+    note.width = number("TAGFONT/WIDTH", 0);
+    note.weight = number("TAGFONT/BOLD", 400);
+    note.italic = number("TAGFONT/ITALIC", 0) != 0;
+    note.textColour = uint32_t(number("TAGFONT/COLOR", 0)) & 0xFFFFFF;
+    note.background = uint32_t(number("TAGFONT/BKCOLOR", 0x80FFFF)) & 0xFFFFFF;
+    note.transparency = uint8_t(std::clamp(number("TAGFONT/TRANSPARENT_RATE", 0), 0, 99));
+    note.blink = uint8_t(std::clamp(number("TAGBLINK/KIND", 0), 0, 2));
+    note.startEnabled = number("TAGBLINK/FROM_ENABLE", 0) != 0;
+    note.start = date("TAGBLINK/FROM_YEAR", "TAGBLINK/FROM_MONTH", "TAGBLINK/FROM_DAY");
+    note.endEnabled = number("TAGBLINK/TO__ENABLE", 0) != 0;
+    note.end = date("TAGBLINK/TO_YEAR", "TAGBLINK/TO_MONTH", "TAGBLINK/TO_DAY");
+    return note;
+}
+
 int NotePut(CDiaryStore& s, const DiaryDate& d, QStringList& args)
 {
     const QString text = TakeOption(args, QStringLiteral("--text"));
@@ -287,12 +319,10 @@ int NotePut(CDiaryStore& s, const DiaryDate& d, QStringList& args)
         throw CliError{114}; // 付箋上の文字が長すぎます。
     // Start from the date's note when it has one, so that options not given keep their values.
     StickyNote note;
-    if (const std::optional<StickyNote> old = s.ReadStickyNote(d)) {
+    if (const std::optional<StickyNote> old = s.ReadStickyNote(d))
         note = *old;
-    } else {
-        note.weight = 400;
-        note.background = 0x80FFFF; // a yellow note
-    }
+    else
+        note = NewNoteDefaults();
     note.date = d;
     auto number = [](const QString& v, uint32_t max) {
         bool ok = false;

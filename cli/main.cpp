@@ -15,11 +15,11 @@ std::map<QString, CliCommand>& CliCommands()
 
 namespace
 {
-void PrintUsage()
+void PrintUsage(std::FILE* out)
 {
-    std::fprintf(stderr, "%s\n", MarluneString(Str::CliUsage).toUtf8().constData());
+    std::fprintf(out, "%s\n", MarluneString(Str::CliUsage).toUtf8().constData());
     for (const auto& [name, command] : CliCommands())
-        std::fprintf(stderr, "  %s\n", command.usage.toUtf8().constData());
+        std::fprintf(out, "  %s\n", command.usage.toUtf8().constData());
 }
 } // namespace
 
@@ -38,10 +38,15 @@ int main(int argc, char** argv)
             context.ui.answer = CCliUi::Answer::Yes;
         if (TakeFlag(args, QStringLiteral("--no")))
             context.ui.answer = CCliUi::Answer::No;
-        if (args.isEmpty() || args.first() == QStringLiteral("--help") ||
-            args.first() == QStringLiteral("help")) {
-            PrintUsage();
-            return args.isEmpty() ? 2 : 0;
+        // Asked for, the usage is the whole answer, wherever --help stands.
+        if (args.contains(QStringLiteral("--help")) ||
+            (!args.isEmpty() && args.first() == QStringLiteral("help"))) {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (args.isEmpty()) {
+            PrintUsage(stderr);
+            return 2;
         }
         const auto it = CliCommands().find(args.takeFirst());
         if (it == CliCommands().end())
@@ -54,7 +59,7 @@ int main(int argc, char** argv)
         context.CloseStore();
         context.ui.ShowMessage(error.stringId, MsgIcon::Warning, error.args);
         if (error.exitCode == 2 && error.stringId != Str::CliBadDate)
-            PrintUsage();
+            PrintUsage(stderr);
         return error.exitCode;
     }
 }

@@ -113,9 +113,12 @@ void CHeadView::paintEvent(QPaintEvent*)
     const QRect title = m_title->geometry();
     p.drawText(QRect(8, title.top(), title.left() - 12, title.height()), Qt::AlignVCenter | Qt::AlignRight,
                QStringLiteral("タイトル"));
-    if (m_weather->isVisible())
-        p.drawText(QRect(m_weather->x() - 60, title.top(), 30, title.height()),
+    if (m_weather->isVisible()) {
+        // Between the colour button and the weather box, so that neither covers the label.
+        const int left = m_colourButton->geometry().right() + 4;
+        p.drawText(QRect(left, title.top(), m_weather->x() - 4 - left, title.height()),
                    Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("天気"));
+    }
     p.setPen(QColor(192, 192, 192));
     p.drawLine(0, height() - 1, width(), height() - 1);
 }

@@ -18,6 +18,7 @@ struct XmlElement {
     QString name;
     QString text; // the text of the element and all its descendants, in document order
     size_t end = 0;
+    QXmlStreamAttributes attributes;
 };
 
 // Returns false when the document is not well-formed; a broken file then changes nothing.
@@ -29,7 +30,7 @@ bool ReadElements(QIODevice* device, std::vector<XmlElement>& elements)
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             open.push_back(elements.size());
-            elements.push_back({xml.qualifiedName().toString(), QString(), 0});
+            elements.push_back({xml.qualifiedName().toString(), QString(), 0, xml.attributes()});
             break;
         case QXmlStreamReader::EndElement:
             elements[open.back()].end = elements.size();
@@ -80,6 +81,28 @@ int ParseNumber(const QString& text)
         value = -value;
     return static_cast<int>(
         std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
+
+// A bound of a derived holiday: "YYYY" (the first or last day of that year) or "YYYY-MM-DD".
+// Anything else leaves that side open.
+QDate ReadBound(const XmlElement& root, const char* name, bool end)
+{
+    const QString text = root.attributes.value(QLatin1String(name)).toString().trimmed();
+    if (text.isEmpty())
+        return QDate();
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid())
+        return date;
+    bool ok = false;
+    const int year = text.toInt(&ok);
+    if (!ok || year < 1 || year > 9999)
+        return QDate();
+    return end ? QDate(year, 12, 31) : QDate(year, 1, 1);
+}
+
+bool Within(const QDate& date, const CCheckHoliday::Period& period)
+{
+    return (!period.from.isValid() || date >= period.from) && (!period.to.isValid() || date <= period.to);
 }
 
 // Builds a rule from one <holiday> element, or nothing when the element has to be skipped.
@@ -186,6 +209,16 @@ bool CCheckHoliday::Load(const QString& path)
     m_rules.clear();
     m_year.clear();
     m_cachedYear = -1;
+    // The root's optional attributes bound the derived holidays; readers that do not know them
+    // derive both in every year.
+    m_substitutes = Period{};
+    m_citizens = Period{};
+    if (!elements.empty()) {
+        m_substitutes = {ReadBound(elements.front(), "substituteFrom", false),
+                         ReadBound(elements.front(), "substituteTo", true)};
+        m_citizens = {ReadBound(elements.front(), "citizensFrom", false),
+                      ReadBound(elements.front(), "citizensTo", true)};
+    }
     // Only the first MaxRules <holiday> elements are looked at; a rejected one still uses up a place.
     int seen = 0;
     for (size_t i = 0; i < elements.size() && seen < MaxRules; ++i) {
@@ -228,7 +261,8 @@ void CCheckHoliday::ComputeYear(int year) const
     // rule holidays are in the list yet, so a substitute never pushes another one along.
     std::vector<Entry> substitutes;
     for (const Entry& holiday : m_year) {
-        if (!holiday.date.isValid() || holiday.date.dayOfWeek() != Qt::Sunday)
+        if (!holiday.date.isValid() || holiday.date.dayOfWeek() != Qt::Sunday ||
+            !Within(holiday.date, m_substitutes))
             continue;
         QDate day = holiday.date.addDays(1);
         while (FindIn(m_year, day))
@@ -248,7 +282,7 @@ void CCheckHoliday::ComputeYear(int year) const
         if (!next || next->tag != Tag::Rule)
             continue;
         const QDate between = holiday.date.addDays(1);
-        if (between.dayOfWeek() != Qt::Sunday && !FindIn(m_year, between))
+        if (between.dayOfWeek() != Qt::Sunday && !FindIn(m_year, between) && Within(between, m_citizens))
             AddCapped(citizens, {between, Tag::Citizens, QStringLiteral("国民の休日")});
     }
     for (Entry& entry : citizens)

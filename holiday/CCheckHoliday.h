@@ -25,6 +25,12 @@ public:
         QString name;
     };
 
+    // When a derived kind of holiday applies; an invalid bound leaves that side open.
+    struct Period {
+        QDate from;
+        QDate to;
+    };
+
     struct Entry {
         QDate date; // invalid for an impossible fixed date such as 31 April; never matches
         Tag tag = Tag::Rule;
@@ -48,6 +54,9 @@ public:
     bool Load(const QString& path);
 
     const std::vector<Rule>& Rules() const { return m_rules; }
+    // From the root's optional attributes substituteFrom/substituteTo and citizensFrom/citizensTo.
+    const Period& SubstitutePeriod() const { return m_substitutes; }
+    const Period& CitizensPeriod() const { return m_citizens; }
 
     // The name of the holiday on `date`, or nothing when it is not a holiday. (A rule may carry an
     // empty name, so an empty string is still a holiday.)
@@ -65,6 +74,8 @@ private:
     void ComputeYear(int year) const;
 
     std::vector<Rule> m_rules;
+    Period m_substitutes;
+    Period m_citizens;
     mutable std::vector<Entry> m_year;
     mutable int m_cachedYear = -1;
 };

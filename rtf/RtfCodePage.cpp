@@ -72,18 +72,13 @@ QByteArray codecName(int codePage)
 } // namespace
 
 struct CodePages::Codec {
-    explicit Codec(int codePage)
-        : decoder(codecName(codePage).constData(), QStringConverter::Flag::Stateless),
-          encoder(codecName(codePage).constData(), QStringConverter::Flag::Stateless)
+    explicit Codec(int codePage) : decoder(codecName(codePage).constData(), QStringConverter::Flag::Stateless)
     {
         // An unknown page still yields text: every byte becomes the character of the same value.
         if (!decoder.isValid())
             decoder = QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
-        if (!encoder.isValid())
-            encoder = QStringEncoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
     }
     QStringDecoder decoder;
-    QStringEncoder encoder;
     QHash<char32_t, QByteArray> encoded; // an empty value: the page cannot carry the character
 };
 
@@ -114,10 +109,14 @@ QByteArray CodePages::encodeExactly(int codePage, QStringView character)
     if (cached != c.encoded.constEnd())
         return *cached;
 
-    c.encoder.resetState();
-    QByteArray bytes = c.encoder.encode(character);
+    // A fresh encoder for each new character: a failed one keeps its error (and ICU its state)
+    // through resetState(), which would refuse every character after the first it cannot carry.
+    QStringEncoder encoder(codecName(codePage).constData(), QStringConverter::Flag::Stateless);
+    if (!encoder.isValid())
+        encoder = QStringEncoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(character);
     // Best-fit mappings (¥ to a backslash, say) would come back as another character: refuse them.
-    if (c.encoder.hasError() || bytes.isEmpty() || decode(codePage, bytes) != character)
+    if (encoder.hasError() || bytes.isEmpty() || decode(codePage, bytes) != character)
         bytes.clear();
     c.encoded.insert(key, bytes);
     return bytes;

@@ -1,13 +1,16 @@
 #include "rtf/RtfReader.h"
 
 #include "rtf/RtfCodePage.h"
+#include "rtf/RtfEmbedded.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -202,6 +205,7 @@ private:
     void controlSymbol();
     void dispatch(std::string_view name, bool hasParam, int param);
     void textByte(char byte);
+    bool keepEmbeddedGroup();
 
     int currentCodePage() const;
     void flushBytes();
@@ -264,7 +268,8 @@ void Reader::run()
         const char c = *m_p++;
         switch (c) {
         case '{':
-            pushGroup();
+            if (!keepEmbeddedGroup())
+                pushGroup();
             break;
         case '}':
             if (!popGroup()) {
@@ -298,6 +303,41 @@ void Reader::run()
         else
             endParagraph(m_state.alignment, charFormat());
     }
+}
+
+// A picture or object group in the text is kept whole, bytes and all, as one embedded object; the
+// metafile twin Word writes right after a \shppict group goes with it.
+bool Reader::keepEmbeddedGroup()
+{
+    const char* start = m_p - 1;
+    const qsizetype available = m_end - start;
+    if (m_state.destination != Destination::Text || m_overflowDepth > 0 ||
+        !(isEmbeddedGroup(start, available) || isPictureTwin(start, available)))
+        return false;
+    qsizetype length = groupLength(start, available);
+    qsizetype next = length;
+    while (next < available && (start[next] == '\r' || start[next] == '\n' || start[next] == ' '))
+        ++next;
+    if (next < available && start[next] == '{' && isPictureTwin(start + next, available - next))
+        length = next + groupLength(start + next, available - next);
+    const QByteArray group(start, length);
+    m_p = start + length;
+
+    flushText();
+    m_skipFallback = 0;
+    startPendingBlock();
+    QTextDocument* document = m_cursor.document();
+    const EmbeddedPicture shown = embeddedPicture(group);
+    const QUrl name(QStringLiteral("marlune-rtf:") +
+                    QString::fromLatin1(QCryptographicHash::hash(group, QCryptographicHash::Sha1).toHex()));
+    document->addResource(QTextDocument::ImageResource, name, shown.image);
+    QTextImageFormat format;
+    format.setName(name.toString());
+    format.setWidth(shown.width);
+    format.setHeight(shown.height);
+    format.setProperty(kRawGroupProperty, group);
+    m_cursor.insertImage(format);
+    return true;
 }
 
 void Reader::pushGroup()

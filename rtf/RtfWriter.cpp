@@ -1,6 +1,7 @@
 #include "rtf/RtfWriter.h"
 
 #include "rtf/RtfCodePage.h"
+#include "rtf/RtfEmbedded.h"
 
 #include <QColor>
 #include <QFontDatabase>
@@ -270,8 +271,20 @@ QByteArray Writer::write(int from, int to)
             const int end = std::min(to, fragment.position() + fragment.length());
             if (start >= end)
                 continue;
-            setFormat(runFormat(fragment.charFormat()));
             const QString text = fragment.text();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat() && format.hasProperty(kRawGroupProperty)) {
+                // A picture or object the reader kept: its group goes back as it came.
+                const QByteArray group = format.property(kRawGroupProperty).toByteArray();
+                for (int i = start; i < end; ++i) {
+                    if (text[i - fragment.position()] == QChar::ObjectReplacementCharacter)
+                        m_body += group;
+                }
+                m_needDelimiter = false;
+                wroteText = true;
+                continue;
+            }
+            setFormat(runFormat(format));
             const int codePage = m_japanese[m_current.font] ? kCodePageJapanese : kCodePageWestern;
             writeText(QStringView(text).mid(start - fragment.position(), end - start), codePage, m_body,
                       &m_needDelimiter);

@@ -9,6 +9,7 @@ packages=(
     zlib1g-dev libwebp-dev libpng-dev libexiv2-dev mdbtools-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
+    qt6-translations-l10n
     clang libclang-rt-14-dev
     xvfb xauth imagemagick
 )

@@ -253,6 +253,8 @@ void CDayWnd::PaintMonthLabel(QPainter& p, int month, int y, int clipTop, int cl
         return;
     p.save();
     p.setClipRect(0, clipTop, S, clipBottom - clipTop);
+    // Even months have a dark purple strip: their label is white to be read at all.
+    p.setPen(month % 2 ? QColor(Qt::black) : QColor(Qt::white));
     const QStringList cells = sidebar::MonthLabelCells(month);
     for (int i = 0; i < cells.size(); ++i)
         p.drawText(QRect(0, y + i * S, S - 1, S), Qt::AlignCenter, cells[i]);

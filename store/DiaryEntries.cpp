@@ -208,8 +208,8 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
     }
     if (!CheckFileStillOurs())
         return false;
-    const QString title = entry.title.left(rec::head::TitleChars);
-    const QString weather = entry.weather.left(rec::head::WeatherChars);
+    const QString title = CutToUnits(entry.title, rec::head::TitleChars);
+    const QString weather = CutToUnits(entry.weather, rec::head::WeatherChars);
     const bool empty =
         title.isEmpty() && weather.isEmpty() && entry.body.isEmpty() && !entry.colours.coloursSet;
     // The new records are written typed Free; the commit makes them the entry and frees the old ones
@@ -230,7 +230,7 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
         };
         std::vector<Body> bodies;
         try {
-            bodies.push_back({rec::PlainBody, rec::Utf16WithNul(entry.body)});
+            bodies.push_back({rec::PlainBody, rec::Utf16WithNul(WithCrLf(entry.body))});
             if (!entry.rtf.isNull() && !GetPlainTextMode())
                 bodies.push_back({rec::RichBody, entry.rtf});
         } catch (const std::bad_alloc&) {

@@ -75,7 +75,7 @@ QByteArray NewHeader()
     h[hdr::Minor] = 70;
     std::memcpy(h + hdr::Magic, hdr::kMagic, sizeof hdr::kMagic);
     h[hdr::FormatFlag] = 1;
-    h[hdr::PlainText] = 1;
+    h[hdr::PlainText] = 0; // not chosen yet: the first start asks
     h[hdr::SkipEnter] = 1;
     h[hdr::AutoResize] = 1;
     Put32(h, hdr::MaxPicture, 1280);
@@ -482,8 +482,9 @@ QString Utf16Field(const uint8_t* p, int maxUnits)
 void PutUtf16Field(uint8_t* p, const QString& text, int maxUnits)
 {
     std::memset(p, 0, size_t(maxUnits) * 2);
-    for (qsizetype i = 0; i < text.size() && i < maxUnits; ++i)
-        Put16(p, int(i * 2), text.at(i).unicode());
+    const QString cut = CutToUnits(text, maxUnits);
+    for (qsizetype i = 0; i < cut.size(); ++i)
+        Put16(p, int(i * 2), cut.at(i).unicode());
 }
 
 QByteArray Utf16WithNul(const QString& text)

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 
@@ -71,6 +73,37 @@ constexpr int kWeatherChars = 10;
 constexpr int kWeatherChoices = 20;
 constexpr int kStickyTextChars = 64;
 constexpr int kMaxAttachmentsPerDate = 50;
+
+// The first `units` UTF-16 units of `text`, one fewer where the cut would split a surrogate pair:
+// a lone half is no character, and the Shift-JIS export stumbles over it.
+inline QString CutToUnits(const QString& text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    if (units > 0 && text.at(units - 1).isHighSurrogate() && text.at(units).isLowSurrogate())
+        --units;
+    return text.left(std::max<qsizetype>(units, 0));
+}
+
+// Bodies are stored with CR LF line breaks whoever writes them; lone LFs and CRs become CR LF.
+inline QString WithCrLf(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out += QLatin1String("\r\n");
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 // What an Attachment (or Thumbnail) record says of its file.
 struct AttachmentInfo {

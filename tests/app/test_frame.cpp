@@ -1,6 +1,8 @@
 // The main frame's commands, driven through its keys, menus and dialogs.
+#include "app/CDonationMsgDlg.h"
 #include "app/CFontColorDlg.h"
 #include "app/CMainFrame.h"
+#include "app/Clock.h"
 #include "app/Commands.h"
 #include "app/TabList.h"
 #include "res/MarluneStrings.h"
@@ -9,12 +11,17 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -46,7 +53,8 @@ public:
     {
         folder = testenv::NewDir(QStringLiteral("frame"));
         run.UseFolder(folder);
-        run.prompts.answers = {Answer::Yes}; // create the data file in the chosen folder
+        // Create the data file in the chosen folder, and write it in plain text.
+        run.prompts.answers = {Answer::Yes, Answer::Yes};
         ASSERT_TRUE(run.Start());
         frame = run.app->Frame();
         frame->SetDiaryWindows(&diaries);
@@ -109,7 +117,7 @@ TEST_F(FrameTest, MenuWithoutEntriesHasItsTexts)
 
 TEST_F(FrameTest, PlainTextModeOffersNoFormatBar)
 {
-    ASSERT_TRUE(run.app->PlainTextMode()); // a new data file starts in plain-text mode
+    ASSERT_TRUE(run.app->PlainTextMode()); // chosen at the first start
     Q_EMIT Menu(3)->aboutToShow();
     EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("cmd_%1").arg(Cmd::ToggleFormatBar))->isVisible());
     EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("cmd_%1").arg(Cmd::ToggleToolbar))->isVisible());
@@ -172,13 +180,86 @@ TEST_F(FrameTest, DateDialogOpensAndRemembersTheDate)
 TEST_F(FrameTest, OldestAndNewestEntryWhenNoneIsOpen)
 {
     CDiaryStore& store = run.app->Store();
-    for (const DiaryDate& d : {DiaryDate{2023, 8, 9}, DiaryDate{2020, 3, 4}, DiaryDate{2021, 1, 1}})
+    // Notes sort among the days (a year note before its January, a later year with a note only) and
+    // are passed over: the keys open days.
+    for (const DiaryDate& d : {DiaryDate{2023, 8, 9}, DiaryDate{2020, 3, 4}, DiaryDate{2021, 1, 1},
+                               DiaryDate{2020, 0, 0}, DiaryDate{2020, 3, 0}, DiaryDate{2024, 0, 0}})
         ASSERT_TRUE(store.SaveEntry({d, QStringLiteral("t"), QString(), {}, QStringLiteral("body"), {}}));
     Press(Qt::Key_Down, Qt::ControlModifier);
     Press(Qt::Key_Up, Qt::ControlModifier);
     ASSERT_EQ(diaries.opened.size(), 2u);
     EXPECT_EQ(diaries.opened[0], std::make_pair(DiaryDate{2020, 3, 4}, false));
     EXPECT_EQ(diaries.opened[1], std::make_pair(DiaryDate{2023, 8, 9}, false));
+}
+
+// No key stands for two actions of the window: Qt would then fire neither.
+TEST_F(FrameTest, NoTwoActionsShareAKey)
+{
+    std::map<QString, QString> owner;
+    for (QAction* action : frame->findChildren<QAction*>()) {
+        for (const QKeySequence& keys : action->shortcuts()) {
+            const QString key = keys.toString(QKeySequence::PortableText) + QLatin1Char('/') +
+                                QString::number(action->shortcutContext());
+            const auto [it, inserted] = owner.emplace(key, action->objectName());
+            EXPECT_TRUE(inserted) << key.toStdString() << ": " << it->second.toStdString() << " and "
+                                  << action->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(owner.empty());
+}
+
+// Each key does what the menu shows: Ctrl+Y opens yesterday outside an edit box and is redo inside
+// one; Ctrl+F4 closes the active entry; Ctrl+T opens today.
+TEST_F(FrameTest, KeysDoWhatTheMenuShows)
+{
+    const QDate today = run.app->GetLogicalToday();
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    Press(Qt::Key_T, Qt::ControlModifier);
+    Press(Qt::Key_F4, Qt::ControlModifier);
+    const std::vector<std::pair<DiaryDate, bool>> expected = {{ToDiaryDate(today.addDays(-1)), true},
+                                                              {ToDiaryDate(today), true}};
+    EXPECT_EQ(diaries.opened, expected);
+    EXPECT_EQ(diaries.commands, std::vector<int>{Cmd::CloseEntry});
+
+    auto* edit = new QLineEdit(frame);
+    edit->setGeometry(10, 200, 100, 24);
+    edit->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    edit->undo();
+    ASSERT_TRUE(edit->text().isEmpty());
+    QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    EXPECT_EQ(diaries.opened.size(), 2u);
+}
+
+// A face chosen in the font dialog replaces the stored one.
+TEST_F(FrameTest, FontDialogStoresAnotherFace)
+{
+    run.app->Settings().fontName = QStringLiteral("ＭＳ Ｐゴシック");
+    run.prompts.dialogs.push_back([](QDialog& d) {
+        static_cast<CFontColorDlg&>(d).FontPicker()->setCurrentFont(QFont(QStringLiteral("IPAMincho")));
+        ClickButton(d, "okButton");
+    });
+    frame->ExecuteCommand(Cmd::Font);
+    EXPECT_EQ(run.app->Settings().fontName, QStringLiteral("IPAMincho"));
+}
+
+// Enter in the donation dialog closes it; only the button itself opens the page.
+TEST(DonationDialog, EnterClosesWithoutOpeningThePage)
+{
+    for (const bool atStartup : {false, true}) {
+        ScriptedPrompts prompts;
+        CDonationMsgDlg dialog(prompts, atStartup);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.findChild<QPushButton*>(QStringLiteral("openDonationButton"))->setFocus();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << atStartup;
+        EXPECT_TRUE(prompts.urls.isEmpty()) << atStartup;
+    }
 }
 
 TEST_F(FrameTest, SearchWebEncodesEveryByte)

@@ -20,8 +20,9 @@
 
 namespace
 {
-// A data file in a fresh folder, set up by `prepare` (with the store still open).
-QString FolderWithDataFile(const std::function<void(CDiaryStore&)>& prepare = {})
+// A data file in a fresh folder, set up by `prepare` (with the store still open). Its plain-text
+// mode is chosen (rich text) unless `modeChosen` is false, as in a file just created.
+QString FolderWithDataFile(const std::function<void(CDiaryStore&)>& prepare = {}, bool modeChosen = true)
 {
     const QString folder = testenv::NewDir(QStringLiteral("start"));
     CDiaryStore store;
@@ -29,6 +30,8 @@ QString FolderWithDataFile(const std::function<void(CDiaryStore&)>& prepare = {}
     store.SetPath(DataFilePath(folder));
     EXPECT_TRUE(store.Create(DataFilePath(folder)));
     EXPECT_EQ(store.Open(), CDiaryStore::Opened);
+    if (modeChosen)
+        store.SetPlainTextMode(false);
     if (prepare)
         prepare(store);
     store.Close();
@@ -42,7 +45,8 @@ TEST(Startup, FirstStartCreatesDefaultFolderAndFile)
     ASSERT_TRUE(run.Start());
     EXPECT_TRUE(QFile::exists(DataFilePath(DefaultDataFolder())));
     EXPECT_TRUE(run.prompts.messages.isEmpty());
-    EXPECT_TRUE(run.prompts.questions.isEmpty());
+    // A new file leaves plain text unchosen, so the first start asks.
+    EXPECT_EQ(run.prompts.questions, QList<int>{Str::AskPlainTextMode});
     EXPECT_TRUE(run.app->Store().IsOpen());
     EXPECT_EQ(run.app->WeatherChoices().value(0), QStringLiteral("晴れ"));
     run.Stop();
@@ -52,8 +56,7 @@ TEST(Startup, FirstStartCreatesDefaultFolderAndFile)
 
 TEST(Startup, PlainTextQuestionUntilAnswered)
 {
-    const QString folder = FolderWithDataFile();
-    PatchUnit(DataFilePath(folder), 0, [](uint8_t* h) { h[rec::hdr::PlainText] = 0; });
+    const QString folder = FolderWithDataFile({}, false); // as created: the mode not chosen yet
     for (const Answer answer : {Answer::Cancel, Answer::Yes}) {
         AppRun run;
         run.UseFolder(folder);
@@ -153,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { return testenv::NewDir(QStringLiteral("empty")); },
                                   {Answer::Yes},
                                   {},
-                                  {Str::DataFileMissingCreate},
+                                  // the new file has its plain-text mode still to be chosen
+                                  {Str::DataFileMissingCreate, Str::AskPlainTextMode},
                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -326,6 +326,25 @@ TEST(HolidayLoad, AnotherFileReplacesTheRules)
     EXPECT_TRUE(holidays.IsHoliday(QDate(2024, 7, 1)));
 }
 
+// The root's optional attributes bound the derived holidays, as a date or a whole year; a value
+// that is neither leaves that side open.
+TEST(HolidayLoad, DerivedHolidaysKeepToTheirPeriods)
+{
+    const std::string rules = Fixed(2023, 1, 1) + Fixed(2024, 3, 3) + Fixed(2024, 5, 1) + Fixed(2024, 5, 3) +
+                              Fixed(2022, 5, 3) + Fixed(2022, 5, 5);
+    const QString path = WriteFile(QByteArray("<holidays substituteFrom=\"2024-01-01\" citizensFrom=\"soon\" "
+                                              "citizensTo=\"2023\">") +
+                                   QByteArray::fromStdString(rules) + QByteArray("</holidays>"));
+    CCheckHoliday holidays;
+    ASSERT_TRUE(holidays.Load(path));
+    EXPECT_FALSE(holidays.IsHoliday(QDate(2023, 1, 2))); // a Sunday before substitutes began
+    EXPECT_TRUE(holidays.IsHoliday(QDate(2024, 3, 4)));  // a Sunday after
+    EXPECT_FALSE(holidays.IsHoliday(QDate(2024, 5, 2))); // citizens' holidays ended with 2023
+    EXPECT_TRUE(holidays.IsHoliday(QDate(2022, 5, 4)));  // and had no start
+    EXPECT_EQ(holidays.SubstitutePeriod().from, QDate(2024, 1, 1));
+    EXPECT_EQ(holidays.CitizensPeriod().to, QDate(2023, 12, 31));
+}
+
 TEST(HolidayLoad, WithoutRulesNothingIsAHoliday)
 {
     const CCheckHoliday holidays;

@@ -56,7 +56,8 @@ const Sample kSamples[] = {
     {"NestedGroupsRestoreFormat", R"(a{\b b{\i c}d}e\par)", u"[@,11]a[@,11,b]b[@,11,bi]c[@,11,b]d[@,11]e"},
     {"SkippedDestinations",
      R"({\*\generator X;}{\info{\title T}}{\stylesheet{\s0 Normal;}}{\pict\wmetafile8 0a0b}{\*\unknown zzz}{\object{\*\objdata 01}{\result R}}{\pict\bin4 }}}}}ok\par)",
-     u"[@,11]ok"},
+     // the picture and object groups are kept whole, \bin bytes and all, as one object each
+     u"[Default,10]\uFFFC[Default,10]\uFFFC[Default,10]\uFFFC[@,11]ok"},
     {"EscapedSymbols", R"(\{\}\\\~\_\-x\par)", u"[@,11]{}\\\u00a0\u2011\u00adx"},
     {"FontCharsetChoosesCodePage", R"(\f1 caf\'e9 \f0\'82\'a0\par)", u"[Arial,11]café [@,11]あ"},
     {"PlainResetsCharacterFormat", R"(\b\i\cf1\fs40 x\plain y\par)", u"[@,20,bi,#ff0000]x[@,10]y"},

@@ -26,7 +26,7 @@ TEST_F(StoreFixture, NewFileIsOneUnitWithTheDocumentedHeader)
     expected[40] = 70;
     memcpy(expected.data() + 41, "Marlune", 7);
     expected[48] = 1;
-    expected[49] = 1;
+    expected[49] = 0; // plain text not chosen yet: the first start asks
     expected[50] = 1;
     expected[51] = 1;
     expected[52] = char(1280 & 0xFF);

@@ -88,6 +88,37 @@ TEST_F(StoreFixture, TitleAndWeatherAreCut)
     EXPECT_EQ(weather, QStringLiteral("あいうえおかきくけこ"));
 }
 
+// A cut that would fall between the halves of a surrogate pair leaves the whole pair out.
+TEST_F(StoreFixture, CutsKeepSurrogatePairsWhole)
+{
+    const QString emoji = QStringLiteral("😀");
+    const QString title = QString(63, QChar(0x3042)) + emoji;
+    const QString weather = QString(9, QChar(0x6674)) + emoji;
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 1, 2}, title, QStringLiteral("x"), weather)));
+    StickyNote note;
+    note.date = {2024, 1, 2};
+    note.text = QString(63, QChar(0x3044)) + emoji;
+    note.face = QString(15, QChar(0x3046)) + emoji;
+    ASSERT_TRUE(store.WriteStickyNote(note));
+    Reopen();
+    QString readTitle, readWeather;
+    ASSERT_TRUE(store.ReadEntryHead({2024, 1, 2}, &readTitle, &readWeather, nullptr));
+    EXPECT_EQ(readTitle, title.left(63));
+    EXPECT_EQ(readWeather, weather.left(9));
+    const auto readNote = store.ReadStickyNote({2024, 1, 2});
+    ASSERT_TRUE(readNote);
+    EXPECT_EQ(readNote->text, note.text.left(63));
+    EXPECT_EQ(readNote->face, note.face.left(15));
+}
+
+// Every writer's line breaks are stored as CR LF, the form the editor and the exports expect.
+TEST_F(StoreFixture, BodyLineBreaksAreStoredAsCrLf)
+{
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 1, 3}, QString(), QStringLiteral("a\nb\rc\r\nd\n\n"))));
+    Reopen();
+    EXPECT_EQ(store.ReadPlainBodyText({2024, 1, 3}), QStringLiteral("a\r\nb\r\nc\r\nd\r\n\r\n"));
+}
+
 TEST_F(StoreFixture, EmptySaveRemovesHeadAndBodyButKeepsNoteAndAttachments)
 {
     const DiaryDate d{2024, 3, 3};
