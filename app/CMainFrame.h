@@ -103,6 +103,9 @@ private:
     void OpenWebPage(const QString& address);
     void AboutCommand();
     void DonationCommand();
+    void ConvertOldCommand();
+    // Rebuilds the sticky-note windows from the data file (after a migration brought notes in).
+    void RefreshStickyNotes();
 
     CMarluneApp& m_app;
     std::unique_ptr<IDiaryWindows> m_ownDiaries;

@@ -151,9 +151,12 @@ bool CMarluneApp::InitInstance()
             Qt::DirectConnection);
     m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
     m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame);
-    // The file is found in the data folder by its version's name; the path is for the database
-    // versions, which go through the converter.
-    SetOlderDataMigrator([this](int index, const QString&) { return MigrateOlderData(*this, index); });
+    // The databases of the oldest versions go through the converter; the data files after them are
+    // taken in by the store.
+    SetOlderDataMigrator([this](int index, const QString& path) {
+        return index < kFirstOlderDataFile ? MigrateOldDatabaseFile(*this, path)
+                                           : MigrateOlderDataAt(*this, index, path);
+    });
     m_frame->setGeometry(
         RectOf({m_settings.posLeft, m_settings.posTop, m_settings.posRight, m_settings.posBottom}));
     m_frame->show();
@@ -325,24 +328,30 @@ void CMarluneApp::ShowDonationIfDue()
 
 void CMarluneApp::OfferOlderData()
 {
+    OfferOlderDataIn(m_dataFolder);
+}
+
+bool CMarluneApp::OfferOlderDataIn(const QString& folderPath)
+{
     if (!m_migrator)
-        return; // nothing can take older data in yet; it stays where it is for a later run
-    const QDir folder(m_dataFolder);
+        return false; // nothing can take older data in; it stays where it is for a later run
+    const QDir folder(folderPath);
     const QStringList& names = OlderDataFileNames();
+    bool migrated = false;
     for (int index = 0; index < names.size(); ++index) {
         if (!folder.exists(names[index]))
             continue;
-        if (OlderDataFileName(index).isEmpty())
-            continue; // the database versions go through the converter, which is not built in yet
         if (m_prompts->Ask(Str::OlderDataFound, MsgIcon::Warning, false, false, {names[index]}) !=
             Answer::Yes)
             continue;
         if (!m_migrator(index, folder.filePath(names[index]))) {
             m_prompts->Message(Str::MigrationFailed, MsgIcon::Warning);
-            return;
+            break;
         }
+        migrated = true;
         m_frame->Sidebar().Rebuild();
     }
+    return migrated;
 }
 
 void CMarluneApp::AskPlainTextMode()

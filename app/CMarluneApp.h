@@ -86,6 +86,10 @@ public:
     using OlderDataMigrator = std::function<bool(int versionIndex, const QString& path)>;
     void SetOlderDataMigrator(OlderDataMigrator migrator) { m_migrator = std::move(migrator); }
 
+    // Offers each older data file found in `folder` (string 149) and migrates the accepted ones;
+    // stops at the first failure (string 150). True when anything was migrated.
+    bool OfferOlderDataIn(const QString& folder);
+
     // The main window's close request: temporary files, entries, placement. False keeps it open.
     bool CloseFrame();
 

@@ -1,5 +1,6 @@
 // The commands the main frame carries out itself, and the routing of all others.
 #include "app/CAboutDlg.h"
+#include "app/CConvertOldDlg.h"
 #include "app/CDataFileDlg.h"
 #include "app/CDonationMsgDlg.h"
 #include "app/CFontColorDlg.h"
@@ -13,6 +14,7 @@
 #include "app/WholeFileCommands.h"
 #include "diary/IDiaryHost.h"
 #include "res/MarluneStrings.h"
+#include "store/DataFolder.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -117,6 +119,10 @@ void CMainFrame::ExecuteCommand(int id)
         m_diaries->CloseAll();
         EntriesOpenChanged();
         return CompactCommand(m_app);
+    case Cmd::MigrateOlder:
+        m_diaries->CloseAll();
+        EntriesOpenChanged();
+        return ConvertOldCommand();
     case Cmd::Help:
         return OpenWebPage(CurrentWebAddresses().help);
     case Cmd::HomePage:
@@ -303,4 +309,20 @@ void CMainFrame::DonationCommand()
 {
     CDonationMsgDlg dialog(m_app.Prompts(), false, this);
     m_app.Prompts().Run(dialog);
+}
+
+void CMainFrame::ConvertOldCommand()
+{
+    const CAppSettings& s = m_app.Settings();
+    CConvertOldDlg dialog(m_app.Prompts(), s.fileLocationDefault ? DefaultDataFolder() : s.fileLocation,
+                          this);
+    if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    if (m_app.OfferOlderDataIn(dialog.Folder()))
+        RefreshStickyNotes();
+}
+
+void CMainFrame::RefreshStickyNotes()
+{
+    // The sticky-note windows are built by their own part of the program; nothing to rebuild yet.
 }

@@ -4,6 +4,7 @@
 #include "app/CMarluneApp.h"
 #include "app/CPasswordDlg.h"
 #include "app/CProgressWnd.h"
+#include "migration/OldDatabaseMigration.h"
 #include "res/MarluneStrings.h"
 #include "store/WholeFileOps.h"
 
@@ -130,4 +131,23 @@ bool MigrateOlderData(CMarluneApp& app, int versionIndex)
     options.password = &password;
     CWindowProgress progress(app.Progress());
     return MigrateOlderDataFile(app.Store(), versionIndex, options, progress);
+}
+
+bool MigrateOlderDataAt(CMarluneApp& app, int versionIndex, const QString& path)
+{
+    CDialogPassword password(app);
+    OlderFileOptions options;
+    options.password = &password;
+    CWindowProgress progress(app.Progress());
+    return MigrateOlderDataFileAt(app.Store(), versionIndex, path, options, progress);
+}
+
+bool MigrateOldDatabaseFile(CMarluneApp& app, const QString& path)
+{
+    CDialogPassword password(app);
+    OldDatabaseOptions options;
+    options.password = &password;
+    CWindowProgress progress(app.Progress());
+    // No wait cursor: the password dialog and the converter's messages come up during the run.
+    return MigrateOldDatabase(app.Store(), path, options, progress);
 }

@@ -18,3 +18,8 @@ void CompactCommand(CMarluneApp& app);
 // data folder into the data file, with the progress window and a password dialog for a protected
 // file; false when it was not taken in.
 bool MigrateOlderData(CMarluneApp& app, int versionIndex);
+// The same for an older data file in another folder (the manual migration's folder).
+bool MigrateOlderDataAt(CMarluneApp& app, int versionIndex, const QString& path);
+// Converts the old database at `path` ("Marlune.mdb" ... "Marlune17.dat") with MarluneConv and takes
+// it into the data file; false when it was not taken in.
+bool MigrateOldDatabaseFile(CMarluneApp& app, const QString& path);

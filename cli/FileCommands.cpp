@@ -2,11 +2,13 @@
 // the intake of older data files.
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
+#include "migration/OldDatabaseMigration.h"
 #include "res/MarluneStrings.h"
 #include "store/WholeFileOps.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <unistd.h>
@@ -193,12 +195,38 @@ int Merge(CCliContext& c, QStringList args)
     return merged ? 0 : 1;
 }
 
+// An old database ("Marlune.mdb" ... "Marlune17.dat", or any ".mdb") anywhere: MarluneConv reads it.
+int MigrateDatabase(CCliContext& c, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw CliError{Str::CliCannotRead, {}, 1};
+    CCliPassword password(c);
+    OldDatabaseOptions o;
+    o.password = &password;
+    CCliProgress progress;
+    const bool migrated = MigrateOldDatabase(c.OpenStore(), path, o, progress);
+    if (!migrated)
+        c.ui.ShowMessage(Str::MigrationFailed, MsgIcon::Warning);
+    const QString backup = path.left(path.size() - 4) + QStringLiteral(".backup");
+    QJsonObject result{{QStringLiteral("migrated"), migrated}, {QStringLiteral("database"), path}};
+    if (QFileInfo::exists(backup) && !QFileInfo::exists(path))
+        result.insert(QStringLiteral("backup"), backup);
+    PrintJson(result);
+    return migrated ? 0 : 1;
+}
+
 int Migrate(CCliContext& c, QStringList args)
 {
     if (args.isEmpty())
         throw CliError{Str::CliBadArguments, {}, 2};
-    const QString name = QFileInfo(args.takeFirst()).fileName();
+    const QString given = args.takeFirst();
+    const QString name = QFileInfo(given).fileName();
     ExpectNoMore(args);
+    for (int i = 0; i < kFirstOlderDataFile; ++i)
+        if (OlderDataFileNames().at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return MigrateDatabase(c, QFileInfo(given).absoluteFilePath());
+    if (name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive))
+        return MigrateDatabase(c, QFileInfo(given).absoluteFilePath());
     int index = 0;
     for (int i = kFirstOlderDataFile; i < OlderDataFileNames().size() && index == 0; ++i)
         if (OlderDataFileName(i).compare(name, Qt::CaseInsensitive) == 0)
@@ -225,5 +253,5 @@ const RegisterCommand kExport("export",
                               Export);
 const RegisterCommand kImport("import", "import DIR [--encoding sjis|utf16]", Import);
 const RegisterCommand kMerge("merge", "merge DIR [--delete-source] [--take-over]", Merge);
-const RegisterCommand kMigrate("migrate", "migrate FILE-IN-DATA-FOLDER", Migrate);
+const RegisterCommand kMigrate("migrate", "migrate FILE-IN-DATA-FOLDER | OLD-DATABASE", Migrate);
 } // namespace

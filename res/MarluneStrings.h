@@ -144,5 +144,15 @@ enum : int {
     NothingToImport = 297,
     Importing = 300,
     ImportDone = 302,
+    // the old-database converter and its migration
+    ConverterMissing = 269,
+    OldBackupSaved = 219,
+    OldMigrated = 222,
+    OlderDataNotFound = 105,
+    ConvDaoUnavailable = 5300,
+    ConvDataBroken = 5301,
+    ConvTooLarge = 5302,
+    ConvDiskFull = 5303,
+    ConvEmptyAttachment = 5304,
 };
 }

@@ -340,12 +340,19 @@ int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& tar
 bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileOptions& options,
                           IProgress& progress)
 {
-    IStoreUi& ui = *store.Ui();
     const QString name = OlderDataFileName(versionIndex);
     if (name.isEmpty())
         return false;
-    const QString dataPath = store.Path();
-    const QString olderPath = QFileInfo(dataPath).absolutePath() + QLatin1Char('/') + name;
+    const QString olderPath = QFileInfo(store.Path()).absolutePath() + QLatin1Char('/') + name;
+    return MigrateOlderDataFileAt(store, versionIndex, olderPath, options, progress);
+}
+
+bool MigrateOlderDataFileAt(CDiaryStore& store, int versionIndex, const QString& olderPath,
+                            const OlderFileOptions& options, IProgress& progress)
+{
+    IStoreUi& ui = *store.Ui();
+    if (OlderDataFileName(versionIndex).isEmpty())
+        return false;
     fileswap::CHold hold(store, true);
     if (!hold.Held())
         return false;
@@ -368,4 +375,12 @@ bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileO
             return false;
     }
     return true;
+}
+
+int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake)
+{
+    fileswap::CHold hold(store, true);
+    if (!hold.Held())
+        return BulkFailed;
+    return fileswap::ReplaceThroughWorkCopy(store, intake);
 }

@@ -134,10 +134,18 @@ QString OlderDataFileName(int versionIndex);
 // ".backup" and compresses attachments the older layout kept uncompressed.
 bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileOptions& options,
                           IProgress& progress);
+// The same for the older file at `olderPath` (a folder other than the data folder).
+bool MigrateOlderDataFileAt(CDiaryStore& store, int versionIndex, const QString& olderPath,
+                            const OlderFileOptions& options, IProgress& progress);
 // Converts every record of the older file into the open `target`. Converter mode: no password
 // question, progress from 50 to 100.
 int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target, bool converterMode,
                     const OlderFileOptions& options, IProgress& progress);
+
+// The data file replaced by a work copy ("Marlune42.mtemp") that `intake` fills, as the other
+// whole-file operations do it: the old-database migration runs the converter and takes its output in
+// here. The data file stays locked throughout and is swapped only on BulkDone.
+int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake);
 
 // ---- test seams ----
 
