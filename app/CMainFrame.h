@@ -94,6 +94,12 @@ private:
     void OpenRecent(int slot);
     void ChooseDefaultFont();
     void DataSettingsCommand();
+    // The display and other settings dialogs and their apply sequences (SettingsCommands.cpp).
+    void DisplaySettingsCommand();
+    void OtherSettingsCommand();
+    void DockSidebarAtStoredSide();
+    // Sticky-note windows follow a changed transparency; nothing to do until they exist.
+    void RefreshStickyNotes();
     void SwitchDataFolder();
     void SecurityCommand();
     void ChangePasswordCommand();
