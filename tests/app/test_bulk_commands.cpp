@@ -2,7 +2,11 @@
 // the hand-over to and from another PC, driven through their dialogs.
 #include "app/BulkCommands.h"
 #include "app/CExportDlg.h"
+#include "app/CImportDlg.h"
 #include "app/CMainFrame.h"
+#include "app/CProgressWnd.h"
+#include "app/DelayedProgress.h"
+#include "app/WebSearch.h"
 #include "res/CommandIds.h"
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -435,5 +440,49 @@ TEST_F(BulkCommandTest, HandOverCopiesTheDataFileToTheChosenFolder)
     EXPECT_EQ(run.prompts.questions, QList<int>{Str::AskPrepareMedium});
     EXPECT_EQ(Digest(DataFilePath(medium)), Digest(DataFilePath(mine)));
     EXPECT_TRUE(run.app->Store().IsOpen());
+}
+} // namespace
+
+namespace
+{
+// Quick work never shows the progress window; longer work shows it, and its キャンセル stops the
+// work at the next step.
+TEST(DelayedProgress, ShowsOnlyAfterTheDelayAndReportsCancel)
+{
+    CProgressWnd window(nullptr);
+    {
+        CDelayedProgress quick(window, 10'000);
+        quick.Begin(Str::Exporting);
+        EXPECT_TRUE(quick.Step(50));
+        quick.End();
+        EXPECT_FALSE(quick.WasShown());
+        EXPECT_FALSE(window.isVisible());
+    }
+    CDelayedProgress slow(window, 30);
+    slow.Begin(Str::Exporting);
+    QTest::qWait(60);
+    EXPECT_TRUE(slow.Step(10));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), MarluneString(Str::Exporting));
+    ClickButton(window, "progressCancelButton");
+    EXPECT_FALSE(slow.Step(20));
+    slow.End();
+    EXPECT_FALSE(window.isVisible());
+}
+} // namespace
+
+namespace
+{
+TEST(ImportDialog, OtherSoftwareButtonOpensTheMakersPageAndStaysOpen)
+{
+    ScriptedPrompts prompts;
+    CImportDlg dialog(prompts, QStringLiteral("/data/in"), 1);
+    dialog.show();
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>(QStringLiteral("utf16Radio"))->isChecked());
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("folderEdit"))->text(),
+              QStringLiteral("/data/in/"));
+    ClickButton(dialog, "otherSoftwareButton");
+    EXPECT_EQ(prompts.urls, QList<QUrl>{QUrl(CurrentWebAddresses().importHelp)});
+    EXPECT_TRUE(dialog.isVisible());
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/CAppearanceDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CStartSettingDlg.h"
+#include "app/WebSearch.h"
 #include "diary/CMarluneView.h"
 #include "res/CommandIds.h"
 #include "res/MarluneStrings.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -316,5 +318,17 @@ TEST_F(SettingsApplyTest, LeavingPlainTextModeWritesTheHeaderAndBringsTheFormatB
     EXPECT_FALSE(next.app->Frame()->FormatBar()->isHidden());
     EXPECT_TRUE(next.prompts.questions.isEmpty());
     next.Stop();
+}
+} // namespace
+
+namespace
+{
+TEST(OtherSettingsDialog, HelpLinkOpensThePictureSizePage)
+{
+    ScriptedPrompts prompts;
+    CStartSettingDlg dialog(prompts, Defaults(), {false, true, 1280});
+    dialog.show();
+    Q_EMIT Find<QLabel>(dialog, "pictureSizeHelpLink")->linkActivated(QStringLiteral("help"));
+    EXPECT_EQ(prompts.urls, QList<QUrl>{QUrl(CurrentWebAddresses().pictureSizeHelp)});
 }
 } // namespace
