@@ -94,6 +94,12 @@ private:
     void OpenRecent(int slot);
     void ChooseDefaultFont();
     void DataSettingsCommand();
+    // The display and other settings dialogs and their apply sequences (SettingsCommands.cpp).
+    void DisplaySettingsCommand();
+    void OtherSettingsCommand();
+    void DockSidebarAtStoredSide();
+    // Sticky-note windows follow a changed transparency; nothing to do until they exist.
+    void RefreshStickyNotes();
     void SwitchDataFolder();
     void SecurityCommand();
     void ChangePasswordCommand();
@@ -104,8 +110,6 @@ private:
     void AboutCommand();
     void DonationCommand();
     void ConvertOldCommand();
-    // Rebuilds the sticky-note windows from the data file (after a migration brought notes in).
-    void RefreshStickyNotes();
 
     CMarluneApp& m_app;
     std::unique_ptr<IDiaryWindows> m_ownDiaries;

@@ -66,6 +66,7 @@ public:
     bool SkipEnter() const { return m_skipEnter; }
     void SetSkipEnter(bool on) { m_skipEnter = on; }
     const QStringList& WeatherChoices() const { return m_weather; }
+    void SetWeatherChoices(const QStringList& choices) { m_weather = choices; }
     // Year × 10000 + month × 100 + day of the next donation request; 99999999 never.
     int NextDonationDate() const { return m_nextDonation; }
     bool IsStartingUp() const { return m_busy > 0; }

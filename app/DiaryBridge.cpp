@@ -7,9 +7,11 @@
 #include "diary/CEditBar.h"
 #include "diary/CHeadView.h"
 #include "diary/CMarluneDoc.h"
+#include "diary/CMarluneView.h"
 #include "res/CommandIds.h"
 #include "sidebar/SidebarLook.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -111,6 +113,26 @@ void CDiaryBridge::ColoursChanged(const DiaryDate& date, const EntryColours& col
 {
     if (CMarluneDoc* doc = m_manager->Find(date))
         doc->Head()->SetColours(colours);
+}
+
+void CDiaryBridge::DisplaySettingsChanged()
+{
+    const DiarySettings& s = Settings();
+    // The views are repainted together once all of them carry the new colours.
+    m_frame.EntryArea()->setUpdatesEnabled(false);
+    for (CMarluneDoc* doc : m_manager->Documents()) {
+        CMarluneView* view = doc->View();
+        QPalette p = view->palette();
+        p.setColor(QPalette::Base, s.backColorSpecify ? ColorFromRef(s.backColor)
+                                                      : QApplication::palette().color(QPalette::Base));
+        view->setPalette(p);
+        // The weather field may have come or gone.
+        doc->Head()->SetNoteLayout(doc->IsNote());
+        doc->Head()->update();
+        view->viewport()->update();
+    }
+    m_manager->RepaintTabBands();
+    m_frame.EntryArea()->setUpdatesEnabled(true);
 }
 
 // ---- IDiaryHost ----

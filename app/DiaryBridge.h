@@ -36,6 +36,7 @@ public:
     DiaryDate ActiveDate() const override;
     void DeleteDiary(const DiaryDate& date) override;
     void ColoursChanged(const DiaryDate& date, const EntryColours& colours) override;
+    void DisplaySettingsChanged() override;
 
     // ---- IDiaryHost ----
     CDiaryStore& Store() override;

@@ -1,5 +1,8 @@
 #include "app/FolderHistory.h"
 
+#include "res/MarluneStrings.h"
+
+#include <QFileInfo>
 #include <algorithm>
 
 QString CleanFolderText(const QString& typed)
@@ -24,4 +27,11 @@ void PushFolderHistory(std::array<QString, 5>& history, const QString& folder)
         it = history.end() - 1; // not listed: the oldest drops out
     std::move_backward(history.begin(), it, it + 1);
     history.front() = folder;
+}
+
+int FolderProblem(const QString& folder)
+{
+    if (folder.isEmpty())
+        return Str::EnterFolderName;
+    return QFileInfo(folder).isDir() ? 0 : int(Str::FolderNameInvalid);
 }

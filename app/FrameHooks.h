@@ -34,6 +34,9 @@ public:
     // The colours of a date were stored elsewhere: an open window of that date takes them, so that
     // its next save does not write the old ones back.
     virtual void ColoursChanged(const DiaryDate&, const EntryColours&) {}
+    // The display settings changed: body background, head views and tab bands of the open entries
+    // follow.
+    virtual void DisplaySettingsChanged() {}
 };
 
 // The docking sidebar with its day list and calendar.
@@ -59,6 +62,8 @@ public:
     virtual void ShowDate(const DiaryDate&) {}
     // Another entry window became active (or none is left): the active-date marks move.
     virtual void ActiveEntryChanged() {}
+    // The display settings changed: colours, lists and side are read again.
+    virtual void ReloadSettings() {}
 };
 
 // The sticky-note windows on the desktop.

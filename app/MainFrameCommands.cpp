@@ -1,4 +1,5 @@
 // The commands the main frame carries out itself, and the routing of all others.
+#include "app/BulkCommands.h"
 #include "app/CAboutDlg.h"
 #include "app/CConvertOldDlg.h"
 #include "app/CDataFileDlg.h"
@@ -94,6 +95,10 @@ void CMainFrame::ExecuteCommand(int id)
         return ChooseDefaultFont();
     case Cmd::DataSettings:
         return DataSettingsCommand();
+    case Cmd::DisplaySettings:
+        return DisplaySettingsCommand();
+    case Cmd::OtherSettings:
+        return OtherSettingsCommand();
     case Cmd::SwitchDataFolder:
         return SwitchDataFolder();
     case Cmd::SecuritySettings:
@@ -123,6 +128,16 @@ void CMainFrame::ExecuteCommand(int id)
         m_diaries->CloseAll();
         EntriesOpenChanged();
         return ConvertOldCommand();
+    case Cmd::Export:
+        return ExportCommand(m_app);
+    case Cmd::Import:
+        return ImportCommand(m_app);
+    case Cmd::Merge:
+        return MergeCommand(m_app);
+    case Cmd::HandOver:
+        return HandOverCommand(m_app);
+    case Cmd::TakeOver:
+        return TakeOverCommand(m_app);
     case Cmd::Help:
         return OpenWebPage(CurrentWebAddresses().help);
     case Cmd::HomePage:
@@ -322,7 +337,3 @@ void CMainFrame::ConvertOldCommand()
         RefreshStickyNotes();
 }
 
-void CMainFrame::RefreshStickyNotes()
-{
-    // The sticky-note windows are built by their own part of the program; nothing to rebuild yet.
-}

@@ -127,6 +127,11 @@ void CSidebarBridge::ShowDate(const DiaryDate& date)
     m_bar->MoveToDate(date.year, std::max(date.month, 1), std::max(date.day, 1));
 }
 
+void CSidebarBridge::ReloadSettings()
+{
+    m_bar->ReloadSettings();
+}
+
 // ---- ISidebarHost ----
 
 CDiaryStore& CSidebarBridge::Store()

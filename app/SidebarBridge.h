@@ -41,6 +41,7 @@ public:
                     const EntryColours& colours) override;
     void ShowDate(const DiaryDate& date) override;
     void ActiveEntryChanged() override;
+    void ReloadSettings() override;
 
     // ---- ISidebarHost ----
     CDiaryStore& Store() override;

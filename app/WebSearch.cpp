@@ -16,11 +16,18 @@ WebAddresses& Addresses()
                                   {"HELP", &WebAddresses::help},
                                   {"HOME", &WebAddresses::home},
                                   {"VERSION", &WebAddresses::version},
-                                  {"DONATION", &WebAddresses::donation}}) {
+                                  {"DONATION", &WebAddresses::donation},
+                                  {"IMPORT_HELP", &WebAddresses::importHelp},
+                                  {"PICTURE_SIZE_HELP", &WebAddresses::pictureSizeHelp}}) {
             const QString value = profile.value(QString::fromLatin1(key)).toString();
             if (!value.isEmpty())
                 a.*field = value;
         }
+        const WebAddresses defaults;
+        if (a.importHelp == defaults.importHelp)
+            a.importHelp = a.help + QStringLiteral("import.html");
+        if (a.pictureSizeHelp == defaults.pictureSizeHelp)
+            a.pictureSizeHelp = a.help + QStringLiteral("picture-size.html");
         return a;
     }();
     return addresses;

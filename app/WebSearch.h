@@ -15,6 +15,10 @@ struct WebAddresses {
     QString home = QStringLiteral("https://marlune.example.org/");
     QString version = QStringLiteral("https://marlune.example.org/version?v=");
     QString donation = QStringLiteral("https://marlune.example.org/donation/");
+    // Pages below the help address: taking in other programs' data, and picture sizes. Unless the
+    // profile names them, they follow the help address.
+    QString importHelp = help + QStringLiteral("import.html");
+    QString pictureSizeHelp = help + QStringLiteral("picture-size.html");
 };
 // The addresses in force; the section WEB of the profile may override each (read only, never written).
 const WebAddresses& CurrentWebAddresses();

@@ -154,5 +154,21 @@ enum : int {
     ConvTooLarge = 5302,
     ConvDiskFull = 5303,
     ConvEmptyAttachment = 5304,
+    // the whole-diary commands and the settings dialogs of the window program
+    TitleDefaultsButton = 108,
+    StartAfterEnd = 110,
+    WrongHour = 127,
+    ExportCannotCount = 139,
+    NothingToExport = 147,
+    AskExport = 148,
+    WrongTransparency = 191,
+    WrongBlinkInterval = 192,
+    EffectiveAfterRestart = 220,
+    AskImport = 299,
+    AskPrepareMedium = 314,
+    SelectCopySource = 315,
+    TakeOverDone = 316,
+    AskInsertMedium = 498,
+    PictureSizeTooSmall = 500,
 };
 }

@@ -1,0 +1,221 @@
+#include "app/BulkCommands.h"
+
+#include "app/CExportDlg.h"
+#include "app/CImportDlg.h"
+#include "app/CMainFrame.h"
+#include "app/CMarluneApp.h"
+#include "app/CMergeDlg.h"
+#include "app/CPasswordDlg.h"
+#include "app/DelayedProgress.h"
+#include "app/FolderHistory.h"
+#include "app/WholeFileCommands.h"
+#include "res/MarluneStrings.h"
+#include "store/WholeFileOps.h"
+
+#include <QApplication>
+
+namespace
+{
+// Record types counted by CountRecords (the file's type numbers).
+constexpr size_t kEntryHeadType = 1;
+constexpr size_t kAttachmentType = 4;
+
+int g_progressDelay = CDelayedProgress::kShowAfterMs;
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The password of another data file, asked with the program's password dialog.
+class CSourcePassword : public IPasswordPrompt
+{
+public:
+    explicit CSourcePassword(CMarluneApp& app) : m_app(app) {}
+    std::optional<QString> AskPassword() override
+    {
+        CPasswordDlg dialog(m_app.Frame());
+        if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Result();
+    }
+
+private:
+    CMarluneApp& m_app;
+};
+
+// Every modified entry is saved without a question and every entry window closed.
+void CloseEntries(CMarluneApp& app)
+{
+    if (CMainFrame* frame = app.Frame()) {
+        frame->Diaries().CloseAll();
+        frame->EntriesOpenChanged();
+    }
+}
+
+void RebuildSidebar(CMarluneApp& app)
+{
+    if (CMainFrame* frame = app.Frame()) {
+        frame->Sidebar().Rebuild();
+        frame->Sidebar().Widget()->update();
+    }
+}
+
+// "日記：%d 日分\n" and "添付ファイル：%d 個", each only when its count is not 0.
+QString Summary(uint64_t entries, uint64_t attachments)
+{
+    QString text;
+    if (entries > 0)
+        text += QStringLiteral("日記：%1 日分\n").arg(entries);
+    if (attachments > 0)
+        text += QStringLiteral("添付ファイル：%1 個").arg(attachments);
+    return text;
+}
+} // namespace
+
+void SetProgressDelayForTesting(int milliseconds)
+{
+    g_progressDelay = milliseconds;
+}
+
+void ExportCommand(CMarluneApp& app)
+{
+    CloseEntries(app);
+    CAppSettings& s = app.Settings();
+    CExportDlg dialog(app.Prompts(), s.exportLocation, app.Frame());
+    if (app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    s.exportLocation = dialog.Folder();
+    const ExportOptions& options = dialog.Options();
+    std::array<uint64_t, 8> counts{};
+    if (!app.Store().CountRecords(options.fromKey, options.toKey, &counts)) {
+        app.Prompts().Message(Str::ExportCannotCount, MsgIcon::Warning);
+        return;
+    }
+    const uint64_t entries = options.entries ? counts[kEntryHeadType] : 0;
+    const uint64_t attachments = options.attachments ? counts[kAttachmentType] : 0;
+    if (entries + attachments == 0) {
+        app.Prompts().Message(Str::NothingToExport, MsgIcon::Warning);
+        return;
+    }
+    if (app.Prompts().Ask(Str::AskExport, MsgIcon::Warning, false, false, {Summary(entries, attachments)}) !=
+        Answer::Yes)
+        return;
+    int result = BulkFailed;
+    {
+        WaitCursor wait;
+        CDelayedProgress progress(app.Progress(), g_progressDelay);
+        // Files of the same names in the folder are replaced; links below it are never followed.
+        result = ExportText(app.Store(), dialog.Folder(), options, progress);
+    }
+    if (result == BulkDone)
+        app.Prompts().Message(Str::ExportDone, MsgIcon::Information);
+    else if (result == BulkFailed)
+        app.Prompts().Message(Str::ExportFailed, MsgIcon::Warning);
+}
+
+void ImportCommand(CMarluneApp& app)
+{
+    CloseEntries(app);
+    CAppSettings& s = app.Settings();
+    CImportDlg dialog(app.Prompts(), s.importLocation, s.importTextKind, app.Frame());
+    if (app.Prompts().Run(dialog) != QDialog::Accepted) {
+        RebuildSidebar(app);
+        return;
+    }
+    const QString folder = CleanFolderText(dialog.Folder());
+    s.importTextKind = int(dialog.Encoding());
+    s.importLocation = folder;
+    const auto [texts, files] = CountImportable(folder);
+    if (texts + files == 0) {
+        app.Prompts().Message(Str::NothingToImport, MsgIcon::Warning);
+        return;
+    }
+    if (app.Prompts().Ask(Str::AskImport, MsgIcon::Warning, false, false,
+                          {Summary(uint64_t(texts), uint64_t(files))}) == Answer::Yes) {
+        int result = BulkFailed;
+        {
+            WaitCursor wait;
+            CDelayedProgress progress(app.Progress(), g_progressDelay);
+            result = ImportText(app.Store(), folder, dialog.Encoding(), progress);
+        }
+        if (result == BulkDone)
+            app.Prompts().Message(Str::ImportDone, MsgIcon::Information);
+    }
+    RebuildSidebar(app);
+}
+
+void MergeCommand(CMarluneApp& app)
+{
+    CloseEntries(app);
+    CAppSettings& s = app.Settings();
+    CMergeDlg dialog(app.Prompts(), s.mergeLocation, s.mergeLocationHist, s.mergeDelete != 0, app.Frame());
+    if (app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    s.mergeLocation = dialog.Folder();
+    s.mergeLocationHist = dialog.History();
+    s.mergeDelete = dialog.DeleteFromSource();
+    CSourcePassword password(app);
+    MergeOptions options;
+    options.ask = true;
+    options.deleteFromSource = dialog.DeleteFromSource();
+    options.password = &password;
+    bool merged = false;
+    {
+        CDelayedProgress progress(app.Progress(), g_progressDelay);
+        merged = MergeDataFile(app.Store(), dialog.Folder(), options, progress);
+    }
+    if (merged) {
+        app.Prompts().Message(Str::MergeDone, MsgIcon::Information);
+        RebuildSidebar(app);
+    } else {
+        app.Prompts().Message(Str::MergeFailed, MsgIcon::Warning);
+    }
+}
+
+void HandOverCommand(CMarluneApp& app)
+{
+    CloseEntries(app);
+    if (app.Prompts().Ask(Str::AskPrepareMedium, MsgIcon::Warning) == Answer::Yes)
+        CopyDataCommand(app);
+}
+
+void TakeOverCommand(CMarluneApp& app)
+{
+    if (app.Prompts().Ask(Str::AskInsertMedium, MsgIcon::Warning) != Answer::Yes)
+        return;
+    CloseEntries(app);
+    CDiaryStore& store = app.Store();
+    const bool readOnly = store.IsReadOnly();
+    store.Close();
+    const QString folder = app.Prompts().ChooseFolder(MarluneString(Str::SelectCopySource), QString());
+    bool merged = false;
+    if (!folder.isEmpty()) {
+        CSourcePassword password(app);
+        MergeOptions options;
+        options.ask = false;
+        options.deleteFromSource = false; // the other PC's file is only read
+        options.password = &password;
+        CDelayedProgress progress(app.Progress(), g_progressDelay);
+        merged = MergeDataFile(store, CleanFolderText(folder), options, progress);
+    }
+    if (merged) {
+        app.Prompts().Message(Str::TakeOverDone, MsgIcon::Information);
+        // The taken-over header (password, modes) is read at the next start.
+        app.EndProgram();
+        return;
+    }
+    if (!folder.isEmpty())
+        app.Prompts().Message(Str::MergeFailed, MsgIcon::Warning);
+    // The data file is the old one whatever failed (the merge replaces it only when complete); the
+    // program goes on with it.
+    if (!store.IsOpen() && store.Open(readOnly) != CDiaryStore::Opened) {
+        app.EndProgram();
+        return;
+    }
+    RebuildSidebar(app);
+}

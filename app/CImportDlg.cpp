@@ -1,0 +1,87 @@
+#include "app/CImportDlg.h"
+
+#include "app/DialogHelpers.h"
+#include "app/FolderHistory.h"
+#include "app/UserPrompts.h"
+#include "app/WebSearch.h"
+#include "res/MarluneStrings.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+
+CImportDlg::CImportDlg(IUserPrompts& prompts, const QString& folder, int textKind, QWidget* parent)
+    : QDialog(parent), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("importDialog"));
+    setWindowTitle(QStringLiteral("日記データのインポート"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* label = new QLabel(QStringLiteral("インポート元のフォルダ(&F)"), this);
+    m_folderEdit = new QLineEdit(ShownFolderText(folder), this);
+    m_folderEdit->setObjectName(QStringLiteral("folderEdit"));
+    m_folderEdit->setMinimumWidth(320);
+    label->setBuddy(m_folderEdit);
+    QPushButton* browse = NamedButton(QStringLiteral("参照"), QStringLiteral("browseButton"), this);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_folderEdit, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+
+    auto* form = new QGroupBox(QStringLiteral("本文テキストの形式"), this);
+    auto* formLayout = new QHBoxLayout(form);
+    m_shiftJis = new QRadioButton(QStringLiteral("マルチバイト(Shift-JIS)"), form);
+    m_shiftJis->setObjectName(QStringLiteral("shiftJisRadio"));
+    auto* utf16 = new QRadioButton(QStringLiteral("UNICODE(UTF-16)"), form);
+    utf16->setObjectName(QStringLiteral("utf16Radio"));
+    (textKind == 1 ? utf16 : m_shiftJis)->setChecked(true);
+    auto* rich = new QRadioButton(QStringLiteral("リッチテキスト"), form);
+    rich->setObjectName(QStringLiteral("richTextRadio"));
+    rich->setEnabled(false);
+    rich->hide();
+    formLayout->addWidget(m_shiftJis);
+    formLayout->addWidget(utf16);
+    formLayout->addStretch();
+    layout->addWidget(form);
+
+    auto* buttons = new QHBoxLayout;
+    QPushButton* other = NamedButton(QStringLiteral("他のソフトのデータをインポート"),
+                                     QStringLiteral("otherSoftwareButton"), this);
+    buttons->addWidget(other);
+    buttons->addStretch();
+    QPushButton* start = NamedButton(QStringLiteral("開始"), QStringLiteral("startButton"), this);
+    QPushButton* cancel = NamedButton(MarluneString(Str::CancelButton), QStringLiteral("cancelButton"), this);
+    start->setDefault(true);
+    buttons->addWidget(start);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(start, &QPushButton::clicked, this, &CImportDlg::OnStart);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, &CImportDlg::Browse);
+    // The maker's page on taking in the data of other programs; the dialog stays open.
+    connect(other, &QPushButton::clicked, this,
+            [this] { m_prompts.OpenUrl(QUrl(CurrentWebAddresses().importHelp)); });
+    m_folderEdit->setFocus();
+}
+
+void CImportDlg::Browse()
+{
+    const QString chosen =
+        m_prompts.ChooseFolder(MarluneString(Str::SelectFolder), m_folderEdit->text().trimmed());
+    if (!chosen.isEmpty())
+        m_folderEdit->setText(ShownFolderText(QDir::toNativeSeparators(chosen)));
+}
+
+void CImportDlg::OnStart()
+{
+    m_folder = m_folderEdit->text().trimmed();
+    m_encoding = m_shiftJis->isChecked() ? TextEncoding::ShiftJis : TextEncoding::Utf16;
+    accept();
+}
