@@ -336,4 +336,3 @@ void CMainFrame::ConvertOldCommand()
     if (m_app.OfferOlderDataIn(dialog.Folder()))
         RefreshStickyNotes();
 }
-
