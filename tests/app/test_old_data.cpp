@@ -21,6 +21,7 @@ QString FolderWithOldDatabase(const QString& fixture)
     CDiaryStore store;
     store.SetKey(FileKey(BuiltInKeyPhrase()));
     EXPECT_TRUE(store.Create(DataFilePath(folder)));
+    store.SetPlainTextMode(false); // the plain-text question is answered: only the migration asks
     EXPECT_TRUE(
         QFile::copy(testenv::Fixture(QStringLiteral("olddb/") + fixture), QDir(folder).filePath(fixture)));
     QFile::setPermissions(QDir(folder).filePath(fixture), QFile::ReadOwner | QFile::WriteOwner);
