@@ -5,6 +5,7 @@
 #include "app/Dpi.h"
 #include "app/FrameStandIns.h"
 #include "app/MainMenus.h"
+#include "app/StickyNoteTable.h"
 #include "diary/CTabBand.h"
 #include "res/MarluneStrings.h"
 
@@ -87,6 +88,8 @@ CMainFrame::CMainFrame(CMarluneApp& app)
     m_lastTickToday = app.GetLogicalToday();
     RestartBlinkTimer();
     m_barTimer->start();
+    m_stickyNotes = std::make_unique<CStickyNoteTable>(app, *this);
+    app.SetStickyNotes(m_stickyNotes.get());
 }
 
 CMainFrame::~CMainFrame()
@@ -94,6 +97,7 @@ CMainFrame::~CMainFrame()
     m_blinkTimer->stop();
     m_barTimer->stop();
     m_tabPressTimer->stop();
+    m_app.SetStickyNotes(nullptr);
 }
 
 void CMainFrame::BuildBars()
