@@ -48,7 +48,10 @@ int PrintBody(const QTextDocument& body, QPagedPaintDevice& device)
         const QRectF clip(0, i * text.height(), text.width(), text.height());
         painter.setClipRect(clip);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
+        // The layout moves a line that would cross a page's end to the top of the next page, where
+        // it starts exactly on the boundary; the selection is kept half a unit inside the page so
+        // that such a line is drawn on its own page only (clipped text would still be in a PDF).
+        context.clip = clip.adjusted(0, 0.5, 0, -0.5);
         context.palette.setColor(QPalette::Text, Qt::black);
         doc->documentLayout()->draw(&painter, context);
         painter.restore();

@@ -148,6 +148,13 @@ void CTagColorDlg::ShowPeriod(bool shown)
 {
     m_period->setVisible(shown);
     m_periodToggle->setText(MarluneString(shown ? 265 : 266));
+    if (layout()) { // the dialog grows or shrinks now, not at the next event
+        QWidget* group = m_period->parentWidget();
+        group->layout()->invalidate();
+        group->updateGeometry();
+        layout()->invalidate();
+        layout()->activate();
+    }
 }
 
 void CTagColorDlg::UpdateControls()

@@ -41,7 +41,8 @@ int NoteOpacity(bool translucent, bool oneRateForAll, int commonRate, int ownRat
     if (!translucent)
         return 255;
     const int rate = std::clamp(oneRateForAll ? commonRate : ownRate, 0, 100);
-    return std::min(255, int((100 - rate) * 2.55));
+    // In whole numbers: 2.55 in floating point would make a rate of 0 slightly translucent (254).
+    return std::min(255, (100 - rate) * 255 / 100);
 }
 
 QString NewNoteText(const DiaryDate& date, const QString& title)

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -81,7 +82,9 @@ struct Program {
 
     Program()
     {
-        const GeneratedDiary diary = GenerateDiary(QDir::tempPath() + QStringLiteral("/marlune-bench-20y"));
+        const QString generated = QDir::tempPath() + QStringLiteral("/marlune-bench-20y");
+        QDir().mkpath(generated);
+        const GeneratedDiary diary = GenerateDiary(generated);
         const QString path = DataFilePath(folder.path());
         QFile::copy(diary.path, path);
         CDiaryStore store;
@@ -214,7 +217,7 @@ void BM_PrintThirtyPages(benchmark::State& state)
     QTextDocument body;
     body.setDefaultFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 11));
     QStringList lines;
-    for (int i = 0; i < 1400; ++i)
+    for (int i = 0; i < 1800; ++i)
         lines
             << QStringLiteral("%1行目: 今日は朝から雨が降っていたが、昼過ぎには晴れて公園を歩いた。").arg(i);
     body.setPlainText(lines.join(QLatin1Char('\n')));
@@ -240,7 +243,7 @@ void BM_PrintThirtyPages(benchmark::State& state)
     }
     state.counters["pages"] = pages;
     if (pages < 30)
-        state.SkipWithError("the body did not fill 30 pages");
+        state.SkipWithError(("the body did not fill 30 pages: " + std::to_string(pages)).c_str());
     Verdict(state, total / double(state.iterations()), baseline / double(state.iterations()), kPrintBudget);
 }
 BENCHMARK(BM_PrintThirtyPages)->Iterations(3)->Unit(benchmark::kMillisecond);

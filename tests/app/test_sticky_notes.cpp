@@ -1,6 +1,7 @@
 // Sticky notes on the main window's edges: created from the menus, kept across a restart, dragged
 // along and across, refused past 100, and a failed write reported once with the old record kept.
 #include "app/CMainFrame.h"
+#include "app/SidebarBridge.h"
 #include "app/StickyNoteTable.h"
 #include "res/CommandIds.h"
 #include "sidebar/CTagWnd.h"
@@ -8,11 +9,21 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QMessageBox>
+#include <QPrinterInfo>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace
 {
+// Lets the event loop run until `done` holds or a second has passed.
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
 class StickyNoteTest : public ::testing::Test
 {
 protected:
@@ -84,6 +95,7 @@ TEST_F(StickyNoteTest, NoteFromTheDayMenuHangsOnTheLeftAndComesBackAfterARestart
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->geometry().right() + 1, frame->frameGeometry().left());
     EXPECT_TRUE(frame->HasStickyNote(date));
+    EXPECT_TRUE(run->app->SidebarWindow()->HasStickyNote(date)) << "the day list's and calendar's menus";
     ASSERT_TRUE(Store().HasStickyNote(date));
 
     // Dragged across the middle to the right edge, half way down.
@@ -108,6 +120,7 @@ TEST_F(StickyNoteTest, NoteFromTheDayMenuHangsOnTheLeftAndComesBackAfterARestart
     note->RunCommand(32860);
     EXPECT_EQ(Table().Count(), 0);
     EXPECT_FALSE(frame->HasStickyNote(date));
+    EXPECT_FALSE(run->app->SidebarWindow()->HasStickyNote(date));
     EXPECT_FALSE(Store().HasStickyNote(date));
 }
 
@@ -174,9 +187,9 @@ TEST_F(StickyNoteTest, HundredNotesLoadAtStartAndTheHundredAndFirstIsRefused)
 
     // Minimised, the notes hide; restored, they hang on the edges again.
     frame->showMinimized();
-    QTRY_VERIFY(!Table().At(0)->isVisible());
+    EXPECT_TRUE(WaitFor([this] { return !Table().At(0)->isVisible(); }));
     frame->showNormal();
-    QTRY_VERIFY(Table().At(0)->isVisible());
+    EXPECT_TRUE(WaitFor([this] { return Table().At(0)->isVisible(); }));
 }
 
 TEST_F(StickyNoteTest, BlinkingFollowsThePeriodAndTheStyleMenuRecolours)
@@ -207,6 +220,26 @@ TEST_F(StickyNoteTest, BlinkingFollowsThePeriodAndTheStyleMenuRecolours)
     const StickyNote stored = *Store().ReadStickyNote({2024, 5, 1});
     EXPECT_EQ(stored.textColour, Table().At(0)->Note().textColour);
     EXPECT_EQ(stored.background, Table().At(0)->Note().background);
+}
+
+TEST_F(StickyNoteTest, PrintWithoutADefaultPrinterSaysSoWithCaptionError)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
+    Start();
+    ASSERT_TRUE(frame->OpenEntry({2024, 5, 1}, false));
+    QString text, caption;
+    run->prompts.dialogs.push_back([&](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        text = box.text();
+        caption = box.windowTitle();
+        EXPECT_EQ(box.icon(), QMessageBox::Information);
+        box.accept();
+    });
+    frame->ExecuteCommand(Cmd::Print);
+    EXPECT_EQ(run->prompts.dialogNames, QStringList{QStringLiteral("noPrinterMessage")});
+    EXPECT_EQ(text, QStringLiteral("プリンタが取得できません"));
+    EXPECT_EQ(caption, QStringLiteral("Error"));
 }
 
 } // namespace

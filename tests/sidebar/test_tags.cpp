@@ -186,12 +186,14 @@ TEST(TagColorDlg, PeriodFoldsAndAFaultKeepsTheDialogOpenWithFocusOnTheField)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_FALSE(dialog.PeriodShown());
+    const int collapsedHeight = dialog.height();
     auto* fromYear = dialog.findChild<QLineEdit*>(QStringLiteral("fromYear"));
     EXPECT_FALSE(fromYear->isEnabled()); // no blink kind yet
     Click(dialog, "blinkText");
     Click(dialog, "periodToggle");
     EXPECT_TRUE(dialog.PeriodShown());
-    const int expandedHeight = dialog.sizeHint().height();
+    const int expandedHeight = dialog.height();
+    EXPECT_GT(expandedHeight, collapsedHeight);
     Click(dialog, "fromOn");
     EXPECT_TRUE(fromYear->isEnabled());
     Type(dialog, "fromYear", QStringLiteral("2024"));
@@ -204,6 +206,8 @@ TEST(TagColorDlg, PeriodFoldsAndAFaultKeepsTheDialogOpenWithFocusOnTheField)
     Type(dialog, "fromDay", QStringLiteral("29"));
     Click(dialog, "blinkBoth"); // the kinds exclude each other
     EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("blinkText"))->isChecked());
+    Click(dialog, "periodToggle"); // folded, the dates stay as typed
+    EXPECT_LT(dialog.height(), expandedHeight);
     Click(dialog, "okButton");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const StickyNote chosen = dialog.Note();
@@ -212,8 +216,6 @@ TEST(TagColorDlg, PeriodFoldsAndAFaultKeepsTheDialogOpenWithFocusOnTheField)
     EXPECT_EQ(chosen.start, (DiaryDate{2024, 2, 29}));
     EXPECT_FALSE(chosen.endEnabled);
     EXPECT_EQ(chosen.end, (DiaryDate{0, 0, 0}));
-    Click(dialog, "periodToggle");
-    EXPECT_LT(dialog.sizeHint().height(), expandedHeight);
 }
 
 struct HusenCase {
