@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -28,11 +29,13 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Budgets as ratios to the baseline of the same run, from the targets on the reference machine:
-// 100 notes add at most 30 ms to a start whose store opening takes about BASE ms there, and so on.
-constexpr double kLoadBudget = 1.0;  // 100 notes' windows vs opening the data file
-constexpr double kBlinkBudget = 1.0; // one tick of 100 blinking notes vs one of the notes' paints × 100
-constexpr double kPrintBudget = 4.0; // drawing 30 pages into a PDF vs laying them out
+// Budgets as ratios to the baseline of the same run, from the targets and the baselines measured on
+// the reference machine (2 cores, shared): opening the twenty-year data file took 13 ms there, and
+// 100 notes may add 30 ms; painting the 100 notes once took 1.36 ms, and a blink tick may take 4 ms;
+// laying out 30 pages took 77 ms, and printing them may take 1 s.
+constexpr double kLoadBudget = 30.0 / 13.0;    // 100 notes' windows vs opening the data file
+constexpr double kBlinkBudget = 4.0 / 1.36;    // one tick of 100 blinking notes vs painting them once
+constexpr double kPrintBudget = 1000.0 / 77.0; // drawing 30 pages into a PDF vs laying them out
 
 double Seconds(Clock::time_point start)
 {
@@ -148,12 +151,15 @@ CStickyNoteTable* Table(benchmark::State& state)
     return &table;
 }
 
-void Verdict(benchmark::State& state, double mean, double baseline, double budget)
+void Verdict(benchmark::State& state, const char* name, double mean, double baseline, double budget)
 {
     state.counters["ms"] = mean * 1e3;
     state.counters["baseline_ms"] = baseline * 1e3;
     state.counters["ratio"] = mean / baseline;
     state.counters["budget"] = budget;
+    // An errored run shows no counters; the figures are printed for it all the same.
+    std::fprintf(stderr, "%s: %.3f ms, baseline %.3f ms, ratio %.3f (budget %.2f)\n", name, mean * 1e3,
+                 baseline * 1e3, mean / baseline, budget);
     if (mean / baseline > budget)
         state.SkipWithError("over budget");
 }
@@ -180,7 +186,8 @@ void BM_LoadHundredNotes(benchmark::State& state)
         total += Seconds(start);
     }
     state.counters["notes"] = table->Count();
-    Verdict(state, total / double(state.iterations()), baseline / double(state.iterations()), kLoadBudget);
+    Verdict(state, "load", total / double(state.iterations()), baseline / double(state.iterations()),
+            kLoadBudget);
 }
 BENCHMARK(BM_LoadHundredNotes)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -208,7 +215,7 @@ void BM_BlinkTick(benchmark::State& state)
     state.counters["repainted"] = repainted;
     if (repainted != 100)
         state.SkipWithError("not every note blinked");
-    Verdict(state, total / double(state.iterations()), baseline, kBlinkBudget);
+    Verdict(state, "blink", total / double(state.iterations()), baseline, kBlinkBudget);
 }
 BENCHMARK(BM_BlinkTick)->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -244,7 +251,8 @@ void BM_PrintThirtyPages(benchmark::State& state)
     state.counters["pages"] = pages;
     if (pages < 30)
         state.SkipWithError(("the body did not fill 30 pages: " + std::to_string(pages)).c_str());
-    Verdict(state, total / double(state.iterations()), baseline / double(state.iterations()), kPrintBudget);
+    Verdict(state, "print", total / double(state.iterations()), baseline / double(state.iterations()),
+            kPrintBudget);
 }
 BENCHMARK(BM_PrintThirtyPages)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
