@@ -6,6 +6,7 @@
 #include "app/Dpi.h"
 #include "app/FrameStandIns.h"
 #include "app/MainMenus.h"
+#include "app/StickyNoteTable.h"
 #include "diary/CTabBand.h"
 #include "res/MarluneStrings.h"
 
@@ -113,6 +114,8 @@ CMainFrame::CMainFrame(CMarluneApp& app)
     m_lastTickToday = app.GetLogicalToday();
     RestartBlinkTimer();
     m_barTimer->start();
+    m_stickyNotes = std::make_unique<CStickyNoteTable>(app, *this);
+    app.SetStickyNotes(m_stickyNotes.get());
 }
 
 CMainFrame::~CMainFrame()
@@ -120,6 +123,7 @@ CMainFrame::~CMainFrame()
     m_blinkTimer->stop();
     m_barTimer->stop();
     m_tabPressTimer->stop();
+    m_app.SetStickyNotes(nullptr);
 }
 
 void CMainFrame::BuildBars()

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CMarluneApp;
+class CStickyNoteTable;
 class QDockWidget;
 class QMenu;
 class QStackedWidget;
@@ -73,6 +74,18 @@ public:
     // The date dialog's preset (the last date entered there).
     void SetLastDialogDate(const DiaryDate& date) { m_lastDialogDate = date; }
 
+    // ---- sticky notes (MainFrameNotes.cpp) ----
+    // A window for every note of the data file; notes shown before are replaced.
+    void LoadStickyNotes();
+    void HideStickyNotes();
+    // After the notes' records or their settings changed elsewhere (settings, migration).
+    void RefreshStickyNotes();
+    void PlaceStickyNotes();
+    bool HasStickyNote(const DiaryDate& date) const;
+    void CreateStickyNote(const DiaryDate& date);
+    void RemoveStickyNote(const DiaryDate& date);
+    CStickyNoteTable& StickyNotes() const { return *m_stickyNotes; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -98,8 +111,6 @@ private:
     void DisplaySettingsCommand();
     void OtherSettingsCommand();
     void DockSidebarAtStoredSide();
-    // Sticky-note windows follow a changed transparency; nothing to do until they exist.
-    void RefreshStickyNotes();
     void SwitchDataFolder();
     void SecurityCommand();
     void ChangePasswordCommand();
@@ -135,4 +146,5 @@ private:
     QTimer* m_barTimer;
     QTimer* m_tabPressTimer;
     QString m_documentTitle;
+    std::unique_ptr<CStickyNoteTable> m_stickyNotes;
 };

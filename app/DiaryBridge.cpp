@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
+#include "app/PrintCommand.h"
 #include "diary/CCmdBar.h"
 #include "diary/CDiaryManager.h"
 #include "diary/CEditBar.h"
@@ -9,6 +10,7 @@
 #include "diary/CMarluneDoc.h"
 #include "diary/CMarluneView.h"
 #include "res/CommandIds.h"
+#include "res/MarluneStrings.h"
 #include "sidebar/SidebarLook.h"
 
 #include <QApplication>
@@ -284,14 +286,14 @@ void CDiaryBridge::RebuildDayList()
     m_frame.Sidebar().Rebuild();
 }
 
-bool CDiaryBridge::HasStickyNote(const DiaryDate&) const
+bool CDiaryBridge::HasStickyNote(const DiaryDate& date) const
 {
-    return false; // sticky notes: not built yet
+    return m_frame.HasStickyNote(date);
 }
 
-void CDiaryBridge::RemoveStickyNote(const DiaryDate&)
+void CDiaryBridge::RemoveStickyNote(const DiaryDate& date)
 {
-    // Sticky notes: the note window of the date is removed here once they exist.
+    m_frame.RemoveStickyNote(date);
 }
 
 void CDiaryBridge::EntryCommand(int id, const DiaryDate& date)
@@ -300,8 +302,24 @@ void CDiaryBridge::EntryCommand(int id, const DiaryDate& date)
     case Cmd::MoveSidebar: // "サイドバーをこの日に移動"
         m_frame.Sidebar().ShowDate(date);
         break;
+    case Cmd::StickyOn:
+        if (m_frame.HasStickyNote(date))
+            ShowMessage(date.month == 0 ? Str::YearHasStickyNote
+                        : date.day == 0 ? Str::MonthHasStickyNote
+                                        : Str::DayHasStickyNote,
+                        MsgIcon::Warning);
+        else
+            m_frame.CreateStickyNote(date);
+        break;
+    case Cmd::StickyOff:
+        m_frame.RemoveStickyNote(date);
+        break;
+    case Cmd::Print:
+        if (CMarluneDoc* doc = m_manager->Find(date); doc && doc->View())
+            PrintOnDefaultPrinter(*doc->View()->document(), m_app.Prompts(), &m_frame);
+        break;
     default:
-        // Sticky notes, printing and attaching by dialog are not built yet; their commands end here.
+        // Attaching by dialog is not built yet; its command ends here.
         break;
     }
 }

@@ -85,8 +85,6 @@ void CMainFrame::DockSidebarAtStoredSide()
     m_sidebarDock->setVisible(visible);
 }
 
-void CMainFrame::RefreshStickyNotes() {}
-
 void CMainFrame::OtherSettingsCommand()
 {
     IUserPrompts& prompts = m_app.Prompts();

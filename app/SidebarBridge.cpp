@@ -175,19 +175,19 @@ void CSidebarBridge::RunFrameCommand(int command)
     m_frame.ExecuteCommand(command);
 }
 
-bool CSidebarBridge::HasStickyNote(const DiaryDate&)
+bool CSidebarBridge::HasStickyNote(const DiaryDate& date)
 {
-    return false; // sticky notes: not built yet
+    return m_frame.HasStickyNote(date);
 }
 
-void CSidebarBridge::CreateStickyNote(const DiaryDate&)
+void CSidebarBridge::CreateStickyNote(const DiaryDate& date)
 {
-    // Sticky notes: the note window of the date is created here once they exist.
+    m_frame.CreateStickyNote(date);
 }
 
-void CSidebarBridge::RemoveStickyNote(const DiaryDate&)
+void CSidebarBridge::RemoveStickyNote(const DiaryDate& date)
 {
-    // Sticky notes: the note window of the date is removed here once they exist.
+    m_frame.RemoveStickyNote(date);
 }
 
 bool CSidebarBridge::ChooseColours(const DiaryDate&, EntryColours* colours)
@@ -200,6 +200,7 @@ bool CSidebarBridge::ChooseColours(const DiaryDate&, EntryColours* colours)
             return prompts.Run(picker) == QDialog::Accepted ? picker.selectedColor() : QColor();
         },
         &m_frame);
+    dialog.SetBlinkSource([this] { return m_frame.BlinkPhase(); });
     if (prompts.Run(dialog) != QDialog::Accepted)
         return false;
     const bool set = colours->coloursSet;

@@ -5,7 +5,10 @@
 #include "store/DataFolder.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 std::map<QString, CliCommand>& CliCommands()
 {
@@ -21,11 +24,35 @@ void PrintUsage(std::FILE* out)
     for (const auto& [name, command] : CliCommands())
         std::fprintf(out, "  %s\n", command.usage.toUtf8().constData());
 }
+
+// Only printing lays out text and needs fonts; every other command starts without a GUI.
+bool CommandDrawsText(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--data-dir") || !std::strcmp(argv[i], "--password-file")) {
+            ++i;
+            continue;
+        }
+        if (argv[i][0] == '-')
+            continue;
+        return !std::strcmp(argv[i], "print");
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+{
+    if (!CommandDrawsText(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    // Pages are drawn without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvik"));
     QCoreApplication::setApplicationName(QStringLiteral("Marlune"));
     QStringList args = QCoreApplication::arguments().mid(1);

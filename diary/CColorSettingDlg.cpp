@@ -8,10 +8,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 CColorSettingDlg::CColorSettingDlg(const EntryColours& colours,
                                    std::function<QColor(const QColor&)> pickColour, QWidget* parent)
-    : QDialog(parent), m_colours(colours), m_pick(std::move(pickColour))
+    : QDialog(parent), m_colours(colours), m_pick(std::move(pickColour)), m_phaseTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("colourDialog"));
     setWindowTitle(QStringLiteral("色の設定"));
@@ -43,6 +44,7 @@ CColorSettingDlg::CColorSettingDlg(const EntryColours& colours,
     grid->addWidget(m_blinkText, 3, 0, 1, 2);
     grid->addWidget(m_blinkBoth, 4, 0, 1, 2);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(MarluneString(Str::CancelButton));
     grid->addWidget(buttons, 5, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -68,15 +70,45 @@ CColorSettingDlg::CColorSettingDlg(const EntryColours& colours,
         if (on)
             m_blinkText->setChecked(false);
     });
+    connect(m_blinkText, &QCheckBox::toggled, this, &CColorSettingDlg::PollPhase);
+    connect(m_blinkBoth, &QCheckBox::toggled, this, &CColorSettingDlg::PollPhase);
+    m_phaseTimer->setInterval(50);
+    connect(m_phaseTimer, &QTimer::timeout, this, &CColorSettingDlg::PollPhase);
+    UpdateSample();
+}
+
+void CColorSettingDlg::SetBlinkSource(std::function<bool()> phase)
+{
+    m_phaseSource = std::move(phase);
+    if (m_phaseSource)
+        m_phaseTimer->start();
+    else
+        m_phaseTimer->stop();
+    PollPhase();
+}
+
+void CColorSettingDlg::PollPhase()
+{
+    const bool blinking = m_blinkText->isChecked() || m_blinkBoth->isChecked();
+    const bool on = blinking && m_phaseSource && m_phaseSource();
+    if (on == m_phase)
+        return;
+    m_phase = on;
     UpdateSample();
 }
 
 void CColorSettingDlg::UpdateSample()
 {
+    QColor text = ColorFromRef(m_colours.titleColour);
+    QColor back = m_backgroundOn->isChecked() ? ColorFromRef(m_colours.backgroundColour) : QColor(Qt::white);
+    // In the on phase blinking text takes the background's colour; blinking both swaps the two.
+    if (m_phase && m_blinkText->isChecked())
+        text = back;
+    else if (m_phase && m_blinkBoth->isChecked())
+        std::swap(text, back);
     QPalette p = m_sample->palette();
-    p.setColor(QPalette::WindowText, ColorFromRef(m_colours.titleColour));
-    p.setColor(QPalette::Window,
-               m_backgroundOn->isChecked() ? ColorFromRef(m_colours.backgroundColour) : QColor(Qt::white));
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Window, back);
     m_sample->setPalette(p);
 }
 

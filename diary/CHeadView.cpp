@@ -195,6 +195,7 @@ void CHeadView::ChooseColours()
             return m_host.ExecDialog(picker) == QDialog::Accepted ? picker.selectedColor() : QColor();
         },
         this);
+    dialog.SetBlinkSource([this] { return m_host.BlinkPhase(); });
     if (m_host.ExecDialog(dialog) != QDialog::Accepted)
         return;
     m_colours = dialog.Colours();

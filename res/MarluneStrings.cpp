@@ -185,8 +185,12 @@ constexpr StringEntry kStrings[] = {
     {5010, "日記データは既に存在します。"},
     {5011, "パスワード"},
     {5012, "入力が端末ではないため「いいえ」と答えました。「はい」と答えるには --yes を指定してください。"},
+    {5013, "PDFファイル(%s)を書き込めません。"},
     {5100, "指定された番号の添付ファイルはありません。"},
     {5101, "その番号の添付ファイルは既にあります。"},
+    // Printing: the message and caption the print command shows without a default printer.
+    {5150, "プリンタが取得できません"},
+    {5151, "Error"},
     {5200,
      "このパスワードは設定できません。\n使用できない文字が含まれているか、長すぎます(全角文字は5文字まで)。"},
     // Messages of the old-database converter, sent to the diary program through the shared block.

@@ -82,6 +82,9 @@ enum : int {
     CliAlreadyExists = 5010,
     CliPasswordPrompt = 5011,
     CliAnsweredNo = 5012,
+    CliCannotWritePdf = 5013,
+    NoPrinter = 5150,        // "プリンタが取得できません"
+    NoPrinterCaption = 5151, // "Error"
     // The diary windows and the sidebar.
     ColourSample = 109,
     DeleteYearNote = 152,

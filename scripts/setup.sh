@@ -12,6 +12,7 @@ packages=(
     qt6-translations-l10n
     clang libclang-rt-14-dev
     xvfb xauth imagemagick
+    poppler-utils
 )
 
 missing=()
