@@ -21,7 +21,10 @@ QString FolderWithOldDatabase(const QString& fixture)
     CDiaryStore store;
     store.SetKey(FileKey(BuiltInKeyPhrase()));
     EXPECT_TRUE(store.Create(DataFilePath(folder)));
+    store.SetPath(DataFilePath(folder));
+    EXPECT_EQ(store.Open(), CDiaryStore::Opened);
     store.SetPlainTextMode(false); // the plain-text question is answered: only the migration asks
+    store.Close();
     EXPECT_TRUE(
         QFile::copy(testenv::Fixture(QStringLiteral("olddb/") + fixture), QDir(folder).filePath(fixture)));
     QFile::setPermissions(QDir(folder).filePath(fixture), QFile::ReadOwner | QFile::WriteOwner);
