@@ -34,6 +34,11 @@ public:
     // The colours of a date were stored elsewhere: an open window of that date takes them, so that
     // its next save does not write the old ones back.
     virtual void ColoursChanged(const DiaryDate&, const EntryColours&) {}
+    // The attachments of a date changed outside its window (viewer, day list): an open window
+    // reads them again.
+    virtual void AttachmentsChanged(const DiaryDate&) {}
+    // Saves every modified entry (before a context menu of another window).
+    virtual void SaveAllModified() {}
 };
 
 // The docking sidebar with its day list and calendar.
