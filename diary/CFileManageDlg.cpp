@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <tuple>
 
 namespace
@@ -74,7 +75,9 @@ CFileManageDlg::CFileManageDlg(CDiaryStore& store, IStoreUi& ui, IProgress* prog
                              MarluneString(Str::ColumnNumber)});
     const double scale = logicalDpiX() / 96.0;
     m_list->setColumnWidth(Name, int(220 * scale));
-    m_list->setColumnWidth(Date, int(100 * scale));
+    // Wide enough for a whole day's date in the dialog's font.
+    const int dateWidth = m_list->fontMetrics().horizontalAdvance(ManagedDateText({2000, 12, 31})) + 16;
+    m_list->setColumnWidth(Date, std::max(int(100 * scale), dateWidth));
     m_list->setColumnWidth(Size, int(110 * scale));
     m_list->setColumnWidth(Stored, int(110 * scale));
     m_list->headerItem()->setTextAlignment(Size, Qt::AlignRight | Qt::AlignVCenter);
