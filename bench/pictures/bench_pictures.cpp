@@ -159,17 +159,21 @@ public:
     std::vector<DiaryTab> tabs;
 };
 
+// Made on first use and taken down before the application object (it holds widgets).
+std::unique_ptr<BenchHost> g_host;
+
 BenchHost& Host()
 {
-    static std::unique_ptr<BenchHost> host = [] {
-        const GeneratedDiary diary = GenerateDiary(QDir::tempPath() + QStringLiteral("/marlune-bench-20y"));
+    if (!g_host) {
+        const QString folder = QDir::tempPath() + QStringLiteral("/marlune-bench-20y");
+        QDir().mkpath(folder);
+        const GeneratedDiary diary = GenerateDiary(folder);
         AddPictures(diary);
         AddPhotoEntries(diary);
-        auto h = std::make_unique<BenchHost>(diary.path);
-        h->area.show();
-        return h;
-    }();
-    return *host;
+        g_host = std::make_unique<BenchHost>(diary.path);
+        g_host->area.show();
+    }
+    return *g_host;
 }
 
 double Ms(Clock::time_point from, Clock::time_point to)
@@ -296,5 +300,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_host.reset();
     return 0;
 }
