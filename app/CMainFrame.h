@@ -10,12 +10,14 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
 
 class CMarluneApp;
 class CStickyNoteTable;
+class CPicViewerWnd;
 class QDockWidget;
 class QMenu;
 class QStackedWidget;
@@ -65,6 +67,13 @@ public:
     void SearchWeb(SearchEngine engine, const QString& text);
     // Opens `date` through the diary windows with the wait cursor.
     bool OpenEntry(const DiaryDate& date, bool keepOpen);
+    // Attachment `number` of `date`: a picture in the one picture viewer (unless
+    // ETC/NOUSE_INTERNAL_PICVIEWER), anything else with the program the desktop associates with it.
+    void ShowAttachment(const DiaryDate& date, int number, bool picture);
+    // Writes the attachment into a new folder of the temporary folder (removed at exit) and opens it.
+    void OpenWithProgram(const DiaryDate& date, int number);
+    // The picture viewer, made on first use; null before.
+    CPicViewerWnd* PictureViewer() const;
 
     // ---- start-up and close ----
     void ApplyBarVisibility();
@@ -123,6 +132,8 @@ private:
     void ConvertOldCommand();
 
     CMarluneApp& m_app;
+    QPointer<CPicViewerWnd> m_picViewer; // a child of the frame
+    void AttachedFilesCommand();
     std::unique_ptr<IDiaryWindows> m_ownDiaries;
     std::unique_ptr<ISidebar> m_ownSidebar;
     IDiaryWindows* m_diaries;

@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
 #include "app/PrintCommand.h"
+#include "app/TempFiles.h"
 #include "diary/CCmdBar.h"
 #include "diary/CDiaryManager.h"
 #include "diary/CEditBar.h"
@@ -14,6 +15,8 @@
 #include "sidebar/SidebarLook.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLayout>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -36,6 +39,9 @@ DiarySettings DiarySettingsOf(const CAppSettings& s)
     d.titleDefaults = {uint32_t(s.titleColor32), s.titleBackcolSpec != 0, uint32_t(s.titleBackColor),
                        uint8_t(s.titleBlink), false};
     d.selectedColor = uint32_t(s.editSelectedColor);
+    d.attachLoadFolder = s.attachLoadFolder;
+    d.attachSaveFolder = s.attachSaveFolder;
+    d.internalViewer = s.noUseInternalPicViewer == 0;
     return d;
 }
 
@@ -324,9 +330,57 @@ void CDiaryBridge::EntryCommand(int id, const DiaryDate& date)
     }
 }
 
-void CDiaryBridge::ShowAttachment(const DiaryDate&, int, bool)
+void CDiaryBridge::ShowAttachment(const DiaryDate& date, int number, bool picture)
 {
-    // The picture viewer and the opening of attached files are not built yet.
+    m_frame.ShowAttachment(date, number, picture);
+}
+
+void CDiaryBridge::AttachmentsChanged(const DiaryDate& date)
+{
+    if (CMarluneDoc* doc = m_manager->Find(date)) {
+        std::vector<int> selected;
+        for (const CAttachFile& f : doc->Attachments())
+            if (f.selected)
+                selected.push_back(f.number);
+        doc->AttachmentsEdited(selected);
+    }
+}
+
+void CDiaryBridge::SaveAllModified()
+{
+    m_manager->SaveAllModified();
+}
+
+QString CDiaryBridge::TemporaryFolder()
+{
+    const QString folder = CTempFiles::Folder();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void CDiaryBridge::OpenWithProgram(const DiaryDate& date, int number)
+{
+    m_frame.OpenWithProgram(date, number);
+}
+
+void CDiaryBridge::SetAttachFolder(bool save, const QString& folder)
+{
+    (save ? m_app.Settings().attachSaveFolder : m_app.Settings().attachLoadFolder) = folder;
+}
+
+QString CDiaryBridge::ChooseFile(bool save, const QString& title, const QString& start,
+                                 const QStringList& filters)
+{
+    QFileDialog dialog(&m_frame, title, start);
+    dialog.setObjectName(save ? QStringLiteral("attachSaveDialog") : QStringLiteral("attachLoadDialog"));
+    dialog.setNameFilters(filters);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save)
+        dialog.selectFile(start);
+    if (m_app.Prompts().Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
 void CDiaryBridge::OpenUrl(const QUrl& url)

@@ -37,6 +37,8 @@ public:
     void DeleteDiary(const DiaryDate& date) override;
     void ColoursChanged(const DiaryDate& date, const EntryColours& colours) override;
     void DisplaySettingsChanged() override;
+    void AttachmentsChanged(const DiaryDate& date) override;
+    void SaveAllModified() override;
 
     // ---- IDiaryHost ----
     CDiaryStore& Store() override;
@@ -77,6 +79,12 @@ public:
     bool SearchTextEmpty() const override;
     bool EntriesOnlyFilter() const override;
     bool PicturesOnlyFilter() const override;
+
+    QString TemporaryFolder() override;
+    void OpenWithProgram(const DiaryDate& date, int number) override;
+    void SetAttachFolder(bool save, const QString& folder) override;
+    QString ChooseFile(bool save, const QString& title, const QString& start,
+                       const QStringList& filters) override;
 
     void ShowMessage(int stringId, MsgIcon icon, const QStringList& args = {}) override;
     AskAnswer Ask(int stringId, AskButtons buttons, MsgIcon icon, const QStringList& args = {}) override;

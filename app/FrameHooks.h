@@ -37,6 +37,11 @@ public:
     // The display settings changed: body background, head views and tab bands of the open entries
     // follow.
     virtual void DisplaySettingsChanged() {}
+    // The attachments of a date changed outside its window (viewer, day list): an open window
+    // reads them again.
+    virtual void AttachmentsChanged(const DiaryDate&) {}
+    // Saves every modified entry (before a context menu of another window).
+    virtual void SaveAllModified() {}
 };
 
 // The docking sidebar with its day list and calendar.

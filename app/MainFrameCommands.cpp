@@ -148,6 +148,8 @@ void CMainFrame::ExecuteCommand(int id)
         return AboutCommand();
     case Cmd::Donation:
         return DonationCommand();
+    case Cmd::AttachedFiles:
+        return AttachedFilesCommand();
     default:
         break;
     }

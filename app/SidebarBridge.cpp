@@ -4,11 +4,19 @@
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
 #include "app/Dpi.h"
+#include "app/TempFiles.h"
+#include "diary/AttachmentOrder.h"
 #include "diary/CColorSettingDlg.h"
+#include "platform/AttachmentMime.h"
 #include "sidebar/CDayBar.h"
+#include "store/CDiaryStore.h"
+#include "store/Pictures.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDockWidget>
+#include <QMimeData>
 #include <algorithm>
 
 SidebarSettings SidebarSettingsOf(const CAppSettings& s, int dotsPerInch)
@@ -214,9 +222,48 @@ void CSidebarBridge::EntryColoursChanged(const DiaryDate& date, const EntryColou
     m_frame.Diaries().ColoursChanged(date, colours);
 }
 
-void CSidebarBridge::AttachmentCommand(int, const DiaryDate&, int)
+void CSidebarBridge::AttachmentCommand(int command, const DiaryDate& date, int number)
 {
-    // The picture viewer and the attachment commands are not built yet.
+    CDiaryStore& store = m_app.Store();
+    AttachmentInfo info;
+    if (store.FindAttachment(0, date, number, &info) == 0)
+        return;
+    const bool picture = IsPictureName(info.name);
+    switch (command) {
+    case 0: // the double click
+        m_frame.ShowAttachment(date, number, picture);
+        return;
+    case sidebar::cmd::PictureInApp:
+        m_frame.OpenWithProgram(date, number);
+        return;
+    case sidebar::cmd::CopyAttachment: {
+        QMimeData* mime = MakeAttachmentMimeData(
+            TemporaryFolder(), {{date.year, date.month, date.day, number}},
+            [&](const AttachmentRef& r, const QString& folder) {
+                return store.ExtractAttachment({r.year, r.month, r.day}, r.number, folder, false, false);
+            });
+        if (mime)
+            QApplication::clipboard()->setMimeData(mime);
+        return;
+    }
+    case sidebar::cmd::CopyPictureLink:
+        QApplication::clipboard()->setText(AttachmentLink(date, number, picture));
+        return;
+    case sidebar::cmd::RotateRight:
+    case sidebar::cmd::RotateLeft:
+    case sidebar::cmd::Rotate180: {
+        const int quarters = command == sidebar::cmd::RotateRight  ? 1
+                             : command == sidebar::cmd::RotateLeft ? -1
+                                                                   : 2;
+        if (store.TurnAttachment(date, number, quarters)) {
+            m_frame.Diaries().AttachmentsChanged(date);
+            m_bar->Rebuild();
+        }
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 QString CSidebarBridge::TemporaryFolder()

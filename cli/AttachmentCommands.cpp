@@ -2,12 +2,15 @@
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
 #include "res/MarluneStrings.h"
+#include "store/AttachmentTable.h"
 #include "store/CDiaryStore.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <climits>
+#include <tuple>
 
 namespace
 {
@@ -116,14 +119,49 @@ int Renumber(CCliContext& c, QStringList args)
     const int from = ParseNumber(args[1], 1, INT_MAX);
     const int to = ParseNumber(args[2], 1, INT_MAX);
     CDiaryStore& s = c.OpenStore();
-    const Unit u = Require(s, d, from);
+    Require(s, d, from);
     if (from == to)
         return 0;
     if (s.FindAttachment(0, d, to) != 0)
         throw CliError{Str::CliNumberInUse};
-    if (!s.SetAttachmentNumber(u, to))
+    // The attachment and its thumbnail in one step.
+    if (!s.RenumberAttachments(d, {{from, to}}))
         throw CliError{Str::DiskWriteFailed};
-    s.SetThumbnailNumber(d, from, to); // a file without thumbnail has none to renumber
+    return 0;
+}
+
+// Every attachment of the data file as the attached-file manager lists it, then the totals.
+int ListAll(CCliContext& c, QStringList args)
+{
+    if (!args.isEmpty())
+        throw CliError{Str::CliBadArguments, {}, 2};
+    CDiaryStore& s = c.OpenStore(true);
+    std::vector<DatedAttachment> all;
+    if (auto read = s.AllAttachments())
+        all = std::move(*read);
+    std::vector<ManagedRow> rows;
+    for (const DatedAttachment& a : all)
+        rows.push_back(RowOf(a));
+    std::stable_sort(rows.begin(), rows.end(), [](const ManagedRow& a, const ManagedRow& b) {
+        return std::tie(a.date.year, a.date.month, a.date.day, a.number) <
+               std::tie(b.date.year, b.date.month, b.date.day, b.number);
+    });
+    for (const ManagedRow& r : rows) {
+        QJsonObject o;
+        o[QStringLiteral("date")] = r.date.DashText();
+        o[QStringLiteral("number")] = r.number;
+        o[QStringLiteral("name")] = r.name;
+        o[QStringLiteral("size")] = qint64(r.size);
+        o[QStringLiteral("stored_size")] = qint64(r.stored);
+        PrintJson(o);
+    }
+    const AttachmentTotals t = TotalsOf(rows, {});
+    QJsonObject o;
+    o[QStringLiteral("attachments")] = qint64(rows.size());
+    o[QStringLiteral("size_total")] = qint64(t.size);
+    o[QStringLiteral("stored_total")] = qint64(t.stored);
+    o[QStringLiteral("compression_rate")] = t.RateText();
+    PrintJson(o);
     return 0;
 }
 
@@ -179,6 +217,8 @@ const RegisterCommand kAttach("attach", "attach DATE FILE... [--no-convert]", At
 const RegisterCommand kList("attachments", "attachments DATE", List);
 const RegisterCommand kExtract("extract", "extract DATE N PATH-OR-DIR [--read-only]", Extract);
 const RegisterCommand kRename("rename", "rename DATE N NAME", Rename);
+const RegisterCommand kListAll("all-attachments", "all-attachments (every attachment, then the totals)",
+                               ListAll);
 const RegisterCommand kRenumber("renumber", "renumber DATE OLD NEW", Renumber);
 const RegisterCommand kRotate("rotate", "rotate DATE N QUARTERS (-3..3, clockwise)", Rotate);
 const RegisterCommand kDetach("detach", "detach DATE N", Detach);

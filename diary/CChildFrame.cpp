@@ -2,6 +2,7 @@
 
 #include "diary/CHeadView.h"
 #include "diary/CMarluneView.h"
+#include "diary/CPictureView.h"
 
 #include <QVBoxLayout>
 
@@ -12,18 +13,23 @@ CChildFrame::CChildFrame(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent) : 
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     m_head = new CHeadView(doc, host, this);
-    m_pictureRow = new QWidget(this);
-    m_pictureRow->setObjectName(QStringLiteral("pictureRow"));
-    m_pictureRow->setFixedHeight(0);
+    m_pictures = new CPictureView(doc, host, this);
     m_body = new CMarluneView(doc, host, this);
     rows->addWidget(m_head);
-    rows->addWidget(m_pictureRow);
+    rows->addWidget(m_pictures);
     rows->addWidget(m_body, 1);
-    // Tab past the last control of the head view lands in the body.
-    setTabOrder(m_head, m_body);
+    // Tab past the last control of the head view lands in the picture row, or in the body while the
+    // row is empty.
+    setTabOrder(m_head, m_pictures);
+    setTabOrder(m_pictures, m_body);
 }
 
 void CChildFrame::SetNoteLayout(bool note)
 {
     m_head->SetNoteLayout(note);
+}
+
+QWidget* CChildFrame::PictureRow() const
+{
+    return m_pictures;
 }

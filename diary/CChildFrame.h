@@ -7,6 +7,7 @@
 class CHeadView;
 class CMarluneDoc;
 class CMarluneView;
+class CPictureView;
 class IDiaryHost;
 
 class CChildFrame : public QWidget
@@ -17,13 +18,14 @@ public:
 
     CHeadView* Head() const { return m_head; }
     CMarluneView* Body() const { return m_body; }
-    // The row the picture pane fills; 0 high while the entry has no attachment.
-    QWidget* PictureRow() const { return m_pictureRow; }
+    // The row of the picture pane; 0 high while the entry has no attachment.
+    QWidget* PictureRow() const;
+    CPictureView* Pictures() const { return m_pictures; }
     // Notes show only the tab band above the picture row.
     void SetNoteLayout(bool note);
 
 private:
     CHeadView* m_head;
-    QWidget* m_pictureRow;
+    CPictureView* m_pictures;
     CMarluneView* m_body;
 };

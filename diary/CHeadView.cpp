@@ -1,5 +1,11 @@
 #include "diary/CHeadView.h"
 
+#include "diary/CChildFrame.h"
+#include "diary/CPictureView.h"
+#include "platform/AttachmentMime.h"
+#include <QDragEnterEvent>
+#include <QDropEvent>
+
 #include "diary/CColorSettingDlg.h"
 #include "diary/CDiaryManager.h"
 #include "diary/CMarluneDoc.h"
@@ -25,6 +31,7 @@ CHeadView::CHeadView(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_host(host), m_colours(host.Settings().titleDefaults)
 {
     setObjectName(QStringLiteral("headView"));
+    setAcceptDrops(!CMarluneDoc::StoreReadOnly(host.Store()));
     m_tabs = new CTabBand(doc, host, this);
     const QFont editFont(QStringLiteral("Meiryo"), 10);
     m_title = new QLineEdit(this);
@@ -337,4 +344,21 @@ void CHeadView::ShowTitleMenu(const QPoint& global)
     add(QStringLiteral("YAHOO!で検索(&Y)"), selection, [this, text] { m_host.SearchWeb(1, text); });
     add(QStringLiteral("bingで検索(&B)"), selection, [this, text] { m_host.SearchWeb(2, text); });
     menu.exec(global);
+}
+
+void CHeadView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    if (!m_doc.IsReadOnly() && (mime->hasUrls() || mime->hasFormat(kAttachmentInternalFormat)) &&
+        event->source() != m_doc.Frame()->Pictures()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void CHeadView::dropEvent(QDropEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_doc.TakeAttachmentData(event->mimeData(), false);
 }

@@ -5,11 +5,13 @@
 #include "diary/CDiaryManager.h"
 #include "diary/CHeadView.h"
 #include "diary/CMarluneView.h"
+#include "diary/CPictureView.h"
 #include "diary/DiaryDates.h"
 #include "diary/IDiaryHost.h"
 #include "res/CommandIds.h"
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
+#include "store/Pictures.h"
 
 #include <QCollator>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <algorithm>
+#include <map>
 
 CMarluneDoc::CMarluneDoc(CDiaryManager& manager, IDiaryHost& host) : m_manager(manager), m_host(host) {}
 
@@ -109,21 +112,36 @@ void CMarluneDoc::LoadAttachments()
 {
     m_attachments.clear();
     CDiaryStore& store = m_host.Store();
-    for (Unit from = 0;;) {
+    // Thumbnails come from their records: a pane of fifty photos opens without decoding one.
+    std::map<int, Unit> thumbnails;
+    AttachmentInfo t;
+    for (Unit u = store.FindThumbnail(0, m_date, 0, &t); u != 0;
+         u = store.FindThumbnail(u + 1, m_date, 0, &t))
+        thumbnails.emplace(t.number, u);
+    for (const AttachmentInfo& info : store.ListAttachments(m_date)) {
         CAttachFile file;
-        Unit at = from;
-        const bool loaded = store.LoadAttachment(&at, m_date, 0, &file);
-        if (at == 0)
-            break;
-        if (loaded) {
-            // After every attachment whose number is not greater: the list stays in number order.
-            auto it = std::upper_bound(m_attachments.begin(), m_attachments.end(), file.number,
-                                       [](int n, const CAttachFile& f) { return n < f.number; });
-            m_attachments.insert(it, std::move(file));
+        file.SetFromInfo(info);
+        if (IsPictureName(file.name)) {
+            QByteArray bytes;
+            const auto it = thumbnails.find(file.number);
+            if (it != thumbnails.end() && store.ReadThumbnailData(it->second, &bytes))
+                file.bitmap = QImage::fromData(bytes, "BMP");
+            // An older file may lack the thumbnail record: it is built from the picture then.
+            if (file.bitmap.isNull() && store.ReadAttachmentData(info.unit, &bytes))
+                file.bitmap = CDibImage::ThumbnailFromData(bytes, info.rotation).Image();
+            file.isPicture = file.bitmap.isNull() ? 0 : 1;
         }
-        from = at + 1;
+        // After every attachment whose number is not greater: the list stays in number order.
+        auto at = std::upper_bound(m_attachments.begin(), m_attachments.end(), file.number,
+                                   [](int n, const CAttachFile& f) { return n < f.number; });
+        m_attachments.insert(at, std::move(file));
     }
     Q_EMIT AttachmentsChanged();
+}
+
+bool CMarluneDoc::SelectAttachment(int number)
+{
+    return m_frame && m_frame->Pictures()->SelectAttachment(number);
 }
 
 bool CMarluneDoc::AttachPicture(const QImage& image)
@@ -137,7 +155,7 @@ bool CMarluneDoc::AttachPicture(const QImage& image)
     }
     const QDateTime now = m_host.Now();
     const QString stem = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    const QString folder = QDir::tempPath() + QLatin1Char('/') + MarluneString(Str::ProgramName);
+    const QString folder = m_host.TemporaryFolder();
     QDir().mkpath(folder);
     const QString jpg = folder + QLatin1Char('/') + stem + QStringLiteral(".jpg");
     const QString png = folder + QLatin1Char('/') + stem + QStringLiteral(".png");
@@ -152,10 +170,8 @@ bool CMarluneDoc::AttachPicture(const QImage& image)
         store.Attach(useJpg ? jpg : png, m_date, store.HighestAttachmentNumber(m_date) + 1, nullptr, false);
     QFile::remove(jpg);
     QFile::remove(png);
-    if (ok) {
-        LoadAttachments();
-        m_host.RefreshDay(m_date, Head()->Title(), View()->BodyText(), Head()->Colours());
-    }
+    if (ok)
+        AttachmentsEdited({store.HighestAttachmentNumber(m_date)});
     return ok;
 }
 
@@ -171,11 +187,16 @@ void CMarluneDoc::AttachFiles(QStringList paths)
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(paths.begin(), paths.end(), collator);
-    for (const QString& path : paths)
+    for (const QString& path : paths) {
+        // The limit holds for every file of a drop, not only before the first.
+        if (store.CountAttachments(m_date) >= 50) {
+            m_host.ShowMessage(Str::TooManyAttachments, MsgIcon::Warning);
+            break;
+        }
         if (!store.Attach(path, m_date, store.HighestAttachmentNumber(m_date) + 1, nullptr, true))
             break;
-    LoadAttachments();
-    m_host.RefreshDay(m_date, Head()->Title(), View()->BodyText(), Head()->Colours());
+    }
+    AttachmentsEdited();
 }
 
 bool CMarluneDoc::IsModified() const
@@ -354,6 +375,8 @@ bool CMarluneDoc::HandleCommand(int id)
         OpenAdjacentDiary(false);
         return true;
     case Cmd::Attach:
+        AttachByDialog();
+        return true;
     case Cmd::MoveSidebar:
     case Cmd::Print:
     case Cmd::StickyOn:

@@ -16,6 +16,8 @@ class CHeadView;
 class CMarluneView;
 class IDiaryHost;
 class QImage;
+class QMimeData;
+struct AttachmentRef;
 
 class CMarluneDoc : public QObject
 {
@@ -50,6 +52,35 @@ public:
     bool AttachPicture(const QImage& image);
     // Files dropped or pasted from the shell, in the user's sort order, each with the next number.
     void AttachFiles(QStringList paths);
+    // Command 32838: the open-file dialog, then the file is attached with the next number.
+    void AttachByDialog();
+    // Attachments of other entries (dragged or copied from a pane or the day list) copied into this
+    // entry with the next numbers; stops at the limit.
+    void CopyAttachments(const std::vector<AttachmentRef>& refs);
+    // A drop or paste of attachment data: ours become copies (or, dropped on the body, links to the
+    // entry's own), files from the shell attachments. False when the data holds neither.
+    bool TakeAttachmentData(const QMimeData* mime, bool intoBody);
+    // Asks 195 and deletes the selected attachments; `closeGaps` renumbers the rest 1..n (the Delete
+    // key) and rewrites the body's links.
+    void DeleteSelectedAttachments(bool closeGaps);
+    // Moves the selected attachments in front of list position `insertAt` (the size: to the end).
+    bool MoveSelectedAttachments(int insertAt);
+    // Turns every selected picture by `quarters` quarter turns clockwise.
+    void TurnSelectedAttachments(int quarters);
+    // Rename (dialog 293) of the one selected attachment, with the messages for none or several.
+    void RenameSelectedAttachment();
+    // A save-file dialog for each selected attachment.
+    void SaveSelectedAttachments();
+    // The link strings of the selected attachments in list order; empty with a read-only data file.
+    QString SelectedLinks() const;
+    // Inserts the selected attachments' links at the body's caret and focuses the body.
+    void InsertSelectedLinks();
+    // The list of attachments changed in the store: read it again, keep the selection by number and
+    // refresh the day list.
+    void AttachmentsEdited(const std::vector<int>& selectNumbers = {});
+    std::vector<CAttachFile>& Attachments() { return m_attachments; }
+    // Selects attachment `number` in the picture pane (a search result); false when there is none.
+    bool SelectAttachment(int number);
     // The views' commands that concern the whole entry; false when not handled here.
     bool HandleCommand(int id);
     bool IsCommandEnabled(int id) const;
@@ -73,6 +104,10 @@ Q_SIGNALS:
 private:
     friend class CDiaryManager;
     int TabIndex() const;
+    // Gives the attachments the numbers of `numbers` (old, new) in the store and rewrites the body's
+    // links; true when the store took them.
+    bool ApplyNumbers(const std::vector<std::pair<int, int>>& numbers);
+    bool AtLimit();
 
     CDiaryManager& m_manager;
     IDiaryHost& m_host;

@@ -1,5 +1,7 @@
 #include "diary/CMarluneView.h"
 
+#include "platform/AttachmentMime.h"
+
 #include "diary/BodyText.h"
 #include "diary/CDiaryManager.h"
 #include "diary/CHeadView.h"
@@ -187,6 +189,11 @@ void CMarluneView::Paste()
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (!mime)
         return;
+    if (mime->hasFormat(kAttachmentInternalFormat)) {
+        // Attachments copied in this program are copied into this entry.
+        m_doc.CopyAttachments(AttachmentRefsOf(mime));
+        return;
+    }
     if (mime->hasImage() && !mime->hasText()) {
         // A bitmap alone becomes a picture of the entry; nothing enters the text.
         m_doc.AttachPicture(qvariant_cast<QImage>(mime->imageData()));
@@ -209,21 +216,17 @@ void CMarluneView::Paste()
 
 bool CMarluneView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return source->hasText() || source->hasUrls();
+    return source->hasText() || source->hasUrls() || source->hasFormat(kAttachmentInternalFormat);
 }
 
 void CMarluneView::insertFromMimeData(const QMimeData* source)
 {
     // Whatever reaches the control itself (drops, its own pastes) enters as plain text only;
     // files from the shell become attachments.
-    if (source->hasUrls() && !source->hasText()) {
-        QStringList paths;
-        for (const QUrl& url : source->urls())
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
-        m_doc.AttachFiles(paths);
+    // Attachments of this program: copies into this entry, or the links of the entry's own.
+    if ((source->hasFormat(kAttachmentInternalFormat) || (source->hasUrls() && !source->hasText())) &&
+        m_doc.TakeAttachmentData(source, true))
         return;
-    }
     if (source->hasText())
         textCursor().insertText(source->text());
 }

@@ -44,6 +44,10 @@ struct DiarySettings {
     // TITLECOL/TITLECOLOR32, BACKCOL_SPEC, BACKCOLOR, BLINK: colours of a new entry.
     EntryColours titleDefaults{0, false, 0xFFFFFF, 0, false};
     uint32_t selectedColor = 0x0000FF; // EDIT/SELECTED_COLOR, red
+    // ETC/ATTACHLOADFOLDER, ATTACHSAVEFOLDER, NOUSE_INTERNAL_PICVIEWER
+    QString attachLoadFolder;
+    QString attachSaveFolder;
+    bool internalViewer = true;
 };
 
 // One tab of the main window's tab list.
@@ -119,6 +123,17 @@ public:
     virtual bool SearchTextEmpty() const { return true; }
     virtual bool EntriesOnlyFilter() const { return false; }
     virtual bool PicturesOnlyFilter() const { return false; }
+
+    // ---- attachments ----
+    // The program's temporary folder: copies handed to other programs are written there.
+    virtual QString TemporaryFolder() = 0;
+    // Opens attachment `number` of `date` with the program the desktop associates with its type.
+    virtual void OpenWithProgram(const DiaryDate& date, int number) = 0;
+    // Remembers ETC/ATTACHLOADFOLDER (`save` false) or ATTACHSAVEFOLDER.
+    virtual void SetAttachFolder(bool save, const QString& folder) = 0;
+    // An open-file (or save-file) dialog; the chosen path, empty on Cancel.
+    virtual QString ChooseFile(bool save, const QString& title, const QString& start,
+                               const QStringList& filters) = 0;
 
     // ---- messages, questions and dialogs (scripted in tests) ----
     virtual void ShowMessage(int stringId, MsgIcon icon, const QStringList& args = {}) = 0;

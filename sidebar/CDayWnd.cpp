@@ -1,5 +1,7 @@
 #include "sidebar/CDayWnd.h"
 
+#include "platform/AttachmentMime.h"
+
 #include "holiday/CCheckHoliday.h"
 #include "sidebar/SidebarContext.h"
 #include "sidebar/SidebarMenus.h"
@@ -603,25 +605,15 @@ bool CDayWnd::event(QEvent* e)
 void CDayWnd::StartDrag(const AttachmentItem& item)
 {
     const DiaryDate date{m_sidebar.Rows().Year(), item.month, item.day};
-    // Other programs take files, so the attachment is written out first, into a folder of its own
-    // so that its safe name is the only file there.
-    const QString folder = QDir(m_sidebar.Host().TemporaryFolder())
-                               .filePath(QStringLiteral("drag-%1-%2").arg(date.Key()).arg(item.number));
-    QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder) ||
-        !m_sidebar.Host().Store().ExtractAttachment(date, item.number, folder, false, false))
+    // Other programs take files, so the attachment is written out first.
+    CDiaryStore& store = m_sidebar.Host().Store();
+    QMimeData* mime = MakeAttachmentMimeData(
+        m_sidebar.Host().TemporaryFolder(), {{date.year, date.month, date.day, item.number}},
+        [&](const AttachmentRef& r, const QString& folder) {
+            return store.ExtractAttachment({r.year, r.month, r.day}, r.number, folder, false, false);
+        });
+    if (!mime)
         return;
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    if (files.isEmpty())
-        return;
-    auto* mime = new QMimeData;
-    mime->setUrls({QUrl::fromLocalFile(QDir(folder).filePath(files.first()))});
-    QByteArray internal(16, '\0');
-    const int32_t fields[4] = {date.year, date.month, date.day, item.number};
-    for (int i = 0; i < 4; ++i)
-        for (int b = 0; b < 4; ++b)
-            internal[i * 4 + b] = char(uint32_t(fields[i]) >> (8 * b));
-    mime->setData(QStringLiteral("MarluneInternalFormat"), internal);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     const QImage thumb = m_sidebar.Rows().Thumbnail(item);

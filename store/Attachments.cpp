@@ -6,6 +6,7 @@
 #include "store/CAttachFile.h"
 #include "store/CDibImage.h"
 #include "store/Pictures.h"
+#include "store/Progress.h"
 #include "store/internal/AttachmentFiles.h"
 #include "store/internal/Records.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -282,6 +284,31 @@ std::vector<AttachmentInfo> CDiaryStore::ListAttachments(const DiaryDate& date)
     for (Unit u = FindAttachment(0, date, 0, &info); u != 0; u = FindAttachment(u + 1, date, 0, &info))
         list.push_back(info);
     return list;
+}
+
+std::optional<std::vector<DatedAttachment>> CDiaryStore::AllAttachments(IProgress* progress)
+{
+    std::vector<IndexEntry> entries;
+    for (const IndexEntry& e : m_index.Entries())
+        if (!e.hidden && e.type == rec::Attachment && e.length >= uint32_t(rec::att::HeadUnits))
+            entries.push_back(e);
+    std::vector<DatedAttachment> out;
+    out.reserve(entries.size());
+    CNoProgress silent;
+    CProgressCounter counter(progress ? *progress : silent, entries.size());
+    uint8_t units[rec::att::HeadUnits * rec::kUnit];
+    for (const IndexEntry& e : entries) {
+        if (!counter.Advance())
+            return std::nullopt;
+        if (!ReadUnits(e.unit, rec::att::HeadUnits, units))
+            continue;
+        DatedAttachment a;
+        a.date = e.Date();
+        a.info = rec::DecodeAttachmentHead(units, units + rec::kUnit);
+        a.info.unit = e.unit;
+        out.push_back(std::move(a));
+    }
+    return out;
 }
 
 bool CDiaryStore::HasAttachmentNamed(const DiaryDate& date, const QString& name)
@@ -661,6 +688,57 @@ bool CDiaryStore::SetThumbnailNumber(const DiaryDate& date, int oldNumber, int n
     const Unit u = FindThumbnail(0, date, oldNumber);
     return u != 0 &&
            ChangeHeadAt(*this, u, [&](uint8_t* h) { rec::Put32(h, rec::att::Number, uint32_t(newNumber)); });
+}
+
+bool CDiaryStore::RenumberAttachments(const DiaryDate& date, const std::vector<std::pair<int, int>>& numbers)
+{
+    if (!Writable(*this))
+        return false;
+    const auto target = [&](int number) {
+        for (const auto& [from, to] : numbers)
+            if (from == number)
+                return to;
+        return number;
+    };
+    // Every record of the date, attachments and thumbnails, gets its new number in one journal, so
+    // that no moment shows two attachments of one number or a picture apart from its thumbnail.
+    // A pending step of an earlier run is carried out first, so that the records read here are
+    // the ones the new step changes.
+    if (!StepBegin())
+        return false;
+    std::vector<IndexEntry> records;
+    for (const IndexEntry& e : m_index.Entries())
+        if ((e.type == rec::Attachment || e.type == rec::Thumbnail) && !e.hidden && e.SameDate(date))
+            records.push_back(e);
+    std::vector<int> attachmentNumbers;
+    for (const IndexEntry& e : records) {
+        uint8_t head[rec::kUnit];
+        if (!ReadUnits(e.unit, 1, head)) {
+            StepAbandon();
+            return false;
+        }
+        const int number = int(rec::Get32(head, rec::att::Number));
+        const int renumbered = target(number);
+        if (renumbered <= 0) {
+            StepAbandon();
+            return false;
+        }
+        if (e.type == rec::Attachment)
+            attachmentNumbers.push_back(renumbered);
+        if (renumbered == number)
+            continue;
+        rec::Put32(head, rec::att::Number, uint32_t(renumbered));
+        if (!StepRewrite(e.unit, e.type, head)) {
+            StepAbandon();
+            return false;
+        }
+    }
+    std::sort(attachmentNumbers.begin(), attachmentNumbers.end());
+    if (std::adjacent_find(attachmentNumbers.begin(), attachmentNumbers.end()) != attachmentNumbers.end()) {
+        StepAbandon();
+        return false;
+    }
+    return StepCommit();
 }
 
 bool CDiaryStore::SetAttachmentRotation(const DiaryDate& date, int number, int rotation)

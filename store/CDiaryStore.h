@@ -15,9 +15,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CAttachFile;
+class IProgress;
 namespace rec
 {
 struct JournalAction;
@@ -184,6 +186,9 @@ public:
     Unit FindThumbnail(Unit start, const DiaryDate& date, int number, AttachmentInfo* info = nullptr);
     // Every attachment of the date in file order, with its record unit.
     std::vector<AttachmentInfo> ListAttachments(const DiaryDate& date);
+    // Every attachment of the data file in file order, read from the heads only. Counts the records
+    // on `progress` (when given); nullopt once the user cancelled.
+    std::optional<std::vector<DatedAttachment>> AllAttachments(IProgress* progress = nullptr);
     // True when the date has an attachment of exactly this name (case and width matter).
     bool HasAttachmentNamed(const DiaryDate& date, const QString& name);
     // The file's bytes of the Attachment or Thumbnail record at `unit`; false after 122 for a damaged
@@ -204,6 +209,10 @@ public:
     bool RenameAttachment(const DiaryDate& date, int number, const QString& newName);
     bool SetAttachmentNumber(Unit unit, int newNumber);
     bool SetThumbnailNumber(const DiaryDate& date, int oldNumber, int newNumber);
+    // Gives the date's attachments and their thumbnails new numbers, all in one step: after a crash
+    // the file holds every old number or every new one. `numbers` pairs old and new numbers; an
+    // attachment not named keeps its number. False when the result would give a number twice.
+    bool RenumberAttachments(const DiaryDate& date, const std::vector<std::pair<int, int>>& numbers);
     // Stores the rotation only; the thumbnail is rebuilt by the caller (or use TurnAttachment).
     bool SetAttachmentRotation(const DiaryDate& date, int number, int rotation);
     // Frees the attachment and its thumbnail; false when the date has neither.

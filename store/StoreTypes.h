@@ -121,6 +121,12 @@ struct AttachmentInfo {
     bool ReadOnly() const { return attributes & 0x01; }
 };
 
+// An attachment with the entry it belongs to, as the attachment manager lists them.
+struct DatedAttachment {
+    DiaryDate date;
+    AttachmentInfo info;
+};
+
 // The fields of the data file header that have no setting of their own.
 struct HeaderInfo {
     int major = 0, minor = 0; // version of the program that created the file

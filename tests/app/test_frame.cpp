@@ -5,7 +5,10 @@
 #include "app/Clock.h"
 #include "app/Commands.h"
 #include "app/TabList.h"
+#include "app/TempFiles.h"
+#include "diary/CPicViewerWnd.h"
 #include "res/MarluneStrings.h"
+#include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -13,7 +16,10 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -471,3 +477,56 @@ TEST(TabList, MoveKeepsTheCurrentEntryCurrent)
         EXPECT_EQ(tabs.Current(), c.currentAfter) << c.from << "->" << c.to;
     }
 }
+
+namespace
+{
+// Pictures open in the one viewer, other files (and pictures, when the internal viewer is off) in
+// their program from a read-only copy in the program's temporary folder, which goes at exit.
+TEST_F(FrameTest, AttachmentsOpenInTheViewerOrTheirProgram)
+{
+    CDiaryStore& store = run.app->Store();
+    const DiaryDate day{2024, 5, 10};
+    const QString files = testenv::NewDir(QStringLiteral("files"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(files + QStringLiteral("/p.png"), "PNG"));
+    QFile memo(files + QStringLiteral("/memo.txt"));
+    ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+    memo.write("memo");
+    memo.close();
+    ASSERT_TRUE(store.Attach(files + QStringLiteral("/p.png"), day, 1, nullptr, false));
+    ASSERT_TRUE(store.Attach(memo.fileName(), day, 2, nullptr, false));
+
+    frame->ShowAttachment(day, 1, true);
+    ASSERT_NE(frame->PictureViewer(), nullptr);
+    EXPECT_TRUE(frame->PictureViewer()->isVisible());
+    EXPECT_EQ(frame->PictureViewer()->Name(), QStringLiteral("p.png"));
+    frame->PictureViewer()->close();
+    EXPECT_TRUE(run.prompts.urls.isEmpty());
+
+    frame->ShowAttachment(day, 2, false);
+    ASSERT_EQ(run.prompts.urls.size(), 1);
+    const QString path = run.prompts.urls[0].toLocalFile();
+    EXPECT_TRUE(path.startsWith(CTempFiles::Folder() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("memo.txt"));
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFile::WriteOwner); // root may write anything
+    EXPECT_EQ(run.app->TempFiles().Files(), QStringList{path});
+
+    run.app->Settings().noUseInternalPicViewer = 1;
+    frame->ShowAttachment(day, 1, true);
+    ASSERT_EQ(run.prompts.urls.size(), 2);
+    EXPECT_EQ(QFileInfo(run.prompts.urls[1].toLocalFile()).fileName(), QStringLiteral("p.png"));
+
+    run.app->TempFiles().DeleteAll(run.prompts, frame);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(CTempFiles::Folder()));
+}
+
+TEST_F(FrameTest, AttachedFileManagerClosesTheEntriesFirst)
+{
+    run.prompts.dialogs.push_back([](QDialog&) {});
+    frame->ExecuteCommand(Cmd::AttachedFiles);
+    EXPECT_EQ(diaries.closeAllCalls, 1);
+    EXPECT_EQ(run.prompts.dialogNames, QStringList{QStringLiteral("fileManageDialog")});
+}
+} // namespace

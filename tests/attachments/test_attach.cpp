@@ -206,6 +206,18 @@ TEST_F(AttachFixture, RenameRenumberAndRotateChangeTheRecordInPlace)
     EXPECT_EQ(Data(day, 7).size(), QFileInfo(png).size());
 }
 
+TEST_F(AttachFixture, RenumberingRefusesToGiveANumberTwice)
+{
+    for (int n = 1; n <= 2; ++n)
+        ASSERT_TRUE(store.Attach(File(QStringLiteral("%1.txt").arg(n), "x"), day, n, nullptr, true));
+    EXPECT_FALSE(store.RenumberAttachments(day, {{1, 2}}));
+    EXPECT_EQ(Info(day, 1).name, QStringLiteral("1.txt"));
+    EXPECT_EQ(Info(day, 2).name, QStringLiteral("2.txt"));
+    ASSERT_TRUE(store.RenumberAttachments(day, {{1, 2}, {2, 1}}));
+    EXPECT_EQ(Info(day, 1).name, QStringLiteral("2.txt"));
+    EXPECT_EQ(Info(day, 2).name, QStringLiteral("1.txt"));
+}
+
 TEST_F(AttachFixture, RenameKeepsToTheNameRules)
 {
     ASSERT_TRUE(store.Attach(File(QStringLiteral("a.txt"), "a"), day, 1, nullptr, true));
@@ -607,6 +619,17 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](AttachFixture& f) {
                         return f.store.CopyAttachment(f.day, 1, {2024, 5, 7}, 1);
+                    }},
+        CommandCase{"renumber_three_pictures",
+                    [](AttachFixture& f) {
+                        for (int n = 1; n <= 3; ++n)
+                            ASSERT_TRUE(
+                                f.store.Attach(WritePicture(f.files + QStringLiteral("/p%1.png").arg(n),
+                                                            Picture(100 * n, 80), "png"),
+                                               f.day, n, nullptr, true));
+                    },
+                    [](AttachFixture& f) {
+                        return f.store.RenumberAttachments(f.day, {{3, 1}, {1, 2}, {2, 3}});
                     }},
         CommandCase{
             "replace_sticky_note",

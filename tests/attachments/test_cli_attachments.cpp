@@ -41,6 +41,8 @@ TEST(CliAttachments, ScriptedSession)
         {Args("rename 2024-05-06 1 メモ.txt"), 0, S, S},
         {Args("renumber 2024-05-06 2 1"), 1, S, MarluneString(Str::CliNumberInUse)},
         {Args("renumber 2024-05-06 2 5"), 0, S, S},
+        {Args("all-attachments"), 0, QStringLiteral("\"date\":\"2024-05-06\",\"name\":\"pic.png\",\"number\":5"), S},
+        {Args("all-attachments"), 0, QStringLiteral("{\"attachments\":2,\"compression_rate\":"), S},
         {Args("rotate 2024-05-06 5 1"), 0, S, S},
         {Args("attachments 2024-05-06"), 0, QStringLiteral("\"rotation\":1"), S},
         {Args("thumbnail 2024-05-06 5 out/t.bmp"), 0, S, S},

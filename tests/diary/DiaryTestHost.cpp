@@ -40,6 +40,7 @@ TestHost::TestHost() : area(std::make_unique<QStackedWidget>())
     EXPECT_TRUE(store.Create(dataPath));
     EXPECT_EQ(store.Open(), CDiaryStore::Opened);
     store.SetPlainTextMode(false);
+    tempFolder = testenv::NewDir(QStringLiteral("temp"));
     area->setObjectName(QStringLiteral("entryArea"));
     area->resize(700, 420);
 }

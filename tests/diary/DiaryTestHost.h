@@ -61,6 +61,22 @@ public:
     void OpenUrl(const QUrl& url) override { urls << url; }
     void SearchWeb(int, const QString& text) override { searches << text; }
 
+    QString TemporaryFolder() override { return tempFolder; }
+    void OpenWithProgram(const DiaryDate& date, int number) override
+    {
+        openedWithProgram << QStringLiteral("%1-%2").arg(date.Key()).arg(number);
+    }
+    void SetAttachFolder(bool save, const QString& folder) override
+    {
+        (save ? settings.attachSaveFolder : settings.attachLoadFolder) = folder;
+    }
+    // Answered from `chosenFiles` in order; Cancel when it is empty.
+    QString ChooseFile(bool, const QString&, const QString& start, const QStringList&) override
+    {
+        fileDialogStarts << start;
+        return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+    }
+
     // Messages of the windows and of the store go to one list.
     void ShowMessage(int id, MsgIcon, const QStringList& = {}) override { messages << id; }
     void ShowText(const QString&, MsgIcon) override {}
@@ -91,6 +107,8 @@ public:
     std::function<int(QDialog&)> dialogScript;
     int rebuilds = 0;
     QString dataPath;
+    QString tempFolder;
+    QStringList chosenFiles, fileDialogStarts, openedWithProgram;
 };
 
 // A fresh host and store for each test, decorated mode unless a test says otherwise.
