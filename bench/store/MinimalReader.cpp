@@ -129,8 +129,14 @@ size_t CMinimalReader::ListYear(int year) const
         if (h.year != year || (h.type != 1 && h.type != 4 && h.type != 7))
             continue;
         Unit(h.unit, u);
-        if (h.type == 1 && h.length >= 2)
+        if (h.type == 1 && h.length >= 2) {
+            // What a list shows of a day: its weather and title.
+            char16_t weather[10];
+            std::memcpy(weather, u + 65, sizeof weather);
+            m_listed = QString::fromUtf16(weather, 10);
             Unit(h.unit + 1, u);
+            m_listed += QString::fromUtf16(reinterpret_cast<const char16_t*>(u), 64);
+        }
         ++read;
     }
     return read;

@@ -42,4 +42,5 @@ private:
     const uint8_t* m_map = nullptr;
     size_t m_size = 0;
     std::vector<Head> m_heads;
+    mutable QString m_listed;
 };
