@@ -53,10 +53,13 @@ struct CopyBaseline {
     double durable = 0; // cp and an fsync of the copy, which every operation here does
 };
 
-// `cp` copying `source` to `target`, the baseline the copying operations are measured against.
+// `cp` copying `source` over `target`, the baseline the copying operations are measured against.
+// Like them, it replaces a previous copy of the same size: dropping the
+// old file's blocks and cached pages is part of replacing a file, for cp as for them.
 CopyBaseline CpSeconds(const QString& source, const QString& target)
 {
-    QFile::remove(target);
+    if (!QFile::exists(target))
+        QFile::copy(source, target);
     ::sync();
     const auto start = Clock::now();
     CopyBaseline b;
@@ -67,7 +70,6 @@ CopyBaseline CpSeconds(const QString& source, const QString& target)
     if (copy.open(QIODevice::ReadWrite))
         ::fsync(copy.handle());
     b.durable = std::chrono::duration<double>(Clock::now() - start).count();
-    QFile::remove(target);
     ::sync();
     return b;
 }
@@ -117,6 +119,10 @@ template <typename Fn> void AgainstCp(benchmark::State& state, WorkDiary& work, 
 {
     double total = 0;
     CopyBaseline cp;
+    // One run first, untimed: every measured run then starts from the same state (a previous copy to
+    // replace, no free records left to drop).
+    if (!operation())
+        state.SkipWithError("the operation failed");
     for (auto _ : state) {
         const CopyBaseline once = CpSeconds(work.path, work.folder + QStringLiteral("/cp-copy.dat"));
         if (once.cp <= 0)
