@@ -211,17 +211,20 @@ bool CMarluneApp::RunPostFrameStartup()
         m_store.Recover();
 
     if (m_settings.backupAuto && !m_store.IsReadOnly()) {
-        m_store.Close();
+        // The window shows the diary at once; the day's copy runs under its progress window, with
+        // the store kept open (it holds the file, so nothing changes it during the copy).
+        m_frame->Sidebar().Rebuild();
+        m_frame->ApplyBarVisibility();
+        m_frame->Sidebar().FinishFirstDisplay();
         const bool ok = RunAutomaticBackup(*this);
         if (!ok && m_prompts->Ask(Str::AutoBackupFailed, MsgIcon::Warning) != Answer::Yes)
             return false;
-        m_store.Open();
     }
     if (!m_store.IsReadOnly())
         OfferOlderData();
 
-    m_store.Close();
-    m_store.Open();
+    if (!m_store.IsOpen())
+        m_store.Open();
     AskPlainTextMode();
 
     if (m_notes)

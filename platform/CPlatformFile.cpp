@@ -2,9 +2,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -114,6 +116,60 @@ CPlatformFile::CView CPlatformFile::Map(uint64_t length) const
     // The walk reads ahead in file order.
     ::madvise(p, size_t(length), MADV_SEQUENTIAL);
     return CView(p, size_t(length));
+}
+
+bool CPlatformFile::CopyRangeTo(int target, uint64_t from, uint64_t to, uint64_t bytes)
+{
+    if (m_fd < 0 || target < 0) {
+        SetError(Error::Other, EBADF);
+        return false;
+    }
+    bool kernel = true;
+    std::unique_ptr<char[]> buffer;
+    constexpr size_t kPiece = size_t(1) << 20;
+    while (bytes > 0) {
+        const size_t want = size_t(std::min<uint64_t>(bytes, uint64_t(1) << 30));
+        ssize_t n = -1;
+#if defined(__linux__)
+        if (kernel) {
+            loff_t in = loff_t(from), out = loff_t(to);
+            n = ::copy_file_range(m_fd, &in, target, &out, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                kernel = false;
+        }
+#else
+        kernel = false;
+#endif
+        if (!kernel) {
+            if (!buffer)
+                buffer = std::make_unique<char[]>(kPiece);
+            n = ::pread(m_fd, buffer.get(), std::min(want, kPiece), off_t(from));
+            for (ssize_t w = 0; n > 0 && w < n;) {
+                const ssize_t k = ::pwrite(target, buffer.get() + w, size_t(n - w), off_t(to + uint64_t(w)));
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k <= 0) {
+                    SetErrorFromErrno(k < 0 ? errno : ENOSPC);
+                    return false;
+                }
+                w += k;
+            }
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SetErrorFromErrno(errno);
+            return false;
+        }
+        if (n == 0) {
+            SetError(Error::Other, EIO); // the file ends before the range does
+            return false;
+        }
+        from += uint64_t(n);
+        to += uint64_t(n);
+        bytes -= uint64_t(n);
+    }
+    return true;
 }
 
 bool CPlatformFile::StillAtPath() const

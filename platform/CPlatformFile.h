@@ -67,6 +67,11 @@ public:
     };
     CView Map(uint64_t length) const;
 
+    // Copies `bytes` bytes of this file from offset `from` into the open descriptor `target` at offset
+    // `to`, inside the kernel where it can (the file system may then share the blocks instead of
+    // writing them), else through a buffer. False on any failure or when this file is shorter.
+    bool CopyRangeTo(int target, uint64_t from, uint64_t to, uint64_t bytes);
+
     Error LastError() const { return m_error; }
     QString LastErrorText() const;
 

@@ -8,10 +8,22 @@ namespace
 // ICU knows Windows-31J under this name; it maps the NEC and IBM extensions and the
 // Microsoft forms of ～ and －, unlike plain Shift_JIS.
 constexpr const char* kCodec = "windows-31j";
+
+// Printable ASCII other than \ and ~ is the same in code page 932: such texts (and empty ones) need
+// no codec, whose first use loads the ICU conversion tables - most of a short command's start-up.
+template <typename Char> bool PlainAscii(const Char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7D || p[i] == 0x5C)
+            return false;
+    return true;
+}
 } // namespace
 
 QByteArray ToCp932(const QString& text)
 {
+    if (PlainAscii(text.utf16(), text.size()))
+        return text.toLatin1();
     QStringEncoder whole(kCodec, QStringConverter::Flag::Stateless);
     QByteArray out = whole.encode(text);
     if (!whole.hasError())
@@ -32,6 +44,9 @@ QByteArray ToCp932(const QString& text)
 QString FromCp932(const QByteArray& bytes)
 {
     const qsizetype nul = bytes.indexOf('\0');
+    const QByteArray used = nul < 0 ? bytes : bytes.left(nul);
+    if (PlainAscii(reinterpret_cast<const uint8_t*>(used.constData()), used.size()))
+        return QString::fromLatin1(used);
     QStringDecoder decoder(kCodec, QStringConverter::Flag::Stateless);
     return decoder.decode(nul < 0 ? bytes : bytes.left(nul));
 }

@@ -33,7 +33,7 @@ using Transform = std::function<Verdict(CDiaryStore& source, const IndexEntry& e
 class CWorkWriter
 {
 public:
-    CWorkWriter(const QString& path, const CDiaryStore& cipher) : m_cipher(cipher)
+    CWorkWriter(const QString& path, CDiaryStore& source) : m_source(source)
     {
         m_fd = ::open(QFile::encodeName(path).constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -50,6 +50,8 @@ public:
     // store shows them (a step committed but not yet carried out shows as done).
     bool AppendFrom(CDiaryStore& source, Unit unit, uint64_t units)
     {
+        if (!FlushRun())
+            return false;
         const qsizetype at = m_buffer.size();
         const qsizetype bytes = qsizetype(units * rec::kUnit);
         m_buffer.resize(at + bytes);
@@ -58,19 +60,31 @@ public:
         m_units += units;
         return m_buffer.size() < kFlushAt || Drain();
     }
+    // The stored record at `unit` moved inside the kernel, without passing through this process.
+    // Neighbouring records are gathered into one run first.
+    bool AppendCopy(Unit unit, uint64_t units)
+    {
+        if (m_runUnits > 0 && unit != m_runFrom + m_runUnits && !FlushRun())
+            return false;
+        if (m_runUnits == 0)
+            m_runFrom = unit;
+        m_runUnits += units;
+        m_units += units;
+        return m_runUnits < kRunUnits || FlushRun();
+    }
     bool AppendPlain(QByteArray plain)
     {
         auto* p = reinterpret_cast<uint8_t*>(plain.data());
-        m_cipher.Encipher(p, size_t(plain.size()));
+        m_source.Encipher(p, size_t(plain.size()));
         return Append(plain);
     }
     // Writes what is buffered and the header with the final total.
     bool Finish(uint8_t* header128)
     {
-        if (!Drain())
+        if (!FlushRun() || !Drain())
             return false;
         rec::Put32(header128, rec::hdr::Total, uint32_t(m_units + 1));
-        m_cipher.Encipher(header128, rec::kUnit);
+        m_source.Encipher(header128, rec::kUnit);
         return PWrite(reinterpret_cast<const char*>(header128), rec::kUnit, 0);
     }
     void Close()
@@ -82,9 +96,25 @@ public:
 
 private:
     static constexpr qsizetype kFlushAt = qsizetype(4) << 20;
+    // A run is moved in pieces of this size, so that progress moves and a cancel is heard in time.
+    static constexpr uint64_t kRunUnits = (uint64_t(16) << 20) / rec::kUnit;
 
+    bool FlushRun()
+    {
+        if (m_runUnits == 0)
+            return true;
+        if (!Drain())
+            return false;
+        const uint64_t bytes = m_runUnits * rec::kUnit;
+        const bool ok = m_source.File().CopyRangeTo(m_fd, m_runFrom * rec::kUnit, m_written, bytes);
+        m_written += bytes;
+        m_runUnits = 0;
+        return ok;
+    }
     bool Append(const QByteArray& bytes)
     {
+        if (!FlushRun())
+            return false;
         m_buffer.append(bytes);
         m_units += uint64_t(bytes.size()) / rec::kUnit;
         return m_buffer.size() < kFlushAt || Drain();
@@ -111,8 +141,10 @@ private:
         return true;
     }
 
-    const CDiaryStore& m_cipher; // the store enciphers with the data file's key
+    CDiaryStore& m_source; // the data file, whose key also enciphers new records
     int m_fd = -1;
+    Unit m_runFrom = 0;
+    uint64_t m_runUnits = 0;
     QByteArray m_buffer;
     uint64_t m_written = 0;
     uint64_t m_units = 0; // record units after the header
@@ -165,6 +197,9 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
         if (!out.IsOpen())
             return fail(Str::AttachWriteFailed);
 
+        // Records move inside the kernel as they are on the disk, unless a committed step not yet
+        // carried out makes the store show some of them otherwise: those go through the store.
+        const bool shownAsStored = !source.HasUnfinishedStep();
         progress.Begin(titleId);
         CProgressCounter counter(progress, source.Index().Size());
         // A copy: the index is not changed while the source is only read, but the walk must not
@@ -187,7 +222,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
                 case Action::Skip:
                     break;
                 case Action::Copy:
-                    ok = CopyStored(source, e, out);
+                    ok = shownAsStored ? out.AppendCopy(e.unit, e.length) : CopyStored(source, e, out);
                     break;
                 case Action::Replace:
                     ok = out.AppendPlain(std::move(v.plain));

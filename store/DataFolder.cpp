@@ -102,15 +102,15 @@ int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreU
     const QString path = DataFilePath(check.folder);
     store.SetPath(path);
     if (QFileInfo::exists(path)) {
+        // One open serves both questions: whether another program holds the file, and whether it is valid.
         const int opened = store.Open(false);
+        const bool valid = opened == CDiaryStore::Opened && store.Verify();
         store.Close();
         if (opened == CDiaryStore::InUse) {
             if (ui.AskYesNo(Str::InUseChangeLocation, MsgIcon::Warning) && ui.ChooseDataLocation())
                 return StartupRetry;
             return StartupEnd;
         }
-        const bool valid = store.Open(false) == CDiaryStore::Opened && store.Verify();
-        store.Close();
         if (!valid) {
             ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
             if (OfferBackup(check, path, ui) == Offer::Restored)

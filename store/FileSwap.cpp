@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #endif
 
@@ -119,6 +121,14 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
     std::unique_ptr<char[]> buffer;
 #if !defined(__linux__)
     buffer = std::make_unique<char[]>(kChunk);
+#endif
+#if defined(__linux__) && defined(FICLONE)
+    // Where the file system can share the blocks (a reflink), the copy is one step that writes no data.
+    if (total > 0 && ::ioctl(out.fd, FICLONE, in.fd) == 0) {
+        done = total;
+        if (progress && !progress->Step(100))
+            return discard(Outcome::Cancelled, 0);
+    }
 #endif
     while (done < total) {
         const size_t want = size_t(std::min<uint64_t>(kChunk, total - done));

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -76,9 +78,24 @@ public:
 BenchHost& Host()
 {
     static std::unique_ptr<BenchHost> host = [] {
-        const GeneratedDiary diary = GenerateDiary(QDir::tempPath() + QStringLiteral("/marlune-bench-20y"));
+        // A diary of its own: the pictures added here must not change the one bench_store measures.
+        QString folder = qEnvironmentVariable("MARLUNE_BENCH_DIR");
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        folder += QStringLiteral("/marlune-bench-20y-sidebar");
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "Cannot create the benchmark folder %s\n", qPrintable(folder));
+            std::exit(1);
+        }
+        const GeneratedDiary diary = GenerateDiary(folder);
         AddPictures(diary);
-        return std::make_unique<BenchHost>(diary.path);
+        RequireData(diary);
+        auto host = std::make_unique<BenchHost>(diary.path);
+        if (!host->store.IsOpen()) {
+            std::fprintf(stderr, "The benchmark diary %s did not open\n", qPrintable(diary.path));
+            std::exit(1);
+        }
+        return host;
     }();
     return *host;
 }
@@ -92,6 +109,8 @@ void BM_RebuildYear(benchmark::State& state)
         benchmark::DoNotOptimize(rows.Count());
     }
     state.counters["pictures"] = rows.PictureCount();
+    if (rows.PictureCount() == 0)
+        state.SkipWithError("the diary has no pictures");
 }
 BENCHMARK(BM_RebuildYear)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QFile>
 #include <QImage>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace
@@ -148,5 +150,20 @@ GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years, in
     AttachPictures(store, folder, first, last, pictures, rng);
     store.Close();
     QFile(marker).open(QIODevice::WriteOnly);
+    return diary;
+}
+
+const GeneratedDiary& RequireData(const GeneratedDiary& diary)
+{
+    CDiaryStore store;
+    store.SetPath(diary.path);
+    const bool opened = store.Open(true) == CDiaryStore::Opened && store.Verify();
+    const size_t entries = opened ? store.EntryDates(QString(), QString()).size() : 0;
+    if (!opened || entries * 2 < size_t(diary.dayEntries)) {
+        std::fprintf(stderr,
+                     "No benchmark data in %s (%zu of %d entries); remove the folder to generate it again\n",
+                     qPrintable(diary.path), entries, diary.dayEntries);
+        std::exit(1);
+    }
     return diary;
 }

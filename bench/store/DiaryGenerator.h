@@ -16,3 +16,7 @@ struct GeneratedDiary {
 // Writes the diary into `folder` (Marlune42.dat) unless a complete one is already there. `pictures`
 // are spread evenly over the days.
 GeneratedDiary GenerateDiary(const QString& folder, int firstYear = 2000, int years = 20, int pictures = 0);
+
+// Ends the benchmark program with a message unless the diary opens, verifies and holds its entries:
+// a measurement of an empty or missing diary would look fast and mean nothing.
+const GeneratedDiary& RequireData(const GeneratedDiary& diary);

@@ -1,9 +1,14 @@
-// Speed of the data store on a twenty-year diary. Targets on a 2-core machine:
-//   Open + Verify <= 100 ms; find and read one entry (head, rich and plain body) <= 1 ms;
-//   save one entry, flush included, <= 3 ms; list one year with ScanYear <= 10 ms;
+// Speed of the data store on a twenty-year diary. Targets on a 2-core machine, each a ratio to a
+// baseline measured beside it in the same repetition (counters "vs_reader", "store_vs_tight_loop"):
+//   Open + Verify, and Open + Verify + reading one day's title and body, <= 1.5 x the minimal
+//   reader (MinimalReader.h) doing the same; listing one year <= 1.5 x the reader's list;
 //   reading every plain body <= 1.5 x deciphering and inflating the same bytes in a tight loop;
+//   find and read one entry <= 1 ms; save one entry, flush included, <= 3 ms;
 //   the record index <= 64 bytes per record.
+// The diary is generated once (MARLUNE_BENCH_DIR chooses the folder) and never changed: saving
+// works on a copy.
 #include "bench/store/DiaryGenerator.h"
+#include "bench/store/MinimalReader.h"
 #include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
@@ -12,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
@@ -25,7 +31,7 @@ const GeneratedDiary& Diary()
         if (folder.isEmpty())
             folder = QDir::tempPath() + QStringLiteral("/marlune-bench-20y");
         QDir().mkpath(folder);
-        return GenerateDiary(folder);
+        return RequireData(GenerateDiary(folder));
     }();
     return diary;
 }
@@ -35,9 +41,38 @@ CDiaryStore& OpenStore()
     static CDiaryStore store;
     if (!store.IsOpen()) {
         store.SetPath(Diary().path);
-        store.Open();
+        store.Open(true);
     }
     return store;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs the store's `work` and the minimal reader's `baseline` alternately in every repetition and
+// reports the store's time with its ratio to the reader's.
+template <typename Store, typename Reader>
+void AgainstReader(benchmark::State& state, Store&& work, Reader&& baseline)
+{
+    double storeTotal = 0, readerTotal = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        if (!baseline())
+            state.SkipWithError("the minimal reader failed");
+        readerTotal += Since(start);
+        start = Clock::now();
+        if (!work())
+            state.SkipWithError("the store failed");
+        const double seconds = Since(start);
+        storeTotal += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["reader_ms"] = 1e3 * readerTotal / double(state.iterations());
+    state.counters["vs_reader"] = storeTotal / readerTotal;
 }
 
 DiaryDate RandomDay(std::mt19937& rng)
@@ -49,17 +84,44 @@ DiaryDate RandomDay(std::mt19937& rng)
 void BM_OpenVerify(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
-    for (auto _ : state) {
-        store.Close();
-        store.Open();
-        benchmark::DoNotOptimize(store.Verify());
-    }
+    CMinimalReader reader(FileKey(BuiltInKeyPhrase()));
+    AgainstReader(
+        state,
+        [&] {
+            store.Close();
+            return store.Open(true) == CDiaryStore::Opened && store.Verify();
+        },
+        [&] { return reader.Open(Diary().path); });
     state.counters["records"] = double(store.Index().Size());
     state.counters["index_bytes_per_record"] =
         double(store.Index().MemoryBytes()) / double(store.Index().Size());
     state.counters["file_MB"] = double(store.TotalUnits() * rec::kUnit) / 1e6;
 }
-BENCHMARK(BM_OpenVerify)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenVerify)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What "marlune-cli get DATE" does with the file: open, verify, read one day's title and body.
+void BM_OpenGet(benchmark::State& state)
+{
+    CDiaryStore& store = OpenStore();
+    CMinimalReader reader(FileKey(BuiltInKeyPhrase()));
+    std::mt19937 rng(3);
+    DiaryDate day;
+    AgainstReader(
+        state,
+        [&] {
+            store.Close();
+            if (store.Open(true) != CDiaryStore::Opened || !store.Verify())
+                return false;
+            EntryHeadFields head;
+            return store.ReadEntryHead(day, &head) && !store.ReadPlainBodyText(day).isEmpty();
+        },
+        [&] {
+            day = RandomDay(rng);
+            QString title, body;
+            return reader.Open(Diary().path) && reader.Get(day.year, day.month, day.day, &title, &body);
+        });
+}
+BENCHMARK(BM_OpenGet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FindAndReadEntry(benchmark::State& state)
 {
@@ -77,7 +139,21 @@ BENCHMARK(BM_FindAndReadEntry)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveEntry(benchmark::State& state)
 {
-    CDiaryStore& store = OpenStore();
+    // Saves go into a copy, so that every run measures the same diary.
+    const QString folder = QFileInfo(Diary().path).absolutePath() + QStringLiteral("/save-copy");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("/Marlune42.dat");
+    if (!QFile::copy(Diary().path, copy)) {
+        state.SkipWithError("the diary could not be copied");
+        return;
+    }
+    CDiaryStore store;
+    store.SetPath(copy);
+    if (store.Open() != CDiaryStore::Opened) {
+        state.SkipWithError("the copy did not open");
+        return;
+    }
     std::mt19937 rng(2);
     int n = 0;
     for (auto _ : state) {
@@ -91,19 +167,22 @@ void BM_SaveEntry(benchmark::State& state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(store.SaveEntry(e));
     }
+    store.Close();
+    QDir(folder).removeRecursively();
 }
 BENCHMARK(BM_SaveEntry)->Unit(benchmark::kMicrosecond);
 
 void BM_ListYear(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
+    CMinimalReader reader(FileKey(BuiltInKeyPhrase()));
+    reader.Open(Diary().path);
     const int year = Diary().firstYear + Diary().years / 2;
-    for (auto _ : state) {
-        const size_t found = store.ScanYear(year, false).size();
-        benchmark::DoNotOptimize(found);
-    }
+    AgainstReader(
+        state, [&] { return !store.ScanYear(year, false).empty(); },
+        [&] { return reader.ListYear(year) > 0; });
 }
-BENCHMARK(BM_ListYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListYear)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Reading every plain body through the store, and the same bytes deciphered and inflated in a
 // tight loop from memory: the ratio shows what the store adds to the unavoidable work.

@@ -8,12 +8,14 @@
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -174,6 +176,29 @@ TEST(Startup, FailedAutomaticBackupAsksWhetherToGoOn)
         EXPECT_EQ(run.prompts.questions, QList<int>{Str::AutoBackupFailed});
         run.Stop();
     }
+}
+
+// The day's backup runs under its progress window over a window that already shows the diary.
+TEST(Startup, DaysBackupShowsItsProgressOverTheShownDiary)
+{
+    AppRun run;
+    run.UseFolder(FolderWithDataFile());
+    const QString backups = testenv::NewDir(QStringLiteral("backups"));
+    run.profile.Set(QStringLiteral("BACKUP/AUTOBACKUP"), 1);
+    run.profile.Set(QStringLiteral("BACKUP/LOCATION_DEFAULT"), 0);
+    run.profile.Set(QStringLiteral("BACKUP/LOCATION"), backups);
+    bool progressShown = false, sidebarShown = false;
+    // Runs at the first moment the start-up lets events through: the progress window's first step.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (w->inherits("CProgressWnd") && w->isVisible());
+        sidebarShown = run.app && run.app->Frame() && run.app->Frame()->Sidebar().Widget()->isVisible();
+    });
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(sidebarShown);
+    EXPECT_FALSE(QDir(backups).entryList(QDir::Files).isEmpty());
+    run.Stop();
 }
 
 struct PasswordCase {

@@ -1,0 +1,143 @@
+#include "bench/store/MinimalReader.h"
+
+#include "store/Blowfish.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace
+{
+constexpr size_t kUnit = 128;
+
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+} // namespace
+
+struct CMinimalReader::Cipher {
+    Blowfish bf;
+};
+
+CMinimalReader::CMinimalReader(const QByteArray& key) : m_cipher(new Cipher)
+{
+    m_cipher->bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
+}
+
+CMinimalReader::~CMinimalReader()
+{
+    Close();
+    delete m_cipher;
+}
+
+void CMinimalReader::Close()
+{
+    if (m_map)
+        ::munmap(const_cast<uint8_t*>(m_map), m_size);
+    m_map = nullptr;
+    m_size = 0;
+    m_heads.clear();
+}
+
+bool CMinimalReader::Open(const QString& path)
+{
+    Close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_size < off_t(kUnit)) {
+        ::close(fd);
+        return false;
+    }
+    void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED)
+        return false;
+    m_map = static_cast<const uint8_t*>(p);
+    m_size = size_t(st.st_size);
+    uint8_t header[kUnit];
+    Unit(0, header);
+    if (std::memcmp(header + 41, "Marlune", 7) != 0)
+        return false;
+    const uint64_t total = Get32(header + 24), physical = m_size / kUnit;
+    m_heads.reserve(size_t(total / 2));
+    uint64_t u = 0;
+    while (u < total && u < physical) {
+        uint8_t h[24];
+        std::memcpy(h, m_map + u * kUnit, sizeof h);
+        m_cipher->bf.Decipher(h, sizeof h);
+        const uint32_t length = Get32(h + 8);
+        if (length == 0 || (h[0] > 7 && h[0] != 0xFF))
+            return false;
+        m_heads.push_back({u, length, h[0], int16_t(h[2] | h[3] << 8), h[4], h[5]});
+        u += length;
+    }
+    return u == total && total <= physical;
+}
+
+void CMinimalReader::Unit(uint64_t unit, uint8_t* plain128) const
+{
+    std::memcpy(plain128, m_map + unit * kUnit, kUnit);
+    m_cipher->bf.Decipher(plain128, kUnit);
+}
+
+bool CMinimalReader::Get(int year, int month, int day, QString* title, QString* body) const
+{
+    bool found = false;
+    for (const Head& h : m_heads) {
+        if (h.year != year || h.month != month || h.day != day)
+            continue;
+        if (h.type == 1 && h.length >= 2) {
+            uint8_t t[kUnit];
+            Unit(h.unit + 1, t);
+            *title = QString::fromUtf16(reinterpret_cast<const char16_t*>(t), 64);
+        } else if (h.type == 2 && uint64_t(h.unit + h.length) * kUnit <= m_size) {
+            QByteArray record(qsizetype(h.length * kUnit), '\0');
+            auto* r = reinterpret_cast<uint8_t*>(record.data());
+            std::memcpy(r, m_map + h.unit * kUnit, size_t(record.size()));
+            m_cipher->bf.Decipher(r, size_t(record.size()));
+            uLongf raw = Get32(r + 24);
+            const uint32_t stored = Get32(r + 32);
+            if (stored > uint32_t(record.size()) - 44)
+                return false;
+            QByteArray out(qsizetype(raw), '\0');
+            if (Get32(r + 28) == 0 && raw <= stored)
+                std::memcpy(out.data(), r + 44, raw);
+            else if (::uncompress(reinterpret_cast<Bytef*>(out.data()), &raw, r + 44, stored) != Z_OK)
+                return false;
+            *body = QString::fromUtf16(reinterpret_cast<const char16_t*>(out.constData()),
+                                       qsizetype(raw / 2) - 1);
+            found = true;
+        }
+    }
+    return found;
+}
+
+size_t CMinimalReader::ListYear(int year) const
+{
+    size_t read = 0;
+    uint8_t u[kUnit];
+    for (const Head& h : m_heads) {
+        if (h.year != year || (h.type != 1 && h.type != 4 && h.type != 7))
+            continue;
+        Unit(h.unit, u);
+        if (h.type == 1 && h.length >= 2) {
+            // What a list shows of a day: its weather and title.
+            char16_t weather[10];
+            std::memcpy(weather, u + 65, sizeof weather);
+            m_listed = QString::fromUtf16(weather, 10);
+            Unit(h.unit + 1, u);
+            m_listed += QString::fromUtf16(reinterpret_cast<const char16_t*>(u), 64);
+        }
+        ++read;
+    }
+    return read;
+}
