@@ -66,9 +66,18 @@ public:
     CMarluneView* View() const;
     CDiaryManager& Manager() const { return m_manager; }
     const std::vector<CAttachFile>& Attachments() const { return m_attachments; }
+    // The attachment a search hit chose (0: none): the picture pane selects it alone and makes it
+    // its current item.
+    void SelectAttachment(int number)
+    {
+        m_selectedAttachment = number;
+        Q_EMIT AttachmentSelected(number);
+    }
+    int SelectedAttachment() const { return m_selectedAttachment; }
 
 Q_SIGNALS:
     void AttachmentsChanged();
+    void AttachmentSelected(int number);
 
 private:
     friend class CDiaryManager;
@@ -83,4 +92,5 @@ private:
     bool m_closing = false;
     bool m_inAdjacent = false;
     std::vector<CAttachFile> m_attachments;
+    int m_selectedAttachment = 0;
 };
