@@ -204,7 +204,7 @@ void CFindDlg::LayOut()
     m_and->setGeometry(S(20), S(56), S(110), S(22));
     m_or->setGeometry(S(130), S(56), S(100), S(22));
     m_contain->setGeometry(S(232), S(56), S(80), S(22));
-    m_notContain->setGeometry(S(312), S(56), S(96), S(22));
+    m_notContain->setGeometry(S(312), S(56), W - S(332), S(22));
     m_second->setGeometry(S(20), S(86), W - S(45), S(24));
     m_case->setGeometry(S(10), S(132), S(230), S(22));
     m_width->setGeometry(S(10), S(154), S(230), S(22));
@@ -227,8 +227,11 @@ void CFindDlg::LayOut()
     const int listTop = S(kClosedHeight - 33 + PeriodExtra());
     m_hitList->setGeometry(S(5), listTop, W - S(10), std::max(0, height() - S(5) - listTop));
     const int listWidth = m_hitList->viewport()->width();
-    m_hitList->setColumnWidth(0, S(100));
-    m_hitList->setColumnWidth(1, std::max(S(40), listWidth - S(18) - S(100) - S(4)));
+    // 100 px, or what a day's date needs in the face in use.
+    const int dateWidth = std::max(
+        S(100), m_hitList->fontMetrics().horizontalAdvance(QStringLiteral("0000年00月00日")) + S(12));
+    m_hitList->setColumnWidth(0, dateWidth);
+    m_hitList->setColumnWidth(1, std::max(S(40), listWidth - S(18) - dateWidth - S(4)));
 }
 
 void CFindDlg::resizeEvent(QResizeEvent* event)
