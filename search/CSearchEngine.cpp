@@ -245,8 +245,11 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
                     } else if (head.type == kAttachment) {
                         hits->push_back({HitDateText(date), k->text, 2 + k->number, date});
                     } else if (const int p = FirstMatchPosition(c, m_folded, 0); p >= 0) {
-                        // Only the hit's own body needs the positions back to the unfolded text.
-                        FoldText(k->text, c.fold, &sourceIndex);
+                        // Positions differ only where sound marks were composed, which shortens
+                        // the text; only such a body is folded again for the way back.
+                        sourceIndex.clear();
+                        if (m_folded.size() != k->text.size())
+                            FoldText(k->text, c.fold, &sourceIndex);
                         hits->push_back({HitDateText(date), HitExcerpt(k->text, sourceIndex, p), 1, date});
                     }
                 }
