@@ -210,6 +210,8 @@ void CMainFrame::BuildAccelerators()
 
 bool CMainFrame::IsCommandEnabled(int id) const
 {
+    if (const auto hook = m_enabledHooks.find(id); hook != m_enabledHooks.end() && !hook->second())
+        return false;
     return !(NeedsWritableFile(id) && m_app.IsReadOnly());
 }
 
@@ -273,6 +275,11 @@ void CMainFrame::SetSidebar(ISidebar* sidebar)
 void CMainFrame::SetCommandHook(int id, std::function<void()> handler)
 {
     m_hooks[id] = std::move(handler);
+}
+
+void CMainFrame::SetEnabledHook(int id, std::function<bool()> enabled)
+{
+    m_enabledHooks[id] = std::move(enabled);
 }
 
 void CMainFrame::RecomputeTabs()

@@ -39,6 +39,8 @@ public:
     // A handler for a command the frame does not do itself (search window, settings dialogs, bulk
     // operations, ...). A hook replaces the frame's own handling of that id.
     void SetCommandHook(int id, std::function<void()> handler);
+    // Whether a command is enabled beyond the frame's own rules (search forward only with a text).
+    void SetEnabledHook(int id, std::function<bool()> enabled);
     QStackedWidget* EntryArea() const { return m_entryArea; }
     QToolBar* CommandBar() const { return m_cmdBar; }
     QToolBar* FormatBar() const { return m_editBar; }
@@ -139,6 +141,7 @@ private:
     IDiaryWindows* m_diaries;
     ISidebar* m_sidebar;
     std::map<int, std::function<void()>> m_hooks;
+    std::map<int, std::function<bool()>> m_enabledHooks;
     QStackedWidget* m_entryArea = nullptr;
     QToolBar* m_cmdBar = nullptr;
     QToolBar* m_editBar = nullptr;

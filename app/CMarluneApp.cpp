@@ -7,6 +7,7 @@
 #include "app/CProgressWnd.h"
 #include "app/DiaryBridge.h"
 #include "app/PasswordCheck.h"
+#include "app/SearchBridge.h"
 #include "app/SidebarBridge.h"
 #include "app/WholeFileCommands.h"
 #include "platform/CSingleInstance.h"
@@ -151,6 +152,7 @@ bool CMarluneApp::InitInstance()
             Qt::DirectConnection);
     m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
     m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame);
+    m_searchBridge = std::make_unique<CSearchBridge>(*this, *m_frame);
     // The databases of the oldest versions go through the converter; the data files after them are
     // taken in by the store.
     SetOlderDataMigrator([this](int index, const QString& path) {
@@ -432,6 +434,8 @@ int CMarluneApp::ExitInstance()
     if (m_settingsLoaded) {
         m_settings.nextDonationMsg = QString::number(m_nextDonation).rightJustified(8, QLatin1Char('0'));
         m_settings.recentEntries = m_frame ? m_frame->Recent().Slots() : m_settings.recentEntries;
+        if (m_searchBridge)
+            m_searchBridge->ConditionsChanged();
         SaveSettings(m_settings, *m_backend);
         if (auto* profile = dynamic_cast<CQSettingsBackend*>(m_backend))
             profile->Sync();

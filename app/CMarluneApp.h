@@ -20,6 +20,7 @@
 class CDiaryBridge;
 class CMainFrame;
 class CProgressWnd;
+class CSearchBridge;
 class CSidebarBridge;
 class CSingleInstance;
 class CTerminationWatch;
@@ -57,6 +58,7 @@ public:
     CMainFrame* Frame() const { return m_frame.get(); }
     CDiaryBridge* DiaryWindows() const { return m_diaryBridge.get(); }
     CSidebarBridge* SidebarWindow() const { return m_sidebarBridge.get(); }
+    CSearchBridge* Search() const { return m_searchBridge.get(); }
     CProgressWnd& Progress();
     CTempFiles& TempFiles() { return m_tempFiles; }
     const QString& DataFolder() const { return m_dataFolder; }
@@ -124,6 +126,7 @@ private:
     // After the frame, so they are gone before it: their windows live in the frame's widgets.
     std::unique_ptr<CDiaryBridge> m_diaryBridge;
     std::unique_ptr<CSidebarBridge> m_sidebarBridge;
+    std::unique_ptr<CSearchBridge> m_searchBridge;
     std::unique_ptr<CProgressWnd> m_progress;
     CTempFiles m_tempFiles;
     IStickyNotes* m_notes = nullptr;

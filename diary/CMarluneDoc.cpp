@@ -141,7 +141,16 @@ void CMarluneDoc::LoadAttachments()
 
 bool CMarluneDoc::SelectAttachment(int number)
 {
+    m_selectedAttachment = number;
     return m_frame && m_frame->Pictures()->SelectAttachment(number);
+}
+
+int CMarluneDoc::SelectedAttachment() const
+{
+    if (!m_frame)
+        return m_selectedAttachment;
+    const int index = m_frame->Pictures()->FocusIndex();
+    return index >= 0 && index < int(m_attachments.size()) ? m_attachments[size_t(index)].number : 0;
 }
 
 bool CMarluneDoc::AttachPicture(const QImage& image)

@@ -97,6 +97,8 @@ public:
     CMarluneView* View() const;
     CDiaryManager& Manager() const { return m_manager; }
     const std::vector<CAttachFile>& Attachments() const { return m_attachments; }
+    // The picture pane's current attachment (a search steps on from it); 0: none.
+    int SelectedAttachment() const;
 
 Q_SIGNALS:
     void AttachmentsChanged();
@@ -118,4 +120,5 @@ private:
     bool m_closing = false;
     bool m_inAdjacent = false;
     std::vector<CAttachFile> m_attachments;
+    int m_selectedAttachment = 0;
 };

@@ -488,6 +488,7 @@ bool CDiaryStore::WriteUnitAt(Unit unit, const uint8_t* plain128)
     m_file.ArmGuard();
     if (!m_file.Write(u, sizeof u))
         return false;
+    m_index.TouchUnit(unit);
     if (m_index.Find(unit) < m_index.Size())
         IndexRecord(unit, RecordHead::Decode(plain128));
     return true;

@@ -125,6 +125,8 @@ public:
     // Decoded title, weather and colours of a date's head; false when it has none.
     bool ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields);
     bool ReadEntryHead(const DiaryDate& date, QString* title, QString* weather, EntryColours* colours);
+    // The same for the entry head record at `unit` (a walk in file order has the unit, not the date).
+    bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);
 
     // ---- sticky notes and weather ----
     bool HasStickyNote(const DiaryDate& date) const;

@@ -56,7 +56,14 @@ std::vector<DiaryDate> CDiaryStore::EntryDates(const QString& fromKey, const QSt
 
 bool CDiaryStore::ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields)
 {
-    const Unit u = FindRecord(rec::EntryHead, date);
+    return ReadEntryHeadAt(FindRecord(rec::EntryHead, date), fields);
+}
+
+bool CDiaryStore::ReadEntryHeadAt(Unit u, EntryHeadFields* fields)
+{
+    const size_t i = m_index.Find(u);
+    if (i >= m_index.Size() || m_index.Entries()[i].type != rec::EntryHead)
+        return false;
     QByteArray record;
     if (u == 0 || !ReadRecordAt(u, &record))
         return false;

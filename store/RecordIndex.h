@@ -7,6 +7,7 @@
 #include "store/StoreTypes.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct IndexEntry {
@@ -26,8 +27,12 @@ static_assert(sizeof(IndexEntry) <= 24);
 class CRecordIndex
 {
 public:
-    void Clear() { m_entries.clear(); }
-    void Append(const IndexEntry& e) { m_entries.push_back(e); }
+    void Clear();
+    void Append(const IndexEntry& e)
+    {
+        Touch(e);
+        m_entries.push_back(e);
+    }
     const std::vector<IndexEntry>& Entries() const { return m_entries; }
     size_t Size() const { return m_entries.size(); }
     size_t MemoryBytes() const { return m_entries.capacity() * sizeof(IndexEntry); }
@@ -43,6 +48,20 @@ public:
     // happens for units appended by growth).
     void Update(const IndexEntry& e);
 
+    // Change counters for readers that keep what they read (the search keeps texts): every change of a
+    // record, of its head or of any unit inside it, gives its date a new generation. Generations only
+    // grow, and Clear (a file opened or replaced) makes every date's generation new.
+    uint64_t Generation() const { return m_generation; }
+    uint64_t DateGeneration(const DiaryDate& date) const;
+    void Touch(const IndexEntry& e) { m_dateGeneration[DateId(e.year, e.month, e.day)] = ++m_generation; }
+    // Touches the record that holds `unit`, for writes inside a record.
+    void TouchUnit(uint64_t unit);
+
 private:
+    static int64_t DateId(int year, int month, int day) { return (int64_t(year) << 16) | (month << 8) | day; }
+
     std::vector<IndexEntry> m_entries;
+    std::unordered_map<int64_t, uint64_t> m_dateGeneration;
+    uint64_t m_generation = 0;
+    uint64_t m_cleared = 0; // the generation of every date not touched since the last Clear
 };

@@ -229,6 +229,7 @@ void CDiaryStore::ShowAsDone(Unit journal, const std::vector<rec::JournalAction>
             break;
         case rec::journal::Rewrite:
             m_shownUnit[a.unit] = a.newUnit;
+            m_index.TouchUnit(a.unit);
             if (i < m_index.Size()) {
                 const RecordHead head = RecordHead::Decode(rec::Bytes(a.newUnit));
                 IndexEntry e = m_index.Entries()[i];
