@@ -37,16 +37,9 @@ CConvertOldDlg::CConvertOldDlg(IUserPrompts& prompts, const QString& preset, QWi
     row->addWidget(m_edit);
     row->addWidget(browse);
     layout->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton* start = NamedButton(QStringLiteral("開始"), QStringLiteral("startButton"), this);
-    QPushButton* cancel = NamedButton(MarluneString(Str::CancelButton), QStringLiteral("cancelButton"), this);
-    start->setDefault(true);
-    buttons->addWidget(start);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* start =
+        AddAcceptCancelRow(this, layout, QStringLiteral("開始"), QStringLiteral("startButton"));
     connect(start, &QPushButton::clicked, this, &CConvertOldDlg::OnStart);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &CConvertOldDlg::OnBrowse);
 }
 

@@ -96,17 +96,10 @@ CExportDlg::CExportDlg(IUserPrompts& prompts, const QString& folder, QWidget* pa
     periodLayout->addLayout(row);
     layout->addWidget(period);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton* start = NamedButton(QStringLiteral("開始"), QStringLiteral("startButton"), this);
-    QPushButton* cancel = NamedButton(MarluneString(Str::CancelButton), QStringLiteral("cancelButton"), this);
-    start->setDefault(true);
-    buttons->addWidget(start);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* start =
+        AddAcceptCancelRow(this, layout, QStringLiteral("開始"), QStringLiteral("startButton"));
 
     connect(start, &QPushButton::clicked, this, &CExportDlg::OnStart);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &CExportDlg::Browse);
     connect(m_period, &QCheckBox::toggled, this, &CExportDlg::ApplyEnabling);
     connect(m_entries, &QCheckBox::toggled, this, &CExportDlg::ApplyEnabling);

@@ -54,16 +54,10 @@ CImportDlg::CImportDlg(IUserPrompts& prompts, const QString& folder, int textKin
     QPushButton* other = NamedButton(QStringLiteral("他のソフトのデータをインポート"),
                                      QStringLiteral("otherSoftwareButton"), this);
     buttons->addWidget(other);
-    buttons->addStretch();
-    QPushButton* start = NamedButton(QStringLiteral("開始"), QStringLiteral("startButton"), this);
-    QPushButton* cancel = NamedButton(MarluneString(Str::CancelButton), QStringLiteral("cancelButton"), this);
-    start->setDefault(true);
-    buttons->addWidget(start);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* start =
+        AddAcceptCancelRow(this, layout, QStringLiteral("開始"), QStringLiteral("startButton"), buttons);
 
     connect(start, &QPushButton::clicked, this, &CImportDlg::OnStart);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &CImportDlg::Browse);
     // The maker's page on taking in the data of other programs; the dialog stays open.
     connect(other, &QPushButton::clicked, this,

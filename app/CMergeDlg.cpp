@@ -44,17 +44,10 @@ CMergeDlg::CMergeDlg(IUserPrompts& prompts, const QString& folder, const std::ar
     m_deleteCheck->setChecked(deleteFromSource);
     layout->addWidget(m_deleteCheck);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton* start = NamedButton(QStringLiteral("開始"), QStringLiteral("startButton"), this);
-    QPushButton* cancel = NamedButton(MarluneString(Str::CancelButton), QStringLiteral("cancelButton"), this);
-    start->setDefault(true);
-    buttons->addWidget(start);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* start =
+        AddAcceptCancelRow(this, layout, QStringLiteral("開始"), QStringLiteral("startButton"));
 
     connect(start, &QPushButton::clicked, this, &CMergeDlg::OnStart);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, &CMergeDlg::Browse);
     m_combo->setFocus();
 }

@@ -15,15 +15,22 @@ QPushButton* NamedButton(const QString& text, const QString& objectName, QWidget
 
 QPushButton* AddOkCancelRow(QDialog* dialog, QBoxLayout* layout)
 {
-    auto* row = new QHBoxLayout;
+    return AddAcceptCancelRow(dialog, layout, QStringLiteral("OK"), QStringLiteral("okButton"));
+}
+
+QPushButton* AddAcceptCancelRow(QDialog* dialog, QBoxLayout* layout, const QString& text,
+                                const QString& objectName, QHBoxLayout* row)
+{
+    if (!row)
+        row = new QHBoxLayout;
     row->addStretch();
-    QPushButton* ok = NamedButton(QStringLiteral("OK"), QStringLiteral("okButton"), dialog);
+    QPushButton* accept = NamedButton(text, objectName, dialog);
     QPushButton* cancel =
         NamedButton(MarluneString(Str::CancelButton), QStringLiteral("cancelButton"), dialog);
-    ok->setDefault(true);
-    row->addWidget(ok);
+    accept->setDefault(true);
+    row->addWidget(accept);
     row->addWidget(cancel);
     layout->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return ok;
+    return accept;
 }

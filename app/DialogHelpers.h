@@ -4,6 +4,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QDialog;
 class QPushButton;
 class QWidget;
@@ -11,3 +12,6 @@ class QWidget;
 QPushButton* NamedButton(const QString& text, const QString& objectName, QWidget* parent);
 // Adds "OK" (default) and "キャンセル" at the right of a new row; OK is not connected, Cancel rejects.
 QPushButton* AddOkCancelRow(QDialog* dialog, QBoxLayout* layout);
+// The same with another default button (e.g. "開始"); `row` may already hold buttons on the left.
+QPushButton* AddAcceptCancelRow(QDialog* dialog, QBoxLayout* layout, const QString& text,
+                                const QString& objectName, QHBoxLayout* row = nullptr);
