@@ -31,23 +31,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The password of another data file, asked with the program's password dialog.
-class CSourcePassword : public IPasswordPrompt
-{
-public:
-    explicit CSourcePassword(CMarluneApp& app) : m_app(app) {}
-    std::optional<QString> AskPassword() override
-    {
-        CPasswordDlg dialog(m_app.Frame());
-        if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.Result();
-    }
-
-private:
-    CMarluneApp& m_app;
-};
-
 // Every modified entry is saved without a question and every entry window closed.
 void CloseEntries(CMarluneApp& app)
 {
@@ -159,7 +142,7 @@ void MergeCommand(CMarluneApp& app)
     s.mergeLocation = dialog.Folder();
     s.mergeLocationHist = dialog.History();
     s.mergeDelete = dialog.DeleteFromSource();
-    CSourcePassword password(app);
+    CDialogPassword password(app);
     MergeOptions options;
     options.ask = true;
     options.deleteFromSource = dialog.DeleteFromSource();
@@ -195,7 +178,7 @@ void TakeOverCommand(CMarluneApp& app)
     const QString folder = app.Prompts().ChooseFolder(MarluneString(Str::SelectCopySource), QString());
     bool merged = false;
     if (!folder.isEmpty()) {
-        CSourcePassword password(app);
+        CDialogPassword password(app);
         MergeOptions options;
         options.ask = false;
         options.deleteFromSource = false; // the other PC's file is only read

@@ -25,23 +25,6 @@ private:
     CProgressWnd& m_window;
 };
 
-// The password of a protected older file, asked with the program's password dialog.
-class CDialogPassword : public IPasswordPrompt
-{
-public:
-    explicit CDialogPassword(CMarluneApp& app) : m_app(app) {}
-    std::optional<QString> AskPassword() override
-    {
-        CPasswordDlg dialog(m_app.Frame());
-        if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.Result();
-    }
-
-private:
-    CMarluneApp& m_app;
-};
-
 BackupSettings BackupSettingsOf(const CAppSettings& s)
 {
     BackupSettings b;
@@ -71,6 +54,14 @@ private:
     CDiaryStore& m_store;
 };
 } // namespace
+
+std::optional<QString> CDialogPassword::AskPassword()
+{
+    CPasswordDlg dialog(m_app.Frame());
+    if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Result();
+}
 
 bool RunAutomaticBackup(CMarluneApp& app)
 {

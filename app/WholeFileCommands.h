@@ -3,9 +3,22 @@
 // store around the operation and opens it again; the entries are closed by the caller first.
 #pragma once
 
+#include "store/Progress.h"
+
 #include <QString>
 
 class CMarluneApp;
+
+// The password of another or older data file, asked with the program's password dialog.
+class CDialogPassword : public IPasswordPrompt
+{
+public:
+    explicit CDialogPassword(CMarluneApp& app) : m_app(app) {}
+    std::optional<QString> AskPassword() override;
+
+private:
+    CMarluneApp& m_app;
+};
 
 // The automatic backup at start-up (the store is closed by the caller); false when it failed.
 bool RunAutomaticBackup(CMarluneApp& app);

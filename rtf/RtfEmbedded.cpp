@@ -24,17 +24,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 struct Token {
     std::string_view word; // empty for anything else
     bool hasParam = false;
@@ -233,6 +222,17 @@ EmbeddedPicture embeddedPicture(const QByteArray& group)
     if (shown.image.isNull())
         shown.image = placeholder(std::max(2, qRound(shown.width)), std::max(2, qRound(shown.height)));
     return shown;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 } // namespace rtf

@@ -28,6 +28,9 @@ struct EmbeddedPicture {
     double height = 0;
 };
 
+// The value of a hexadecimal digit; -1 for any other character.
+int hexValue(char c);
+
 // What to show for a kept group.
 EmbeddedPicture embeddedPicture(const QByteArray& group);
 

@@ -158,17 +158,6 @@ const std::unordered_map<std::string_view, WordInfo>& wordTable()
     return table;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Control characters and object marks are never body text; the writer drops them too. This also
 // drops the bytes code page 932 cannot decode, which ICU turns into U+001A, and evens out ICU's
 // swapped control codes 0x1A, 0x1C and 0x7F.
