@@ -179,6 +179,7 @@ int List(CCliContext& c, QStringList args)
     const QString to = ParseKey(TakeOption(args, QStringLiteral("--to")), true);
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
+    const CDiaryStore::CReadAhead readAhead(s);
     for (const DiaryDate& d : s.EntryDates(from, to))
         PrintJson(EntryJson(s, d, false));
     return 0;

@@ -154,6 +154,7 @@ const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head
 Unit CSearchEngine::FindMatch(const SearchConditions& c, const DiaryDate& date, bool after)
 {
     SilentReads silent(m_store);
+    const CDiaryStore::CReadAhead readAhead(m_store);
     Prune();
     const QString start = date.Key();
     QString best = after ? QStringLiteral("99999999") : QStringLiteral("00000000");
@@ -228,6 +229,7 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
         return ListResult::CountFailed;
     const uint64_t total = counts[kEntryHead] + counts[kPlainBody] + counts[kAttachment];
     SilentReads silent(m_store);
+    const CDiaryStore::CReadAhead readAhead(m_store);
     Prune();
     progress.Begin(Str::Searching);
     CProgressCounter counter(progress, total);

@@ -219,16 +219,17 @@ Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate&
         const IndexEntry e = entries[i];
         if (e.type != type || e.hidden || !e.SameDate(date))
             continue;
-        uint8_t head[rec::kUnit];
-        if (!store.ReadUnits(e.unit, 1, head))
+        // With `info`, the name is read in the same call as the head.
+        uint8_t head[rec::att::HeadUnits * rec::kUnit];
+        const bool named = info && e.length >= uint32_t(rec::att::HeadUnits);
+        if (named ? !store.ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes,
+                                           head)
+                  : !store.ReadUnits(e.unit, 1, head))
             continue;
         if (number != 0 && rec::Get32(head, rec::att::Number) != uint32_t(number))
             continue;
         if (info) {
-            uint8_t name[rec::att::NameBytes];
-            const bool named =
-                e.length >= uint32_t(rec::att::HeadUnits) && store.ReadUnits(e.unit + 1, 4, name);
-            *info = rec::DecodeAttachmentHead(head, named ? name : nullptr);
+            *info = rec::DecodeAttachmentHead(head, named ? head + rec::kUnit : nullptr);
             info->unit = e.unit;
         }
         return e.unit;
@@ -300,7 +301,7 @@ std::optional<std::vector<DatedAttachment>> CDiaryStore::AllAttachments(IProgres
     for (const IndexEntry& e : entries) {
         if (!counter.Advance())
             return std::nullopt;
-        if (!ReadUnits(e.unit, rec::att::HeadUnits, units))
+        if (!ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, units))
             continue;
         DatedAttachment a;
         a.date = e.Date();

@@ -119,6 +119,7 @@ bool CDiaryStore::PatchHeader(const std::function<void(uint8_t*)>& change)
 
 void CDiaryStore::Close()
 {
+    m_window.clear();
     m_file.Close();
     m_index.Clear();
     DropJournalState();
@@ -217,6 +218,8 @@ int64_t CDiaryStore::ReadAt(int64_t count, void* destination)
 
 bool CDiaryStore::ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination)
 {
+    if (m_readAhead > 0 && ReadThroughWindow(unit, units, destination))
+        return true;
     const uint64_t bytes = units * rec::kUnit;
     m_file.Seek(unit * rec::kUnit);
     return m_file.Read(destination, int64_t(bytes)) == int64_t(bytes);
@@ -228,6 +231,66 @@ bool CDiaryStore::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
         return false;
     m_cipher.Decipher(destination, size_t(units * rec::kUnit));
     ShowCommittedStep(unit, units, destination);
+    return true;
+}
+
+bool CDiaryStore::ReadHeadAndText(Unit unit, uint64_t units, int textAt, int textBytes, uint8_t* destination)
+{
+    if (!ReadEnciphered(unit, units, destination))
+        return false;
+    m_cipher.Decipher(destination, rec::kUnit);
+    const int end = int(std::min<uint64_t>(uint64_t(textAt) + uint64_t(textBytes), units * rec::kUnit));
+    int at = std::max(textAt, int(rec::kUnit));
+    while (at + 8 <= end) {
+        uint8_t* block = destination + at;
+        m_cipher.Decipher(block, 8);
+        at += 8;
+        if ((!block[0] && !block[1]) || (!block[2] && !block[3]) || (!block[4] && !block[5]) ||
+            (!block[6] && !block[7]))
+            break;
+    }
+    if (at < end)
+        std::memset(destination + at, 0, size_t(end - at));
+    ShowCommittedStep(unit, units, destination);
+    return true;
+}
+
+CDiaryStore::CReadAhead::~CReadAhead()
+{
+    if (--m_store.m_readAhead == 0)
+        m_store.m_window.clear();
+}
+
+bool CDiaryStore::ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destination)
+{
+    constexpr uint64_t kWindowUnits = 512; // 64 KB
+    if (units > kWindowUnits || unit + units > m_total)
+        return false;
+    const auto inWindow = [&] {
+        return m_windowChanges == m_file.Changes() && unit >= m_windowStart &&
+               (unit + units - m_windowStart) * rec::kUnit <= uint64_t(m_window.size());
+    };
+    if (!inWindow()) {
+        // The window takes in the records that follow as long as they fit whole.
+        Unit end = unit + units;
+        const auto& entries = m_index.Entries();
+        for (size_t i = m_index.LowerBound(end); i < entries.size(); ++i) {
+            const Unit recordEnd = entries[i].unit + entries[i].length;
+            if (recordEnd > unit + kWindowUnits || recordEnd > m_total)
+                break;
+            end = recordEnd;
+        }
+        m_window.resize(qsizetype((end - unit) * rec::kUnit));
+        m_file.Seek(unit * rec::kUnit);
+        if (m_file.Read(m_window.data(), m_window.size()) != m_window.size()) {
+            m_window.clear();
+            return false;
+        }
+        m_windowStart = unit;
+        m_windowChanges = m_file.Changes();
+    }
+    std::memcpy(destination, m_window.constData() + (unit - m_windowStart) * rec::kUnit,
+                size_t(units * rec::kUnit));
     return true;
 }
 

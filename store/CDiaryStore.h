@@ -73,6 +73,25 @@ public:
     bool ReadUnits(Unit unit, uint64_t units, uint8_t* destination);
     // The same units as stored (enciphered), for moving records to another file unchanged.
     bool ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination);
+    // Reads `units` units from `unit` on but deciphers only unit 0 and, of the UTF-16 text of
+    // `textBytes` bytes at byte `textAt` (in a later unit, 8-aligned), the blocks up to its NUL; the
+    // rest of that field reads as zeros, other units stay enciphered. A title or an attachment's name
+    // needs no more, and deciphering is most of what reading such a head costs.
+    bool ReadHeadAndText(Unit unit, uint64_t units, int textAt, int textBytes, uint8_t* destination);
+    // While one lives, a small read also reads the records that follow it, up to 64 KB, and later
+    // reads inside that window take no system call: for walks in file order that read thousands of
+    // small records (a year's heads, a search). Any write to the file drops the window.
+    class CReadAhead
+    {
+    public:
+        explicit CReadAhead(CDiaryStore& store) : m_store(store) { ++m_store.m_readAhead; }
+        ~CReadAhead();
+        CReadAhead(const CReadAhead&) = delete;
+        CReadAhead& operator=(const CReadAhead&) = delete;
+
+    private:
+        CDiaryStore& m_store;
+    };
 
     // ---- header settings ----
     QString GetPassword();
@@ -238,6 +257,8 @@ private:
     bool ReadHead24(Unit unit, uint8_t* plain24);
     // The stored (enciphered) bytes of `units` units from `unit` on; false when the file is shorter.
     bool ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination);
+    // Reads through the window of CReadAhead; false when the units do not fit one.
+    bool ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destination);
     bool WriteHeader(const uint8_t* plain128);
     template <typename Fn> void ChangeHeader(Fn&& change);
     void BuildIndex();
@@ -281,6 +302,11 @@ private:
     uint64_t m_sizeLimit;
     bool m_readOnly = false;
     bool m_chainIntact = false;
+    // CReadAhead: how many live, and the window of enciphered units with the file's change count.
+    int m_readAhead = 0;
+    QByteArray m_window;
+    Unit m_windowStart = 0;
+    uint64_t m_windowChanges = 0;
     Unit m_lastWritten = 0; // where the last WriteRecord put its record
 
     // The step being built, in the order its actions are carried out.

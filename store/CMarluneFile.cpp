@@ -14,6 +14,7 @@ bool CMarluneFile::InjectedFailure()
 
 bool CMarluneFile::Write(const void* buffer, int64_t count)
 {
+    ++m_changes;
     const bool guarded = m_guardArmed;
     m_guardArmed = false;
     if (Position() == 0 && !guarded) {
@@ -27,6 +28,7 @@ bool CMarluneFile::Write(const void* buffer, int64_t count)
 
 bool CMarluneFile::SetLength(uint64_t length)
 {
+    ++m_changes;
     if (InjectedFailure())
         return false;
     return CPlatformFile::SetLength(length);

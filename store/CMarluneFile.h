@@ -21,11 +21,14 @@ public:
     }
     bool SetLength(uint64_t length);
     bool Flush();
+    // Counts writes and length changes, so that a copy of the file's bytes knows when it is stale.
+    uint64_t Changes() const { return m_changes; }
 
 private:
     bool InjectedFailure();
 
     bool m_guardArmed = false;
+    uint64_t m_changes = 0;
     int m_failAfter = -1;
     Error m_failError = Error::Other;
 };

@@ -62,13 +62,13 @@ bool CDiaryStore::ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields)
 bool CDiaryStore::ReadEntryHeadAt(Unit u, EntryHeadFields* fields)
 {
     const size_t i = m_index.Find(u);
-    if (i >= m_index.Size() || m_index.Entries()[i].type != rec::EntryHead)
+    if (u == 0 || i >= m_index.Size() || m_index.Entries()[i].type != rec::EntryHead)
         return false;
-    QByteArray record;
-    if (u == 0 || !ReadRecordAt(u, &record))
+    const bool full = m_index.Entries()[i].length >= 2;
+    uint8_t units[2 * rec::kUnit];
+    if (u + (full ? 2 : 1) > m_total || !ReadHeadAndText(u, full ? 2 : 1, rec::kUnit, rec::kUnit, units))
         return false;
-    const auto* h = rec::Bytes(record);
-    *fields = rec::DecodeEntryHead(h, record.size() >= 2 * qsizetype(rec::kUnit) ? h + rec::kUnit : nullptr);
+    *fields = rec::DecodeEntryHead(units, full ? units + rec::kUnit : nullptr);
     return true;
 }
 
@@ -373,6 +373,8 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
              (withBodies && e.type == rec::PlainBody && e.day != 0))) // notes show no excerpt
             entries.push_back(e);
     out.reserve(entries.size());
+    // A year's records lie close together: read ahead, and decipher only what the list shows.
+    CReadAhead readAhead(*this);
     uint8_t units[rec::att::HeadUnits * rec::kUnit];
     for (const IndexEntry& e : entries) {
         YearRecord r;
@@ -381,10 +383,8 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
         switch (e.type) {
         case rec::EntryHead: {
             const bool full = e.length >= 2;
-            if (!ReadUnits(e.unit, 1, units))
+            if (!ReadHeadAndText(e.unit, full ? 2 : 1, rec::kUnit, rec::kUnit, units))
                 continue;
-            if (full && !ReadUnits(e.unit + 1, 1, units + rec::kUnit))
-                std::memset(units + rec::kUnit, 0, rec::kUnit);
             r.kind = YearRecord::Kind::Head;
             r.head = rec::DecodeEntryHead(units, full ? units + rec::kUnit : nullptr);
             break;
@@ -395,7 +395,8 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
             break;
         case rec::Attachment:
             // An attachment needs its name; a thumbnail only its number.
-            if (e.length < uint32_t(rec::att::HeadUnits) || !ReadUnits(e.unit, rec::att::HeadUnits, units))
+            if (e.length < uint32_t(rec::att::HeadUnits) ||
+                !ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, units))
                 continue;
             r.kind = YearRecord::Kind::Attachment;
             r.attachment = rec::DecodeAttachmentHead(units, units + rec::kUnit);
