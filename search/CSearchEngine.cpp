@@ -35,21 +35,38 @@ Kind KindOf(uint8_t type)
     return type == kEntryHead ? Kind::Title : type == kAttachment ? Kind::Attachment : Kind::Body;
 }
 
-QString SortKey(const FindListInfo& h)
+// The order of "%s-%04d" of (date text, kind) compared by code units, as a number: "-" sorts before
+// every digit, so a year note ("2024年-") comes before its months and a month note before its days.
+uint64_t SortKey(const FindListInfo& h)
 {
-    return h.dateText + QString::asprintf("-%04d", h.kind);
+    const DiaryDate& d = h.date;
+    return uint64_t(uint32_t(d.year)) << 40 | uint64_t(d.month) << 32 | uint64_t(d.day) << 24 |
+           uint32_t(h.kind);
+}
+
+void PutDigits(char16_t* at, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        at[i] = char16_t(u'0' + value % 10);
 }
 } // namespace
 
 QString HitDateText(const DiaryDate& d)
 {
+    if (d.year < 0 || d.year > 9999)
+        return d.IsYearNote()    ? QString::asprintf("%04d", d.year) + QStringLiteral("年")
+               : d.IsMonthNote() ? QString::asprintf("%04d年%02d月", d.year, d.month)
+                                 : QString::asprintf("%04d年%02d月%02d日", d.year, d.month, d.day);
+    // Built by hand: the hit list makes one for every hit.
+    char16_t text[11] = {0, 0, 0, 0, u'年', 0, 0, u'月', 0, 0, u'日'};
+    PutDigits(text, d.year, 4);
     if (d.IsYearNote())
-        return QString::asprintf("%04d", d.year) + QStringLiteral("年");
+        return QString(reinterpret_cast<const QChar*>(text), 5);
+    PutDigits(text + 5, d.month % 100, 2);
     if (d.IsMonthNote())
-        return QString::asprintf("%04d", d.year) + QStringLiteral("年") + QString::asprintf("%02d", d.month) +
-               QStringLiteral("月");
-    return QString::asprintf("%04d", d.year) + QStringLiteral("年") + QString::asprintf("%02d", d.month) +
-           QStringLiteral("月") + QString::asprintf("%02d", d.day) + QStringLiteral("日");
+        return QString(reinterpret_cast<const QChar*>(text), 8);
+    PutDigits(text + 8, d.day % 100, 2);
+    return QString(reinterpret_cast<const QChar*>(text), 11);
 }
 
 bool ParseHitDateText(const QString& text, DiaryDate* date)
@@ -66,22 +83,21 @@ bool ParseHitDateText(const QString& text, DiaryDate* date)
     return ok;
 }
 
-QString HitExcerpt(const QString& body, const std::vector<int>& sourceIndex, int foldedPos)
+QString HitExcerpt(QStringView body, const std::vector<int>& sourceIndex, int foldedPos)
 {
     // The folded text can be shorter than the body (composed sound marks): the start, six folded
     // characters before the hit, is taken back to the body, so it never splits a kana from its mark.
     const int start = foldedPos <= 6 ? 0 : foldedPos - 6;
     const int from = size_t(start) < sourceIndex.size() ? sourceIndex[size_t(start)] : start;
-    return body.mid(from, 32);
+    return body.mid(from, 32).toString();
 }
 
 void SortHits(std::vector<FindListInfo>* hits)
 {
-    std::vector<std::pair<QString, size_t>> keys;
+    std::vector<std::pair<uint64_t, size_t>> keys;
     keys.reserve(hits->size());
     for (size_t i = 0; i < hits->size(); ++i)
         keys.emplace_back(SortKey((*hits)[i]), i);
-    // QString's operator< compares code units, as the order of the list asks.
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<FindListInfo> sorted;
@@ -93,10 +109,8 @@ void SortHits(std::vector<FindListInfo>* hits)
 
 size_t CSearchEngine::KeptBytes() const
 {
-    size_t bytes = m_kept.bucket_count() * sizeof(void*);
-    for (const auto& [unit, k] : m_kept)
-        bytes += sizeof(unit) + sizeof(Kept) + 2 * sizeof(void*) + size_t(k.text.capacity()) * sizeof(QChar);
-    return bytes;
+    return m_kept.bucket_count() * sizeof(void*) +
+           m_kept.size() * (sizeof(Unit) + sizeof(Kept) + 2 * sizeof(void*)) + m_arena.ReservedBytes();
 }
 
 void CSearchEngine::Prune()
@@ -106,11 +120,24 @@ void CSearchEngine::Prune()
         return;
     m_prunedAt = index.Generation();
     for (auto it = m_kept.begin(); it != m_kept.end();) {
-        if (index.DateGeneration(it->second.date) != it->second.generation)
+        if (index.DateGeneration(it->second.date) != it->second.generation) {
+            m_keptChars -= size_t(it->second.text.size());
             it = m_kept.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
+    CompactArena();
+}
+
+void CSearchEngine::CompactArena()
+{
+    if (m_arena.UsedChars() <= 2 * m_keptChars + (size_t(4) << 20))
+        return;
+    CKeptTextArena fresh;
+    for (auto& [unit, k] : m_kept)
+        k.text = fresh.Add(k.text);
+    m_arena = std::move(fresh);
 }
 
 const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head)
@@ -121,33 +148,33 @@ const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head
     if (k.generation == generation && generation != 0 && k.type == head.type && k.date == date &&
         k.length == head.length)
         return k.readable ? &k : nullptr;
+    m_keptChars -= size_t(k.text.size());
     k = Kept{};
     k.type = head.type;
     k.date = date;
     k.length = head.length;
     k.generation = generation;
+    QString text;
     switch (head.type) {
-    case kEntryHead: {
-        EntryHeadFields fields;
-        k.readable = m_store.ReadEntryHeadAt(unit, &fields);
-        k.text = fields.title;
+    case kEntryHead:
+        k.readable = m_store.ReadEntryTitleAt(unit, &text);
         break;
-    }
     case kPlainBody:
-        k.text = m_store.ReadPlainBodyAt(unit);
-        k.readable = !k.text.isNull();
+        text = m_store.ReadPlainBodyAt(unit);
+        k.readable = !text.isNull();
         break;
     case kAttachment: {
         AttachmentInfo info;
         k.readable = m_store.FindAttachment(unit, date, 0, &info) == unit;
-        k.text = info.name;
+        text = info.name;
         k.number = info.number;
         break;
     }
     default:
         break;
     }
-    k.text.squeeze();
+    k.text = m_arena.Add(text);
+    m_keptChars += size_t(k.text.size());
     return k.readable ? &k : nullptr;
 }
 
@@ -243,9 +270,9 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
                 FoldTextInto(k->text, c.fold, &m_folded);
                 if (MatchesConditions(c, m_folded)) {
                     if (head.type == kEntryHead) {
-                        hits->push_back({HitDateText(date), k->text, 0, date});
+                        hits->push_back({HitDateText(date), k->text.toString(), 0, date});
                     } else if (head.type == kAttachment) {
-                        hits->push_back({HitDateText(date), k->text, 2 + k->number, date});
+                        hits->push_back({HitDateText(date), k->text.toString(), 2 + k->number, date});
                     } else if (const int p = FirstMatchPosition(c, m_folded, 0); p >= 0) {
                         // Positions differ only where sound marks were composed, which shortens
                         // the text; only such a body is folded again for the way back.

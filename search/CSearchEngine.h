@@ -5,6 +5,7 @@
 // gives.
 #pragma once
 
+#include "search/KeptTextArena.h"
 #include "search/SearchConditions.h"
 #include "store/StoreTypes.h"
 
@@ -30,7 +31,7 @@ QString HitDateText(const DiaryDate& date);
 bool ParseHitDateText(const QString& text, DiaryDate* date);
 // The 32 characters of `body` from six (folded) characters before the hit at folded position
 // `foldedPos`; `sourceIndex` as FoldText gives it.
-QString HitExcerpt(const QString& body, const std::vector<int>& sourceIndex, int foldedPos);
+QString HitExcerpt(QStringView body, const std::vector<int>& sourceIndex, int foldedPos);
 // Sorts by "%s-%04d" of (date text, kind), compared by code units: a year note before its months
 // and days, a month note before its days, and on one date the title, the body, the attachments.
 void SortHits(std::vector<FindListInfo>* hits);
@@ -51,7 +52,12 @@ public:
     ListResult BuildHitList(const SearchConditions& c, IProgress& progress, std::vector<FindListInfo>* hits);
 
     // Drops every kept text.
-    void Forget() { m_kept.clear(); }
+    void Forget()
+    {
+        m_kept.clear();
+        m_arena.Clear();
+        m_keptChars = 0;
+    }
     // Bytes held by the kept texts and their bookkeeping.
     size_t KeptBytes() const;
 
@@ -63,7 +69,7 @@ private:
         uint64_t generation = 0;
         int number = 0; // attachments
         bool readable = false;
-        QString text;
+        QStringView text; // in m_arena
     };
     // The record's text as the walks see it, read from the file when not kept or changed since;
     // null when it cannot be read.
@@ -71,9 +77,13 @@ private:
     Unit FindMatch(const SearchConditions& c, const DiaryDate& date, bool after);
     // Drops what belongs to records that are gone or changed.
     void Prune();
+    // Moves the kept texts into a fresh arena once most of the old one holds dropped texts.
+    void CompactArena();
 
     CDiaryStore& m_store;
     std::unordered_map<Unit, Kept> m_kept;
+    CKeptTextArena m_arena;
+    size_t m_keptChars = 0; // of the texts in m_kept
     uint64_t m_prunedAt = 0;
     QString m_folded; // scratch buffer of the walks
 };

@@ -98,10 +98,10 @@ bool IsHalfWidthKana(char16_t c)
     return c >= 0xFF66 && c <= 0xFF9D;
 }
 
-template <typename Emit> void Fold(const QString& text, const FoldOptions& options, Emit&& emit)
+template <typename Emit> void Fold(QStringView text, const FoldOptions& options, Emit&& emit)
 {
     const Table& table = TableFor(options);
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* p = text.utf16();
     const int n = int(text.size());
     const bool compose = !options.distinguishWidth;
     for (int i = 0; i < n; ++i) {
@@ -119,7 +119,7 @@ template <typename Emit> void Fold(const QString& text, const FoldOptions& optio
 }
 } // namespace
 
-QString FoldText(const QString& text, const FoldOptions& options, std::vector<int>* sourceIndex)
+QString FoldText(QStringView text, const FoldOptions& options, std::vector<int>* sourceIndex)
 {
     if (sourceIndex)
         sourceIndex->clear();
@@ -127,7 +127,7 @@ QString FoldText(const QString& text, const FoldOptions& options, std::vector<in
         if (sourceIndex)
             for (int i = 0; i < int(text.size()); ++i)
                 sourceIndex->push_back(i);
-        return text;
+        return text.toString();
     }
     QString out(text.size(), Qt::Uninitialized);
     char16_t* q = reinterpret_cast<char16_t*>(out.data());
@@ -141,10 +141,10 @@ QString FoldText(const QString& text, const FoldOptions& options, std::vector<in
     return out;
 }
 
-void FoldTextInto(const QString& text, const FoldOptions& options, QString* out)
+void FoldTextInto(QStringView text, const FoldOptions& options, QString* out)
 {
     if (options.FoldsNothing()) {
-        *out = text;
+        *out = text.toString();
         return;
     }
     out->resize(text.size());

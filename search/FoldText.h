@@ -16,7 +16,7 @@ struct FoldOptions {
 // The folded text. It can be shorter than `text`: a half-width kana and its half-width sound mark
 // become one full-width kana. With `sourceIndex`, element i is the index in `text` of the first
 // code unit that became folded unit i (so a position found in the folded text can be taken back).
-QString FoldText(const QString& text, const FoldOptions& options, std::vector<int>* sourceIndex = nullptr);
+QString FoldText(QStringView text, const FoldOptions& options, std::vector<int>* sourceIndex = nullptr);
 
 // Folds into `out`, reusing its buffer: the search folds thousands of texts per walk.
-void FoldTextInto(const QString& text, const FoldOptions& options, QString* out);
+void FoldTextInto(QStringView text, const FoldOptions& options, QString* out);

@@ -72,6 +72,25 @@ bool CDiaryStore::ReadEntryHeadAt(Unit u, EntryHeadFields* fields)
     return true;
 }
 
+bool CDiaryStore::ReadEntryTitleAt(Unit u, QString* title)
+{
+    const size_t i = m_index.Find(u);
+    if (u == 0 || i >= m_index.Size() || m_index.Entries()[i].type != rec::EntryHead)
+        return false;
+    if (m_index.Entries()[i].length < 2) {
+        EntryHeadFields fields;
+        if (!ReadEntryHeadAt(u, &fields))
+            return false;
+        *title = fields.title;
+        return true;
+    }
+    uint8_t units[2 * rec::kUnit];
+    if (u + 2 > m_total || !ReadHeadAndText(u, 2, rec::kUnit, rec::kUnit, units, false))
+        return false;
+    *title = rec::Utf16Field(units + rec::kUnit, rec::head::TitleChars);
+    return true;
+}
+
 bool CDiaryStore::ReadEntryHead(const DiaryDate& date, QString* title, QString* weather,
                                 EntryColours* colours)
 {
