@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/fs.h>
@@ -100,6 +101,18 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
     const QString part = target + QStringLiteral(".part");
     const QByteArray partName = Native(part);
     ::unlink(partName.constData());
+    // The file a finished copy replaces: its cached pages are useless from now on, and given back
+    // before the copy they take the new data at once, where fresh pages cost the copy up to several
+    // times as long. It stays whole until the rename; held open across it, the blocks of a large
+    // file are freed afterwards, off the path the user waits on.
+    Fd replaced;
+    if (reportStates) {
+        replaced.fd = ::open(Native(target).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+#if defined(__linux__)
+        if (replaced.fd >= 0)
+            ::posix_fadvise(replaced.fd, 0, 0, POSIX_FADV_DONTNEED);
+#endif
+    }
     Fd out;
     out.fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out.fd < 0)
@@ -200,6 +213,10 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
         return fail(e);
     }
     FlushPath(FolderOf(target), true);
+    if (replaced.fd >= 0) {
+        std::thread([fd = replaced.fd] { ::close(fd); }).detach();
+        replaced.fd = -1;
+    }
     if (stopAt(FileState::Swapped))
         return Outcome::Stopped;
     return Outcome::Done;
