@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 CPlatformFile::~CPlatformFile()
@@ -189,6 +190,20 @@ void CPlatformFile::Close()
         m_fd = -1;
     }
     m_position = 0;
+}
+
+void CPlatformFile::CloseInBackground()
+{
+    if (m_fd >= 0)
+        CloseInBackground(m_fd);
+    m_fd = -1;
+    m_position = 0;
+}
+
+void CPlatformFile::CloseInBackground(int fd)
+{
+    if (fd >= 0)
+        std::thread([fd] { ::close(fd); }).detach();
 }
 
 int64_t CPlatformFile::Read(void* buffer, int64_t count)

@@ -22,6 +22,10 @@ public:
     // Creates the file (truncating an existing one) for reading and writing, with exclusive sharing.
     OpenResult Create(const QString& path);
     void Close();
+    // Closes on another thread. The last descriptor of a large file that was replaced frees the
+    // file's blocks when it closes, which can take a good part of a second.
+    void CloseInBackground();
+    static void CloseInBackground(int fd);
     bool IsOpen() const { return m_fd >= 0; }
     // Renames the open file to `path`, replacing what is there, and keeps it open and locked: the
     // file under the new name is ours from the first moment any other opener can see it.

@@ -89,6 +89,8 @@ int CDiaryStore::OpenBeside(const CDiaryStore& other, const QString& path, bool 
 
 void CDiaryStore::AdoptFile(CMarluneFile& file)
 {
+    // The old file is gone from its path: its blocks are freed when it closes.
+    m_file.CloseInBackground();
     Close();
     m_file.TakeOver(file);
     m_cipher.SetKey(reinterpret_cast<const uint8_t*>(m_key.constData()), size_t(m_key.size()));

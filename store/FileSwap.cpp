@@ -213,10 +213,8 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
         return fail(e);
     }
     FlushPath(FolderOf(target), true);
-    if (replaced.fd >= 0) {
-        std::thread([fd = replaced.fd] { ::close(fd); }).detach();
-        replaced.fd = -1;
-    }
+    CPlatformFile::CloseInBackground(replaced.fd);
+    replaced.fd = -1;
     if (stopAt(FileState::Swapped))
         return Outcome::Stopped;
     return Outcome::Done;
