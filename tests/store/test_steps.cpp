@@ -160,6 +160,14 @@ TEST_F(CommittedStep, ShowsAsDoneWithoutWritingUntilAWriterRecovers)
         ASSERT_EQ(store.Open(readOnly), CDiaryStore::Opened);
         EXPECT_TRUE(store.Verify());
         EXPECT_EQ(Title(), QStringLiteral("new"));
+        QString title;
+        EXPECT_TRUE(store.ReadEntryTitleAt(store.FindEntryHead(kDay), &title));
+        EXPECT_EQ(title, QStringLiteral("new"));
+        for (const YearRecord& r : store.ScanYear(kDay.year, false)) {
+            if (r.kind == YearRecord::Kind::Head && r.date == kDay) {
+                EXPECT_EQ(r.head.title, QStringLiteral("new"));
+            }
+        }
         EXPECT_EQ(store.ReadPlainBodyText(kDay), QStringLiteral("new body"));
         EXPECT_EQ(store.EntryDates(QString(), QString()), (std::vector<DiaryDate>{kDay, kOther}));
         std::array<uint64_t, 8> counts{};
