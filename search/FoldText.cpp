@@ -117,6 +117,34 @@ template <typename Emit> void Fold(QStringView text, const FoldOptions& options,
         emit(table[c], i);
     }
 }
+
+// The same folding without the way back, in the form the walks run over every body: the test for a
+// half-width kana comes first, as one comparison, since almost no character is one.
+int FoldFast(QStringView text, const FoldOptions& options, char16_t* out)
+{
+    const Table& table = TableFor(options);
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    char16_t* q = out;
+    if (options.distinguishWidth) {
+        while (p < end)
+            *q++ = table[*p++];
+        return int(q - out);
+    }
+    while (p < end) {
+        const char16_t c = *p++;
+        if (char16_t(c - 0xFF66) <= 0xFF9D - 0xFF66 && p < end &&
+            (*p == kVoicedMark || *p == kSemiVoicedMark)) {
+            if (const char16_t composed = Compose(Widen(c), *p == kSemiVoicedMark)) {
+                *q++ = table[composed];
+                ++p;
+                continue;
+            }
+        }
+        *q++ = table[c];
+    }
+    return int(q - out);
+}
 } // namespace
 
 QString FoldText(QStringView text, const FoldOptions& options, std::vector<int>* sourceIndex)
@@ -131,11 +159,14 @@ QString FoldText(QStringView text, const FoldOptions& options, std::vector<int>*
     }
     QString out(text.size(), Qt::Uninitialized);
     char16_t* q = reinterpret_cast<char16_t*>(out.data());
+    if (!sourceIndex) {
+        out.truncate(FoldFast(text, options, q));
+        return out;
+    }
     int k = 0;
     Fold(text, options, [&](char16_t c, int source) {
         q[k++] = c;
-        if (sourceIndex)
-            sourceIndex->push_back(source);
+        sourceIndex->push_back(source);
     });
     out.truncate(k);
     return out;
@@ -148,8 +179,5 @@ void FoldTextInto(QStringView text, const FoldOptions& options, QString* out)
         return;
     }
     out->resize(text.size());
-    char16_t* q = reinterpret_cast<char16_t*>(out->data());
-    int k = 0;
-    Fold(text, options, [&](char16_t c, int) { q[k++] = c; });
-    out->truncate(k);
+    out->truncate(FoldFast(text, options, reinterpret_cast<char16_t*>(out->data())));
 }

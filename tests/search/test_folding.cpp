@@ -79,3 +79,27 @@ TEST(Folding, SourceIndexLeadsBackOverComposedMarks)
     EXPECT_EQ(source, (std::vector<int>{0, 2, 4}));
 }
 } // namespace
+
+// The walks fold with a faster loop than the one that also leads back to the source; both must give
+// the same text, above all around half-width kana and their marks.
+TEST(Folding, FastLoopAgreesWithTheOneLeadingBack)
+{
+    const char16_t pool[] = {u'a',   u'Z',   u' ',   u'~',   u'あ',  u'ゝ',  u'カ',  u'字',  0xFF66, 0xFF73,
+                             0xFF76, 0xFF8A, 0xFF9D, 0xFF9E, 0xFF9F, 0xFF61, 0xFF41, 0x00E9, 0xD83D, 0xDE00};
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = int(seed % 12);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += QChar(pool[(seed >> 16) % std::size(pool)]);
+        }
+        seed = seed * 1103515245u + 12345u;
+        const FoldOptions o{(seed & 1) != 0, (seed & 2) != 0, (seed & 4) != 0};
+        std::vector<int> source;
+        QString fast;
+        FoldTextInto(text, o, &fast);
+        EXPECT_EQ(fast, FoldText(text, o, &source)) << qPrintable(text);
+        EXPECT_EQ(FoldText(text, o), fast);
+    }
+}
