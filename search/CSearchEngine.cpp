@@ -163,13 +163,9 @@ const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head
         text = m_store.ReadPlainBodyAt(unit);
         k.readable = !text.isNull();
         break;
-    case kAttachment: {
-        AttachmentInfo info;
-        k.readable = m_store.FindAttachment(unit, date, 0, &info) == unit;
-        text = info.name;
-        k.number = info.number;
+    case kAttachment:
+        k.readable = m_store.ReadAttachmentNameAt(unit, &text, &k.number);
         break;
-    }
     default:
         break;
     }

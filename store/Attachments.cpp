@@ -278,6 +278,32 @@ Unit CDiaryStore::FindThumbnail(Unit start, const DiaryDate& date, int number, A
     return FindRecordOf(*this, rec::Thumbnail, start, date, number, info);
 }
 
+bool CDiaryStore::ReadAttachmentNameAt(Unit unit, QString* name, int* number)
+{
+    const size_t i = m_index.Find(unit);
+    if (unit == 0 || i >= m_index.Size() || m_index.Entries()[i].type != rec::Attachment ||
+        m_index.Entries()[i].hidden)
+        return false;
+    uint8_t head[rec::att::HeadUnits * rec::kUnit];
+    if (m_index.Entries()[i].length < uint32_t(rec::att::HeadUnits)) {
+        // A record too short for its name field (damaged) has a number but no name.
+        if (!ReadUnits(unit, 1, head))
+            return false;
+        name->clear();
+        *number = int(rec::Get32(head, rec::att::Number));
+        return true;
+    }
+    if (unit + rec::att::HeadUnits > m_total)
+        return false;
+    // The number is in the head's fourth block.
+    if (!ReadHeadAndText(unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, head,
+                         rec::att::Number + 8))
+        return false;
+    *name = rec::Utf16Field(head + rec::att::Name, rec::att::NameChars);
+    *number = int(rec::Get32(head, rec::att::Number));
+    return true;
+}
+
 std::vector<AttachmentInfo> CDiaryStore::ListAttachments(const DiaryDate& date)
 {
     std::vector<AttachmentInfo> list;

@@ -237,12 +237,11 @@ bool CDiaryStore::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
 }
 
 bool CDiaryStore::ReadHeadAndText(Unit unit, uint64_t units, int textAt, int textBytes, uint8_t* destination,
-                                  bool withUnit0)
+                                  int headBytes)
 {
     if (!ReadEnciphered(unit, units, destination))
         return false;
-    if (withUnit0)
-        m_cipher.Decipher(destination, rec::kUnit);
+    m_cipher.Decipher(destination, size_t(std::clamp(headBytes, 0, int(rec::kUnit))));
     const int end = int(std::min<uint64_t>(uint64_t(textAt) + uint64_t(textBytes), units * rec::kUnit));
     int at = std::max(textAt, int(rec::kUnit));
     while (at + 8 <= end) {

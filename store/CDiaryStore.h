@@ -73,13 +73,13 @@ public:
     bool ReadUnits(Unit unit, uint64_t units, uint8_t* destination);
     // The same units as stored (enciphered), for moving records to another file unchanged.
     bool ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination);
-    // Reads `units` units from `unit` on but deciphers only unit 0 (unless `withUnit0` is false) and,
-    // of the UTF-16 text of `textBytes` bytes at byte `textAt` (in a later unit, 8-aligned), the
-    // blocks up to its NUL; the rest of that field reads as zeros, other units stay enciphered. A
-    // title or an attachment's name needs no more, and deciphering is most of what reading such a
-    // head costs.
+    // Reads `units` units from `unit` on but deciphers only the first `headBytes` bytes of unit 0
+    // (a multiple of 8) and, of the UTF-16 text of `textBytes` bytes at byte `textAt` (in a later
+    // unit, 8-aligned), the blocks up to its NUL; the rest of that field reads as zeros, everything
+    // else stays enciphered. A title or an attachment's name needs no more, and deciphering is most
+    // of what reading such a head costs.
     bool ReadHeadAndText(Unit unit, uint64_t units, int textAt, int textBytes, uint8_t* destination,
-                         bool withUnit0 = true);
+                         int headBytes = 128);
     // While one lives, a small read also reads the records that follow it, up to 64 KB, and later
     // reads inside that window take no system call: for walks in file order that read thousands of
     // small records (a year's heads, a search). Any write to the file drops the window.
@@ -150,6 +150,8 @@ public:
     bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);
     // Only the title of that head (what a search reads of it).
     bool ReadEntryTitleAt(Unit unit, QString* title);
+    // Only the name and number of the Attachment record at `unit`.
+    bool ReadAttachmentNameAt(Unit unit, QString* name, int* number);
 
     // ---- sticky notes and weather ----
     bool HasStickyNote(const DiaryDate& date) const;

@@ -85,7 +85,7 @@ bool CDiaryStore::ReadEntryTitleAt(Unit u, QString* title)
         return true;
     }
     uint8_t units[2 * rec::kUnit];
-    if (u + 2 > m_total || !ReadHeadAndText(u, 2, rec::kUnit, rec::kUnit, units, false))
+    if (u + 2 > m_total || !ReadHeadAndText(u, 2, rec::kUnit, rec::kUnit, units, 0))
         return false;
     *title = rec::Utf16Field(units + rec::kUnit, rec::head::TitleChars);
     return true;

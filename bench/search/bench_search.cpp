@@ -61,6 +61,8 @@ double BaselineSeconds(size_t* textBytes = nullptr)
 {
     CDiaryStore& store = Store();
     const auto start = Clock::now();
+    // Read as the walks read: a window of the records that follow each small one.
+    const CDiaryStore::CReadAhead readAhead(store);
     size_t units = 0, bodies = 0;
     for (Unit u = store.FindNext(1, false, false); u != 0; u = store.FindNext(u + 1, false, false)) {
         const QString body = store.ReadPlainBodyAt(u);
@@ -96,21 +98,22 @@ size_t ListSearch(CSearchEngine& engine, const SearchConditions& c)
 
 void BM_FirstListSearch(benchmark::State& state)
 {
-    double ratio = 0;
+    double baselines = 0, searches = 0;
     size_t hits = 0;
     for (auto _ : state) {
-        const double baseline = BaselineSeconds();
+        baselines += BaselineSeconds();
         CSearchEngine engine(Store());
         const auto start = Clock::now();
         hits = ListSearch(engine, Words("かれー"));
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
-        ratio = seconds / baseline;
+        searches += seconds;
     }
-    state.counters["vs_baseline"] = ratio;
+    state.counters["baseline_ms"] = 1e3 * baselines / double(state.iterations());
+    state.counters["vs_baseline"] = searches / baselines;
     state.counters["hits"] = double(hits);
 }
-BENCHMARK(BM_FirstListSearch)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstListSearch)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 CSearchEngine& WarmEngine()
 {
