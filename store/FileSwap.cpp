@@ -107,7 +107,7 @@ Outcome CopyFile(const QString& source, const QString& target, IProgress* progre
     // file are freed afterwards, off the path the user waits on.
     Fd replaced;
     if (reportStates) {
-        replaced.fd = ::open(Native(target).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        replaced.fd = ::open(Native(target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 #if defined(__linux__)
         if (replaced.fd >= 0)
             ::posix_fadvise(replaced.fd, 0, 0, POSIX_FADV_DONTNEED);
