@@ -160,8 +160,15 @@ const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head
         k.readable = m_store.ReadEntryTitleAt(unit, &text);
         break;
     case kPlainBody:
-        text = m_store.ReadPlainBodyAt(unit);
-        k.readable = !text.isNull();
+        // Straight from the stored UTF-16 into the arena, up to the NUL.
+        if (const auto bytes = m_store.ReadPlainBodyBytesAt(unit)) {
+            const QStringView body(reinterpret_cast<const char16_t*>(bytes->constData()), bytes->size() / 2);
+            const qsizetype nul = body.indexOf(QChar(0));
+            k.text = m_arena.Add(nul >= 0 ? body.first(nul) : body);
+            m_keptChars += size_t(k.text.size());
+            k.readable = true;
+            return &k;
+        }
         break;
     case kAttachment:
         k.readable = m_store.ReadAttachmentNameAt(unit, &text, &k.number);
@@ -256,6 +263,7 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
     Prune();
     progress.Begin(Str::Searching);
     CProgressCounter counter(progress, total);
+    m_kept.reserve(size_t(total));
     std::vector<int> sourceIndex;
     RecordHead head;
     for (Unit u = m_store.FindNext(1, true, true, &head); u != 0;

@@ -125,6 +125,9 @@ public:
     std::optional<QByteArray> ReadPlainBody(const DiaryDate& date);
     QString ReadPlainBodyText(const DiaryDate& date);
     QString ReadPlainBodyAt(Unit unit);
+    // The same body as its stored UTF-16 bytes (up to and with its NUL), for a caller that keeps
+    // the text elsewhere; nullopt when it cannot be read.
+    std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
     std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
     Unit FindRichBody(const DiaryDate& date);
     RecordHead ReadHeadAt(Unit unit);

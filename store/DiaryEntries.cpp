@@ -178,11 +178,16 @@ QString CDiaryStore::ReadPlainBodyText(const DiaryDate& date)
 
 QString CDiaryStore::ReadPlainBodyAt(Unit unit)
 {
+    const auto body = ReadPlainBodyBytesAt(unit);
+    return body ? rec::TextFromUtf16Bytes(*body) : QString();
+}
+
+std::optional<QByteArray> CDiaryStore::ReadPlainBodyBytesAt(Unit unit)
+{
     const size_t i = m_index.Find(unit);
     if (i >= m_index.Size() || m_index.Entries()[i].type != rec::PlainBody)
-        return QString();
-    const auto body = ReadBodyAt(unit);
-    return body ? rec::TextFromUtf16Bytes(*body) : QString();
+        return std::nullopt;
+    return ReadBodyAt(unit);
 }
 
 Unit CDiaryStore::FindRichBody(const DiaryDate& date)
