@@ -140,13 +140,23 @@ void CDiaryStore::BuildIndex()
     uint8_t header[rec::kUnit] = {};
     const bool magicOk =
         ReadHeader(header) && std::memcmp(header + rec::hdr::Magic, rec::hdr::kMagic, 7) == 0;
-    // One walk over a read-only map: only the 24-byte heads are deciphered, and no head costs a
-    // system call of its own. Without a map, each head is read on its own.
-    const CPlatformFile::CView view = m_file.Map(physicalUnits * rec::kUnit);
+    // One walk reading the file in 64 KB blocks: only the 24-byte heads are deciphered, and heads
+    // that lie close together cost one system call between them. (A map of the file costs a page
+    // fault per page instead, which on some machines is slower than reading.)
+    constexpr uint64_t kBlock = uint64_t(64) << 10;
+    std::vector<uint8_t> block(kBlock);
+    uint64_t blockFrom = 0, blockBytes = 0;
     auto readHead = [&](uint64_t unit, uint8_t* h) {
-        if (!view.data())
-            return ReadHead24(unit, h);
-        std::memcpy(h, view.data() + unit * rec::kUnit, rec::kHeadSize);
+        const uint64_t at = unit * rec::kUnit;
+        if (at < blockFrom || at + rec::kHeadSize > blockFrom + blockBytes) {
+            m_file.Seek(at);
+            const int64_t n = m_file.Read(block.data(), int64_t(kBlock));
+            blockFrom = at;
+            blockBytes = n > 0 ? uint64_t(n) : 0;
+            if (blockBytes < rec::kHeadSize)
+                return false;
+        }
+        std::memcpy(h, block.data() + (at - blockFrom), rec::kHeadSize);
         m_cipher.Decipher(h, rec::kHeadSize);
         return true;
     };
