@@ -276,8 +276,10 @@ int CMarluneApp::CheckDataFile()
 
 bool CMarluneApp::OpenStoreAndReadHeader()
 {
+    // The check of the data file leaves a valid file open; it is not walked a second time.
+    const bool open = m_store.IsOpen() && m_store.Path() == DataFilePath();
     m_store.SetPath(DataFilePath());
-    if (m_store.Open() != CDiaryStore::Opened)
+    if (!open && m_store.Open() != CDiaryStore::Opened)
         return false;
     m_password = m_store.GetPassword();
     m_skipEnter = m_store.GetSkipEnter();
