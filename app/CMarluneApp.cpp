@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 // The icons live in the library; a static library's resources are registered by hand.
 static void InitResources()
@@ -64,6 +66,34 @@ int DateNumber(const QDate& d)
 {
     return d.year() * 10000 + d.month() * 100 + d.day();
 }
+
+// Runs `work` (queued, in `context`) once `window` is exposed: the expose paints the window at once,
+// so the work comes after that first paint.
+class CAfterFirstExpose : public QObject
+{
+public:
+    CAfterFirstExpose(QWindow* window, QObject* context, std::function<void()> work)
+        : QObject(window), m_context(context), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_work) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, m_context, std::move(m_work));
+            m_work = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_work;
+};
 
 WindowEdges WorkArea()
 {
@@ -185,6 +215,7 @@ bool CMarluneApp::RunPostFrameStartup()
 {
     BusyScope busy(m_busy);
     for (;;) {
+        ++m_notesRun; // a creation still waiting for the first paint is dropped
         if (m_notes)
             m_notes->DestroyAll();
         m_frame->HideSidebar();
@@ -230,7 +261,7 @@ bool CMarluneApp::RunPostFrameStartup()
     AskPlainTextMode();
 
     if (m_notes)
-        m_notes->CreateAll();
+        CreateStickyNotes();
     m_frame->Sidebar().Rebuild();
     LoadWeatherChoices();
     if (m_settings.todayOpen)
@@ -242,6 +273,22 @@ bool CMarluneApp::RunPostFrameStartup()
     // user's desktop, and the edits that must not use one say so themselves.
     m_frame->ApplyBarVisibility();
     return true;
+}
+
+void CMarluneApp::CreateStickyNotes()
+{
+    // A hundred note windows take as long to make as the rest of the main window: when it has not
+    // been shown yet, they follow its first paint instead of holding it up.
+    const int run = ++m_notesRun;
+    QWindow* window = m_frame->windowHandle();
+    if (!window || window->isExposed()) {
+        m_notes->CreateAll();
+        return;
+    }
+    new CAfterFirstExpose(window, this, [this, run] {
+        if (run == m_notesRun && m_notes)
+            m_notes->CreateAll();
+    });
 }
 
 int CMarluneApp::ResolveDataFolder()
@@ -429,6 +476,7 @@ void CMarluneApp::EndProgram()
 
 int CMarluneApp::ExitInstance()
 {
+    ++m_notesRun;
     if (m_frame && m_notes)
         m_notes->DestroyAll();
     if (m_instance)
