@@ -192,7 +192,10 @@ bool CMarluneApp::InitInstance()
     m_frame->setGeometry(
         RectOf({m_settings.posLeft, m_settings.posTop, m_settings.posRight, m_settings.posBottom}));
     m_frame->show();
-    if (!RunPostFrameStartup())
+    m_firstDisplayPending = true;
+    const bool started = RunPostFrameStartup();
+    m_firstDisplayPending = false;
+    if (!started)
         return false;
     m_frame->Sidebar().FinishFirstDisplay();
     return true;
@@ -246,9 +249,8 @@ bool CMarluneApp::RunPostFrameStartup()
     if (m_settings.backupAuto && !m_store.IsReadOnly()) {
         // The window shows the diary at once; the day's copy runs under its progress window, with
         // the store kept open (it holds the file, so nothing changes it during the copy).
-        m_frame->Sidebar().Rebuild();
         m_frame->ApplyBarVisibility();
-        m_frame->Sidebar().FinishFirstDisplay();
+        m_frame->Sidebar().FinishFirstDisplay(); // reads the shown year afresh
         const bool ok = RunAutomaticBackup(*this);
         if (!ok && m_prompts->Ask(Str::AutoBackupFailed, MsgIcon::Warning) != Answer::Yes)
             return false;
@@ -262,7 +264,9 @@ bool CMarluneApp::RunPostFrameStartup()
 
     if (m_notes)
         CreateStickyNotes();
-    m_frame->Sidebar().Rebuild();
+    // The first run ends with the sidebar moving to today, which reads the year anyway.
+    if (!m_firstDisplayPending)
+        m_frame->Sidebar().Rebuild();
     LoadWeatherChoices();
     if (m_settings.todayOpen)
         QTimer::singleShot(0, this, [this] {

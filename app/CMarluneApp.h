@@ -139,6 +139,7 @@ private:
     bool m_skipEnter = true;
     bool m_passwordPassed = false;
     bool m_ending = false;
+    bool m_firstDisplayPending = false; // the first run of the sequence, before the sidebar's first display
     QString m_password;
     QStringList m_weather;
     int m_nextDonation = 99999999;
