@@ -8,9 +8,10 @@
 // its resident memory at the paint. Both run the sizes alternately in every iteration, in a rotating
 // order, so that the machine's noise falls on all of them alike.
 //
-// The diaries are generated once (MARLUNE_BENCH_DIR chooses the folder, else the temporary folder)
-// and only read. Settings, home and temporary folders point into a private folder removed at the
-// end, so no real profile is touched; a question or message at start-up ends the run loudly.
+// The diaries are generated once (MARLUNE_BENCH_DIR chooses the folder, else the temporary folder,
+// and today's entry is then made the same in all of them); the runs only read them. Settings, home and
+// temporary folders point into a private folder removed at the end, so no real profile is touched; a question
+// or message at start-up ends the run loudly.
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
 #include "app/Clock.h"
@@ -21,6 +22,7 @@
 #include "sidebar/CCalenderCtl.h"
 #include "sidebar/CDayBar.h"
 #include "sidebar/CDayWnd.h"
+#include "store/CDiaryStore.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -183,6 +185,33 @@ double StartAndPaint(const QString& folder, long* residentKb = nullptr)
     return ms;
 }
 
+// Today's entry, opened at start-up, is the same in every diary: the generated ones differ in that
+// day's body, and laying out a longer body would pass for a cost of the diary's size.
+void SameTodaysEntry(const GeneratedDiary& diary)
+{
+    const QString marker = diary.path + QStringLiteral(".today");
+    if (QFile::exists(marker))
+        return;
+    EntryData e;
+    e.date = {kToday.year(), kToday.month(), kToday.day()};
+    e.title = QStringLiteral("今日の日記");
+    e.weather = CDiaryStore::DefaultWeatherChoices().value(0);
+    e.rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS UI Gothic;}}"
+            "\\viewkind4\\uc1\\pard\\lang1041\\f0\\fs20 ";
+    while (e.body.size() < 1600)
+        e.body += QStringLiteral("朝から雨が降っていた。散歩に出かけた。Meeting at 10:00. ");
+    for (const QChar c : e.body)
+        e.rtf += c.unicode() < 0x80 ? QByteArray(1, char(c.unicode()))
+                                    : "\\u" + QByteArray::number(int16_t(c.unicode())) + '?';
+    e.rtf += "\\par}";
+    CDiaryStore store;
+    store.SetPath(diary.path);
+    if (store.Open() != CDiaryStore::Opened || !store.SaveEntry(e))
+        Fail(QStringLiteral("cannot write today's entry into ") + diary.path);
+    store.Close();
+    QFile(marker).open(QIODevice::WriteOnly);
+}
+
 struct Diaries {
     std::array<QString, kYears.size()> folders;
 };
@@ -201,6 +230,7 @@ const Diaries& Data()
                 Fail(QStringLiteral("cannot create the benchmark folder ") + folder);
             const GeneratedDiary diary = GenerateDiary(folder, kLastYear - kYears[i] + 1, kYears[i]);
             RequireData(diary);
+            SameTodaysEntry(diary);
             d.folders[i] = folder;
         }
         return d;
