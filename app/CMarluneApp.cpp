@@ -83,7 +83,8 @@ protected:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_work) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, m_context, std::move(m_work));
+            if (m_context)
+                QTimer::singleShot(0, m_context, std::move(m_work));
             m_work = nullptr;
             deleteLater();
         }
