@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
 
 // The icons live in the library; a static library's resources are registered by hand.
 static void InitResources()
@@ -64,6 +66,35 @@ int DateNumber(const QDate& d)
 {
     return d.year() * 10000 + d.month() * 100 + d.day();
 }
+
+// Runs `work` (queued, in `context`) once `window` is exposed: the expose paints the window at once,
+// so the work comes after that first paint.
+class CAfterFirstExpose : public QObject
+{
+public:
+    CAfterFirstExpose(QWindow* window, QObject* context, std::function<void()> work)
+        : QObject(window), m_context(context), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && m_work) {
+            watched->removeEventFilter(this);
+            if (m_context)
+                QTimer::singleShot(0, m_context, std::move(m_work));
+            m_work = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_work;
+};
 
 WindowEdges WorkArea()
 {
@@ -162,7 +193,10 @@ bool CMarluneApp::InitInstance()
     m_frame->setGeometry(
         RectOf({m_settings.posLeft, m_settings.posTop, m_settings.posRight, m_settings.posBottom}));
     m_frame->show();
-    if (!RunPostFrameStartup())
+    m_firstDisplayPending = true;
+    const bool started = RunPostFrameStartup();
+    m_firstDisplayPending = false;
+    if (!started)
         return false;
     m_frame->Sidebar().FinishFirstDisplay();
     return true;
@@ -185,6 +219,7 @@ bool CMarluneApp::RunPostFrameStartup()
 {
     BusyScope busy(m_busy);
     for (;;) {
+        ++m_notesRun; // a creation still waiting for the first paint is dropped
         if (m_notes)
             m_notes->DestroyAll();
         m_frame->HideSidebar();
@@ -215,9 +250,8 @@ bool CMarluneApp::RunPostFrameStartup()
     if (m_settings.backupAuto && !m_store.IsReadOnly()) {
         // The window shows the diary at once; the day's copy runs under its progress window, with
         // the store kept open (it holds the file, so nothing changes it during the copy).
-        m_frame->Sidebar().Rebuild();
         m_frame->ApplyBarVisibility();
-        m_frame->Sidebar().FinishFirstDisplay();
+        m_frame->Sidebar().FinishFirstDisplay(); // reads the shown year afresh
         const bool ok = RunAutomaticBackup(*this);
         if (!ok && m_prompts->Ask(Str::AutoBackupFailed, MsgIcon::Warning) != Answer::Yes)
             return false;
@@ -230,8 +264,10 @@ bool CMarluneApp::RunPostFrameStartup()
     AskPlainTextMode();
 
     if (m_notes)
-        m_notes->CreateAll();
-    m_frame->Sidebar().Rebuild();
+        CreateStickyNotes();
+    // The first run ends with the sidebar moving to today, which reads the year anyway.
+    if (!m_firstDisplayPending)
+        m_frame->Sidebar().Rebuild();
     LoadWeatherChoices();
     if (m_settings.todayOpen)
         QTimer::singleShot(0, this, [this] {
@@ -242,6 +278,22 @@ bool CMarluneApp::RunPostFrameStartup()
     // user's desktop, and the edits that must not use one say so themselves.
     m_frame->ApplyBarVisibility();
     return true;
+}
+
+void CMarluneApp::CreateStickyNotes()
+{
+    // A hundred note windows take as long to make as the rest of the main window: when it has not
+    // been shown yet, they follow its first paint instead of holding it up.
+    const int run = ++m_notesRun;
+    QWindow* window = m_frame->windowHandle();
+    if (!window || window->isExposed()) {
+        m_notes->CreateAll();
+        return;
+    }
+    new CAfterFirstExpose(window, this, [this, run] {
+        if (run == m_notesRun && m_notes)
+            m_notes->CreateAll();
+    });
 }
 
 int CMarluneApp::ResolveDataFolder()
@@ -276,8 +328,10 @@ int CMarluneApp::CheckDataFile()
 
 bool CMarluneApp::OpenStoreAndReadHeader()
 {
+    // The check of the data file leaves a valid file open; it is not walked a second time.
+    const bool open = m_store.IsOpen() && m_store.Path() == DataFilePath();
     m_store.SetPath(DataFilePath());
-    if (m_store.Open() != CDiaryStore::Opened)
+    if (!open && m_store.Open() != CDiaryStore::Opened)
         return false;
     m_password = m_store.GetPassword();
     m_skipEnter = m_store.GetSkipEnter();
@@ -427,6 +481,7 @@ void CMarluneApp::EndProgram()
 
 int CMarluneApp::ExitInstance()
 {
+    ++m_notesRun;
     if (m_frame && m_notes)
         m_notes->DestroyAll();
     if (m_instance)

@@ -105,6 +105,7 @@ private:
     void ShowDonationIfDue();
     void OfferOlderData();
     void AskPlainTextMode();
+    void CreateStickyNotes();
     void LoadWeatherChoices();
     void ScheduleDonationDate();
     int TodayNumber() const;
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<CProgressWnd> m_progress;
     CTempFiles m_tempFiles;
     IStickyNotes* m_notes = nullptr;
+    int m_notesRun = 0; // counts the creations of the notes; a waiting one that is not the last is dropped
     OlderDataMigrator m_migrator;
     QString m_dataFolder;
     int m_busy = 0;
@@ -137,6 +139,7 @@ private:
     bool m_skipEnter = true;
     bool m_passwordPassed = false;
     bool m_ending = false;
+    bool m_firstDisplayPending = false; // the first run of the sequence, before the sidebar's first display
     QString m_password;
     QStringList m_weather;
     int m_nextDonation = 99999999;

@@ -102,10 +102,13 @@ int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreU
     const QString path = DataFilePath(check.folder);
     store.SetPath(path);
     if (QFileInfo::exists(path)) {
-        // One open serves both questions: whether another program holds the file, and whether it is valid.
+        // One open serves both questions, whether another program holds the file and whether it is
+        // valid, and a valid file stays open for the run: walking its chain again would double the
+        // time before the first paint.
         const int opened = store.Open(false);
         const bool valid = opened == CDiaryStore::Opened && store.Verify();
-        store.Close();
+        if (!valid)
+            store.Close();
         if (opened == CDiaryStore::InUse) {
             if (ui.AskYesNo(Str::InUseChangeLocation, MsgIcon::Warning) && ui.ChooseDataLocation())
                 return StartupRetry;

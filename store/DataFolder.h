@@ -28,5 +28,7 @@ struct StartupCheck {
 enum StartupResult { StartupEnd = 0, StartupOpened = 1, StartupRetry = 2 };
 
 // Checks, creates or restores the data file before the run opens it. Returns 1 = opened,
-// 2 = try again (the location changed or a backup was restored), 0 = end the program.
+// 2 = try again (the location changed or a backup was restored), 0 = end the program. An existing
+// valid file is left open in `store` (for writing unless the file is read-only); a file created here
+// and every other outcome leave the store closed.
 int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreUi& ui);

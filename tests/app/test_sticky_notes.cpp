@@ -192,6 +192,34 @@ TEST_F(StickyNoteTest, HundredNotesLoadAtStartAndTheHundredAndFirstIsRefused)
     EXPECT_TRUE(WaitFor([this] { return Table().At(0)->isVisible(); }));
 }
 
+TEST_F(StickyNoteTest, NotesFollowTheFirstPaintOfTheMainWindow)
+{
+    {
+        CDiaryStore store;
+        store.SetPath(DataFilePath(folder));
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+        for (const DiaryDate& date : {DiaryDate{2024, 5, 1}, DiaryDate{2024, 5, 0}, DiaryDate{2024, 0, 0}}) {
+            StickyNote n;
+            n.date = date;
+            n.text = QString::number(date.day + 10 * date.month);
+            ASSERT_TRUE(store.WriteStickyNote(n));
+        }
+    }
+    run = std::make_unique<AppRun>();
+    run->UseFolder(folder);
+    ASSERT_TRUE(run->Start());
+    frame = run->app->Frame();
+    // The sequence has run, but nothing has been painted yet: the note windows wait for that.
+    ASSERT_FALSE(frame->windowHandle()->isExposed());
+    EXPECT_EQ(Table().Count(), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(WaitFor([this] { return Table().Count() == 3; }));
+    EXPECT_EQ(Table().At(0)->Note().text, QStringLiteral("51"));
+    EXPECT_EQ(Table().At(2)->Note().text, QStringLiteral("0"));
+    EXPECT_TRUE(Table().At(0)->isVisible());
+    EXPECT_TRUE(run->app->SidebarWindow()->HasStickyNote({2024, 5, 0}));
+}
+
 TEST_F(StickyNoteTest, BlinkingFollowsThePeriodAndTheStyleMenuRecolours)
 {
     {

@@ -77,6 +77,15 @@ TEST_P(StartupCheckCases, FollowsTheStartupRules)
     EXPECT_EQ(OpenDataFileAtStartup(store, check, ui), c.expected);
     EXPECT_EQ(ui.questions, c.questions);
     EXPECT_EQ(ui.messages, c.messages);
+    // An existing valid file stays open for the run (its chain is not walked twice); a created one,
+    // and every file the run does not go on with, is closed.
+    const bool existed = c.setup == Setup::Valid || c.setup == Setup::ReadOnly;
+    EXPECT_EQ(store.IsOpen(), existed && c.expected == StartupOpened);
+    if (store.IsOpen()) {
+        EXPECT_EQ(store.IsReadOnly(), c.setup == Setup::ReadOnly);
+        EXPECT_TRUE(store.Verify());
+    }
+    store.Close();
     holder.Close();
     CDiaryStore after;
     after.SetPath(path);
