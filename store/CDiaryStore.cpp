@@ -174,7 +174,7 @@ void CDiaryStore::BuildIndex()
             broken = true;
             break;
         }
-        m_index.Append(MakeEntry(u, head, false));
+        m_index.AppendWalked(MakeEntry(u, head, false));
         if (rec::HasJournalMagic(h))
             journals.push_back(u);
         // An unknown type means a file we do not understand: readable, but never written.
@@ -190,7 +190,7 @@ void CDiaryStore::BuildIndex()
             const RecordHead head = RecordHead::Decode(h);
             if (head.length == 0 || !rec::IsKnownType(head.type) || u + head.length > physicalUnits)
                 break;
-            m_index.Append(MakeEntry(u, head, false));
+            m_index.AppendWalked(MakeEntry(u, head, false));
             if (rec::HasJournalMagic(h))
                 journals.push_back(u);
             u += head.length;

@@ -33,6 +33,8 @@ public:
         Touch(e);
         m_entries.push_back(e);
     }
+    // Appends while the index is built after Clear, when every date already counts as changed.
+    void AppendWalked(const IndexEntry& e) { m_entries.push_back(e); }
     const std::vector<IndexEntry>& Entries() const { return m_entries; }
     size_t Size() const { return m_entries.size(); }
     size_t MemoryBytes() const { return m_entries.capacity() * sizeof(IndexEntry); }
