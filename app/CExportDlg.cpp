@@ -29,17 +29,9 @@ CExportDlg::CExportDlg(IUserPrompts& prompts, const QString& folder, QWidget* pa
     setWindowTitle(QStringLiteral("日記データのエクスポート"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* label = new QLabel(QStringLiteral("エクスポート先のフォルダ(&F)"), this);
-    m_folderEdit = new QLineEdit(ShownFolderText(folder), this);
-    m_folderEdit->setObjectName(QStringLiteral("folderEdit"));
-    m_folderEdit->setMinimumWidth(320);
-    label->setBuddy(m_folderEdit);
-    QPushButton* browse = NamedButton(QStringLiteral("参照"), QStringLiteral("browseButton"), this);
-    layout->addWidget(label);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_folderEdit, 1);
-    row->addWidget(browse);
-    layout->addLayout(row);
+    QPushButton* browse = nullptr;
+    m_folderEdit =
+        AddFolderRow(this, layout, QStringLiteral("エクスポート先のフォルダ(&F)"), folder, &browse);
 
     auto* what = new QGroupBox(QStringLiteral("エクスポート対象"), this);
     auto* whatLayout = new QHBoxLayout(what);
@@ -76,7 +68,7 @@ CExportDlg::CExportDlg(IUserPrompts& prompts, const QString& folder, QWidget* pa
     m_period = new QCheckBox(QStringLiteral("期間の指定"), period);
     m_period->setObjectName(QStringLiteral("periodCheck"));
     periodLayout->addWidget(m_period);
-    row = new QHBoxLayout;
+    auto* row = new QHBoxLayout;
     const QString units[3] = {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")};
     for (int i = 0; i < 6; ++i) {
         auto* edit = new QLineEdit(period);

@@ -22,17 +22,8 @@ CImportDlg::CImportDlg(IUserPrompts& prompts, const QString& folder, int textKin
     setWindowTitle(QStringLiteral("日記データのインポート"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* label = new QLabel(QStringLiteral("インポート元のフォルダ(&F)"), this);
-    m_folderEdit = new QLineEdit(ShownFolderText(folder), this);
-    m_folderEdit->setObjectName(QStringLiteral("folderEdit"));
-    m_folderEdit->setMinimumWidth(320);
-    label->setBuddy(m_folderEdit);
-    QPushButton* browse = NamedButton(QStringLiteral("参照"), QStringLiteral("browseButton"), this);
-    layout->addWidget(label);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_folderEdit, 1);
-    row->addWidget(browse);
-    layout->addLayout(row);
+    QPushButton* browse = nullptr;
+    m_folderEdit = AddFolderRow(this, layout, QStringLiteral("インポート元のフォルダ(&F)"), folder, &browse);
 
     auto* form = new QGroupBox(QStringLiteral("本文テキストの形式"), this);
     auto* formLayout = new QHBoxLayout(form);

@@ -1,9 +1,12 @@
 #include "app/DialogHelpers.h"
 
+#include "app/FolderHistory.h"
 #include "res/MarluneStrings.h"
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 QPushButton* NamedButton(const QString& text, const QString& objectName, QWidget* parent)
@@ -11,6 +14,23 @@ QPushButton* NamedButton(const QString& text, const QString& objectName, QWidget
     auto* button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     return button;
+}
+
+QLineEdit* AddFolderRow(QWidget* parent, QBoxLayout* layout, const QString& label, const QString& folder,
+                        QPushButton** browse)
+{
+    auto* caption = new QLabel(label, parent);
+    auto* edit = new QLineEdit(ShownFolderText(folder), parent);
+    edit->setObjectName(QStringLiteral("folderEdit"));
+    edit->setMinimumWidth(320);
+    caption->setBuddy(edit);
+    *browse = NamedButton(QStringLiteral("参照"), QStringLiteral("browseButton"), parent);
+    layout->addWidget(caption);
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(*browse);
+    layout->addLayout(row);
+    return edit;
 }
 
 QPushButton* AddOkCancelRow(QDialog* dialog, QBoxLayout* layout)
