@@ -1,6 +1,7 @@
 #include "search/CSearchEngine.h"
 
 #include "res/MarluneStrings.h"
+#include "search/BodyDecoder.h"
 #include "store/CDiaryStore.h"
 #include "store/Progress.h"
 #include "store/RecordIndex.h"
@@ -140,33 +141,48 @@ void CSearchEngine::CompactArena()
     m_arena = std::move(fresh);
 }
 
-const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head)
+CSearchEngine::Kept& CSearchEngine::Slot(Unit unit, const RecordHead& head, bool* current)
 {
     const DiaryDate date = head.Date();
     const uint64_t generation = m_store.Index().DateGeneration(date);
     Kept& k = m_kept[unit];
-    if (k.generation == generation && generation != 0 && k.type == head.type && k.date == date &&
-        k.length == head.length)
-        return k.readable ? &k : nullptr;
+    *current = k.generation == generation && generation != 0 && k.type == head.type && k.date == date &&
+               k.length == head.length;
+    if (*current)
+        return k;
     m_keptChars -= size_t(k.text.size());
     k = Kept{};
     k.type = head.type;
     k.date = date;
     k.length = head.length;
     k.generation = generation;
+    return k;
+}
+
+void CSearchEngine::KeepBody(Kept& k, const QByteArray& bytes)
+{
+    // Straight from the stored UTF-16 into the arena, up to the NUL.
+    const QStringView body(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    const qsizetype nul = body.indexOf(QChar(0));
+    k.text = m_arena.Add(nul >= 0 ? body.first(nul) : body);
+    m_keptChars += size_t(k.text.size());
+    k.readable = true;
+}
+
+const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head)
+{
+    bool current = false;
+    Kept& k = Slot(unit, head, &current);
+    if (current)
+        return k.readable ? &k : nullptr;
     QString text;
     switch (head.type) {
     case kEntryHead:
         k.readable = m_store.ReadEntryTitleAt(unit, &text);
         break;
     case kPlainBody:
-        // Straight from the stored UTF-16 into the arena, up to the NUL.
         if (const auto bytes = m_store.ReadPlainBodyBytesAt(unit)) {
-            const QStringView body(reinterpret_cast<const char16_t*>(bytes->constData()), bytes->size() / 2);
-            const qsizetype nul = body.indexOf(QChar(0));
-            k.text = m_arena.Add(nul >= 0 ? body.first(nul) : body);
-            m_keptChars += size_t(k.text.size());
-            k.readable = true;
+            KeepBody(k, *bytes);
             return &k;
         }
         break;
@@ -264,35 +280,109 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
     progress.Begin(Str::Searching);
     CProgressCounter counter(progress, total);
     m_kept.reserve(size_t(total));
-    std::vector<int> sourceIndex;
+
+    // The walk goes in batches: while the bodies of one are deciphered and inflated on the other
+    // thread, this one folds and matches the batch before and reads the one after (titles and
+    // names are read with it, in file order, so the read-ahead window moves only forward).
+    struct Item {
+        const Kept* kept;    // null: outside the period or unreadable
+        Kept* pending;       // a body being decoded, by the next job of the batch
+        uint64_t generation; // the pending body's, given back once it is kept
+    };
+    struct Batch {
+        std::vector<Item> items;
+        std::vector<CBodyDecoder::Job> jobs;
+        size_t jobCount = 0;
+    };
+    constexpr size_t kBatchItems = 512, kBatchBytes = 256 << 10;
+    Batch batches[2];
     RecordHead head;
-    for (Unit u = m_store.FindNext(1, true, true, &head); u != 0;
-         u = m_store.FindNext(u + 1, true, true, &head)) {
-        const DiaryDate date = head.Date();
-        if (c.InPeriod(date.Key())) {
-            if (const Kept* k = Text(u, head)) {
-                FoldTextInto(k->text, c.fold, &m_folded);
-                if (MatchesConditions(c, m_folded)) {
-                    if (head.type == kEntryHead) {
-                        hits->push_back({HitDateText(date), k->text.toString(), 0, date});
-                    } else if (head.type == kAttachment) {
-                        hits->push_back({HitDateText(date), k->text.toString(), 2 + k->number, date});
-                    } else if (const int p = FirstMatchPosition(c, m_folded, 0); p >= 0) {
-                        // Positions differ only where sound marks were composed, which shortens
-                        // the text; only such a body is folded again for the way back.
-                        sourceIndex.clear();
-                        if (m_folded.size() != k->text.size())
-                            FoldText(k->text, c.fold, &sourceIndex);
-                        hits->push_back({HitDateText(date), HitExcerpt(k->text, sourceIndex, p), 1, date});
-                    }
+    Unit next = m_store.FindNext(1, true, true, &head);
+    const auto fill = [&](Batch& b) {
+        b.items.clear();
+        b.jobCount = 0;
+        size_t bytes = 0;
+        for (; next != 0 && b.items.size() < kBatchItems && bytes < kBatchBytes;
+             next = m_store.FindNext(next + 1, true, true, &head)) {
+            Item item{nullptr, nullptr, 0};
+            if (c.InPeriod(head.Date().Key())) {
+                bool current = true;
+                Kept* body = head.type == kPlainBody ? &Slot(next, head, &current) : nullptr;
+                if (b.jobCount == b.jobs.size())
+                    b.jobs.emplace_back();
+                CBodyDecoder::Job& job = b.jobs[b.jobCount];
+                if (!current && m_store.ReadStoredPlainBodyAt(next, &job.record)) {
+                    job.unit = next;
+                    bytes += size_t(job.record.size());
+                    ++b.jobCount;
+                    // Current for no one until it is kept: a cancelled walk leaves it to be read again.
+                    item.pending = body;
+                    item.generation = body->generation;
+                    body->generation = 0;
+                } else {
+                    if (!current)
+                        body->generation = 0; // read (or found unreadable) the usual way
+                    item.kept = Text(next, head);
                 }
             }
+            b.items.push_back(item);
         }
-        if (!counter.Advance()) {
-            progress.End();
-            return ListResult::Cancelled;
+        return !b.items.empty();
+    };
+
+    std::vector<int> sourceIndex;
+    const auto match = [&](const Kept& k) {
+        FoldTextInto(k.text, c.fold, &m_folded);
+        if (!MatchesConditions(c, m_folded))
+            return;
+        if (k.type == kEntryHead) {
+            hits->push_back({HitDateText(k.date), k.text.toString(), 0, k.date});
+        } else if (k.type == kAttachment) {
+            hits->push_back({HitDateText(k.date), k.text.toString(), 2 + k.number, k.date});
+        } else if (const int p = FirstMatchPosition(c, m_folded, 0); p >= 0) {
+            // Positions differ only where sound marks were composed, which shortens the text; only
+            // such a body is folded again for the way back.
+            sourceIndex.clear();
+            if (m_folded.size() != k.text.size())
+                FoldText(k.text, c.fold, &sourceIndex);
+            hits->push_back({HitDateText(k.date), HitExcerpt(k.text, sourceIndex, p), 1, k.date});
+        }
+    };
+
+    CBodyDecoder decoder(m_store);
+    Batch* batch = &batches[0];
+    Batch* following = &batches[1];
+    if (fill(*batch)) {
+        decoder.Start(batch->jobs.data(), batch->jobCount);
+        bool more = fill(*following);
+        for (;;) {
+            decoder.Wait();
+            if (more)
+                decoder.Start(following->jobs.data(), following->jobCount);
+            size_t job = 0;
+            for (Item& item : batch->items) {
+                if (item.pending) {
+                    const CBodyDecoder::Job& done = batch->jobs[job++];
+                    if (done.ok)
+                        KeepBody(*item.pending, done.body);
+                    item.pending->generation = item.generation;
+                    item.kept = item.pending->readable ? item.pending : nullptr;
+                    item.pending = nullptr;
+                }
+                if (item.kept)
+                    match(*item.kept);
+                if (!counter.Advance()) {
+                    progress.End();
+                    return ListResult::Cancelled;
+                }
+            }
+            if (!more)
+                break;
+            std::swap(batch, following);
+            more = fill(*following);
         }
     }
+
     if (hits->empty()) {
         progress.End();
         return ListResult::NoHits;

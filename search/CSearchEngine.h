@@ -74,6 +74,11 @@ private:
     // The record's text as the walks see it, read from the file when not kept or changed since;
     // null when it cannot be read.
     const Kept* Text(Unit unit, const RecordHead& head);
+    // The kept entry of the record; when it is not current (`*current` false) it is emptied for
+    // the record's text to be read into it.
+    Kept& Slot(Unit unit, const RecordHead& head, bool* current);
+    // Keeps a body given as its stored UTF-16 bytes.
+    void KeepBody(Kept& k, const QByteArray& bytes);
     Unit FindMatch(const SearchConditions& c, const DiaryDate& date, bool after);
     // Drops what belongs to records that are gone or changed.
     void Prune();

@@ -128,6 +128,13 @@ public:
     // The same body as its stored UTF-16 bytes (up to and with its NUL), for a caller that keeps
     // the text elsewhere; nullopt when it cannot be read.
     std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
+    // The same read in two halves, for a walk that inflates bodies on another thread: the first
+    // reads the plain body record at `unit` as stored (the file is read only on the store's thread);
+    // the second deciphers and inflates it to the body's UTF-16 bytes. The second touches nothing
+    // but the key and the view of a committed step, so it may run on another thread while the store
+    // is only read. Both give false, without a message, where ReadPlainBodyBytesAt gives nullopt.
+    bool ReadStoredPlainBodyAt(Unit unit, QByteArray* record);
+    bool DecodeStoredPlainBody(Unit unit, QByteArray& record, QByteArray* body) const;
     std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
     Unit FindRichBody(const DiaryDate& date);
     RecordHead ReadHeadAt(Unit unit);

@@ -190,6 +190,30 @@ std::optional<QByteArray> CDiaryStore::ReadPlainBodyBytesAt(Unit unit)
     return ReadBodyAt(unit);
 }
 
+bool CDiaryStore::ReadStoredPlainBodyAt(Unit unit, QByteArray* record)
+{
+    const size_t i = m_index.Find(unit);
+    if (i >= m_index.Size() || m_index.Entries()[i].type != rec::PlainBody)
+        return false;
+    const uint64_t length = m_index.Entries()[i].length;
+    if (unit + length > m_total)
+        return false;
+    try {
+        record->resize(qsizetype(length * rec::kUnit));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return ReadEnciphered(unit, length, rec::Bytes(*record));
+}
+
+bool CDiaryStore::DecodeStoredPlainBody(Unit unit, QByteArray& record, QByteArray* body) const
+{
+    uint8_t* plain = rec::Bytes(record);
+    m_cipher.Decipher(plain, size_t(record.size()));
+    ShowCommittedStep(unit, uint64_t(record.size()) / rec::kUnit, plain);
+    return rec::DecodeBody(record, body) == rec::Decoded::Ok;
+}
+
 Unit CDiaryStore::FindRichBody(const DiaryDate& date)
 {
     return FindRecord(rec::RichBody, date);

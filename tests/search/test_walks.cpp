@@ -6,8 +6,10 @@
 #include "store/Progress.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDate>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace
 {
@@ -153,6 +155,49 @@ TEST_F(SearchWalks, CancelKeepsTheHitsSoFar)
               CSearchEngine::ListResult::Cancelled);
     EXPECT_FALSE(hits.empty());
     EXPECT_LT(hits.size(), 20u);
+
+    // Bodies read but not yet matched when it stopped are read again by the next search.
+    CNoProgress all;
+    EXPECT_EQ(engine.BuildHitList(Conditions(QStringLiteral("walk")), all, &hits),
+              CSearchEngine::ListResult::Found);
+    EXPECT_EQ(hits.size(), 20u);
+}
+
+TEST_F(SearchWalks, HitListOverManyBatchesMixesKeptAndFreshBodies)
+{
+    // More records than the walk reads in one go, so bodies are inflated batch after batch; the
+    // first search keeps one year, then every fifth day changes, so the second walk mixes kept
+    // bodies with bodies read afresh.
+    const QDate first(2020, 1, 1);
+    std::map<QDate, QString> bodies;
+    const auto save = [&](int i, const QString& suffix) {
+        const QDate d = first.addDays(i);
+        bodies[d] = QStringLiteral("day %1 of the diary%2").arg(i).arg(suffix);
+        Save(D(d.year(), d.month(), d.day()), QStringLiteral("t%1").arg(i), bodies[d]);
+    };
+    for (int i = 0; i < 1100; ++i)
+        save(i, i % 3 == 0 ? QStringLiteral(" mark") : QString());
+    SearchConditions year = Conditions(QStringLiteral("mark"));
+    year.period = true;
+    year.fromKey = QStringLiteral("20200101");
+    year.toKey = QStringLiteral("20201231");
+    std::vector<FindListInfo> hits;
+    CNoProgress progress;
+    ASSERT_EQ(engine.BuildHitList(year, progress, &hits), CSearchEngine::ListResult::Found);
+    EXPECT_EQ(hits.size(), 122u);
+    for (int i = 0; i < 1100; i += 5)
+        save(i, i % 2 == 0 ? QStringLiteral(" mark!") : QString());
+
+    ASSERT_EQ(engine.BuildHitList(Conditions(QStringLiteral("mark")), progress, &hits),
+              CSearchEngine::ListResult::Found);
+    QStringList rows, expected;
+    for (const FindListInfo& h : hits)
+        rows << h.dateText + QLatin1Char('|') + h.text;
+    for (const auto& [date, body] : bodies)
+        if (const int at = int(body.indexOf(QStringLiteral("mark"))); at >= 0)
+            expected << date.toString(QStringLiteral("yyyy年MM月dd日")) + QLatin1Char('|') +
+                            body.mid(std::max(0, at - 6), 32);
+    EXPECT_EQ(rows, expected);
 }
 
 TEST_F(SearchWalks, RepeatedSearchStaysExactAfterSaveRenameAndDelete)
