@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -288,7 +289,7 @@ void CFindDlg::ShowPeriod(bool show)
     }
     m_periodShown = show;
     m_periodGroup->setVisible(show);
-    resize(width(), height() + (show ? S(kPeriodExtra) : -S(kPeriodExtra)));
+    SetHeight(height() + (show ? S(kPeriodExtra) : -S(kPeriodExtra)));
     LayOut();
     if (!show && m_periodGroup->isAncestorOf(focusWidget()))
         m_period->setFocus();
@@ -516,14 +517,33 @@ void CFindDlg::OnList()
     if (!m_hitAreaOpen)
         ToggleHitArea();
     else if (height() < S(kOpenHeight + PeriodExtra()))
-        resize(width(), S(kOpenHeight + PeriodExtra()));
+        SetHeight(S(kOpenHeight + PeriodExtra()));
 }
 
 void CFindDlg::ToggleHitArea()
 {
     m_hitAreaOpen = !m_hitAreaOpen;
     m_upDown->setArrowType(m_hitAreaOpen ? Qt::UpArrow : Qt::DownArrow);
-    resize(width(), S((m_hitAreaOpen ? kOpenHeight : kClosedHeight) + PeriodExtra()));
+    SetHeight(S((m_hitAreaOpen ? kOpenHeight : kClosedHeight) + PeriodExtra()));
+}
+
+void CFindDlg::SetHeight(int h)
+{
+    const QScreen* screen = isVisible() ? this->screen() : nullptr;
+    if (!screen) {
+        resize(width(), h);
+        return;
+    }
+    // A window that grows for its hit list moves up (and at most fills the screen) rather than
+    // putting the list below the screen's edge.
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int frameExtra = frame.height() - height();
+    const int fitted = std::min(h, area.height() - frameExtra);
+    const int over = frame.top() + frameExtra + fitted - 1 - area.bottom();
+    resize(width(), fitted);
+    if (over > 0)
+        move(pos().x(), std::max(area.top(), pos().y() - over));
 }
 
 void CFindDlg::OnHitActivated(QTreeWidgetItem* item)

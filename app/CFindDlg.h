@@ -82,6 +82,8 @@ private:
     void OnList();
     void OnHitActivated(QTreeWidgetItem* item);
     void ToggleHitArea();
+    // Sets the height, kept on the screen while shown.
+    void SetHeight(int h);
     void LayOut();
     int PeriodExtra() const;
     bool ApplyBound(const std::array<QLineEdit*, 3>& edits, bool upper, QString* key);

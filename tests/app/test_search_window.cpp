@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -152,6 +153,10 @@ TEST_F(SearchWindowTest, HitListOpensAHitAndSelectsItOnlyUnderItsOwnConditions)
     EXPECT_EQ(HitList()->topLevelItem(0)->text(0), QString::fromUtf8("2024年05月01日"));
     EXPECT_EQ(HitList()->topLevelItem(1)->text(1), QString::fromUtf8("ｳﾐの写真を整理した。"));
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("findCount"))->text(), QString::fromUtf8("2件"));
+    // Grown for the list, the window stays on the screen.
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->frameGeometry().y() << " " << window->frameGeometry().height() << " in " << area.height();
 
     DoubleClickRow(0);
     ASSERT_NE(Active(), nullptr);
