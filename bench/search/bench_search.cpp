@@ -126,11 +126,12 @@ CSearchEngine& WarmEngine()
 void BM_RepeatedListSearch(benchmark::State& state)
 {
     CSearchEngine& engine = WarmEngine();
-    const char* words[] = {"さんぽ", "MEETING", "ほんをよんだ", "ともだち"};
+    // Words the generated bodies hold, in other widths, cases and kana.
+    const char* words[] = {"かけた", "MEETING", "をよんだ", "ﾀﾞﾁﾄ"};
     size_t i = 0, hits = 0;
     for (auto _ : state)
-        hits = ListSearch(engine, Words(words[i++ % std::size(words)]));
-    state.counters["hits"] = double(hits);
+        hits += ListSearch(engine, Words(words[i++ % std::size(words)]));
+    state.counters["hits_per_search"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_RepeatedListSearch)->Unit(benchmark::kMillisecond);
 
