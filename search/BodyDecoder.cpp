@@ -1,7 +1,5 @@
 #include "search/BodyDecoder.h"
 
-#include "store/CDiaryStore.h"
-
 CBodyDecoder::~CBodyDecoder()
 {
     if (!m_thread.joinable())
@@ -58,5 +56,5 @@ void CBodyDecoder::Run()
 void CBodyDecoder::DecodeUntaken()
 {
     for (size_t i = m_next++; i < m_count; i = m_next++)
-        m_jobs[i].ok = m_store.DecodeStoredPlainBody(m_jobs[i].unit, m_jobs[i].record, &m_jobs[i].body);
+        m_jobs[i].ok = m_inflater.Inflate(m_jobs[i].record, &m_jobs[i].body);
 }

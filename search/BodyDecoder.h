@@ -4,6 +4,7 @@
 // years costs, and this way both cores do it.
 #pragma once
 
+#include "store/CDiaryStore.h"
 #include "store/StoreTypes.h"
 
 #include <QByteArray>
@@ -13,26 +14,22 @@
 #include <mutex>
 #include <thread>
 
-class CDiaryStore;
-
 class CBodyDecoder
 {
 public:
     struct Job {
-        Unit unit = 0;
         QByteArray record; // as stored, deciphered in place
         QByteArray body;   // the body's UTF-16 bytes when `ok`
         bool ok = false;
     };
 
-    explicit CBodyDecoder(const CDiaryStore& store) : m_store(store) {}
+    explicit CBodyDecoder(const CDiaryStore& store) : m_inflater(store) {}
     // Drops the jobs not yet taken and waits for the one in hand.
     ~CBodyDecoder();
     CBodyDecoder(const CBodyDecoder&) = delete;
     CBodyDecoder& operator=(const CBodyDecoder&) = delete;
 
-    // Starts on `count` jobs; the caller leaves them alone until Wait. The store must only be read
-    // meanwhile.
+    // Starts on `count` jobs; the caller leaves them alone until Wait.
     void Start(Job* jobs, size_t count);
     // Decodes what the other thread has not taken yet and returns once every job of the last Start
     // is done.
@@ -43,7 +40,7 @@ private:
     // Decodes jobs not yet taken by either thread until none is left.
     void DecodeUntaken();
 
-    const CDiaryStore& m_store;
+    const CDiaryStore::CBodyInflater m_inflater;
     std::atomic<size_t> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -312,7 +312,6 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
                     b.jobs.emplace_back();
                 CBodyDecoder::Job& job = b.jobs[b.jobCount];
                 if (!current && m_store.ReadStoredPlainBodyAt(next, &job.record)) {
-                    job.unit = next;
                     bytes += size_t(job.record.size());
                     ++b.jobCount;
                     // Current for no one until it is kept: a cancelled walk leaves it to be read again.

@@ -128,13 +128,22 @@ public:
     // The same body as its stored UTF-16 bytes (up to and with its NUL), for a caller that keeps
     // the text elsewhere; nullopt when it cannot be read.
     std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
-    // The same read in two halves, for a walk that inflates bodies on another thread: the first
-    // reads the plain body record at `unit` as stored (the file is read only on the store's thread);
-    // the second deciphers and inflates it to the body's UTF-16 bytes. The second touches nothing
-    // but the key and the view of a committed step, so it may run on another thread while the store
-    // is only read. Both give false, without a message, where ReadPlainBodyBytesAt gives nullopt.
+    // The same read in two halves, for a walk that inflates bodies on another thread: this reads
+    // the plain body record at `unit` as stored (as a committed step leaves it), and CBodyInflater
+    // turns it into the body's UTF-16 bytes. Both give false, without a message, where
+    // ReadPlainBodyBytesAt gives nullopt.
     bool ReadStoredPlainBodyAt(Unit unit, QByteArray* record);
-    bool DecodeStoredPlainBody(Unit unit, QByteArray& record, QByteArray* body) const;
+    // Keeps its own copy of the key, so it may work on another thread whatever the store does.
+    class CBodyInflater
+    {
+    public:
+        explicit CBodyInflater(const CDiaryStore& store) : m_cipher(store.m_cipher) {}
+        // Deciphers `record` in place and inflates it.
+        bool Inflate(QByteArray& record, QByteArray* body) const;
+
+    private:
+        Blowfish m_cipher;
+    };
     std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
     Unit FindRichBody(const DiaryDate& date);
     RecordHead ReadHeadAt(Unit unit);

@@ -203,14 +203,12 @@ bool CDiaryStore::ReadStoredPlainBodyAt(Unit unit, QByteArray* record)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return ReadEnciphered(unit, length, rec::Bytes(*record));
+    return ReadStoredUnits(unit, length, rec::Bytes(*record));
 }
 
-bool CDiaryStore::DecodeStoredPlainBody(Unit unit, QByteArray& record, QByteArray* body) const
+bool CDiaryStore::CBodyInflater::Inflate(QByteArray& record, QByteArray* body) const
 {
-    uint8_t* plain = rec::Bytes(record);
-    m_cipher.Decipher(plain, size_t(record.size()));
-    ShowCommittedStep(unit, uint64_t(record.size()) / rec::kUnit, plain);
+    m_cipher.Decipher(rec::Bytes(record), size_t(record.size()));
     return rec::DecodeBody(record, body) == rec::Decoded::Ok;
 }
 

@@ -169,6 +169,11 @@ TEST_F(CommittedStep, ShowsAsDoneWithoutWritingUntilAWriterRecovers)
             }
         }
         EXPECT_EQ(store.ReadPlainBodyText(kDay), QStringLiteral("new body"));
+        // The read in two halves (a search inflating on another thread) shows it too.
+        QByteArray record, body;
+        ASSERT_TRUE(store.ReadStoredPlainBodyAt(store.FindRecord(rec::PlainBody, kDay), &record));
+        ASSERT_TRUE(CDiaryStore::CBodyInflater(store).Inflate(record, &body));
+        EXPECT_EQ(rec::TextFromUtf16Bytes(body), QStringLiteral("new body"));
         EXPECT_EQ(store.EntryDates(QString(), QString()), (std::vector<DiaryDate>{kDay, kOther}));
         std::array<uint64_t, 8> counts{};
         ASSERT_TRUE(store.CountRecords(kDay.Key(), kDay.Key(), &counts));
