@@ -5,7 +5,6 @@
 #pragma once
 
 #include "store/CDiaryStore.h"
-#include "store/StoreTypes.h"
 
 #include <QByteArray>
 #include <atomic>
