@@ -282,6 +282,8 @@ private:
     bool ReadHead24(Unit unit, uint8_t* plain24);
     // The stored (enciphered) bytes of `units` units from `unit` on; false when the file is shorter.
     bool ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination);
+    // ReadRecordAt, giving the record deciphered or (`asStored`) as stored.
+    bool ReadWholeRecordAt(Unit unit, QByteArray* record, bool* noMemory, bool asStored);
     // Reads through the window of CReadAhead; false when the units do not fit one.
     bool ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destination);
     bool WriteHeader(const uint8_t* plain128);

@@ -108,6 +108,11 @@ bool CDiaryStore::ReadEntryHead(const DiaryDate& date, QString* title, QString* 
 
 bool CDiaryStore::ReadRecordAt(Unit unit, QByteArray* record, bool* noMemory)
 {
+    return ReadWholeRecordAt(unit, record, noMemory, false);
+}
+
+bool CDiaryStore::ReadWholeRecordAt(Unit unit, QByteArray* record, bool* noMemory, bool asStored)
+{
     if (noMemory)
         *noMemory = false;
     const size_t i = m_index.Find(unit);
@@ -123,7 +128,8 @@ bool CDiaryStore::ReadRecordAt(Unit unit, QByteArray* record, bool* noMemory)
             *noMemory = true;
         return false;
     }
-    return ReadUnits(unit, length, rec::Bytes(*record));
+    return asStored ? ReadStoredUnits(unit, length, rec::Bytes(*record))
+                    : ReadUnits(unit, length, rec::Bytes(*record));
 }
 
 RecordHead CDiaryStore::ReadHeadAt(Unit unit)
@@ -193,17 +199,8 @@ std::optional<QByteArray> CDiaryStore::ReadPlainBodyBytesAt(Unit unit)
 bool CDiaryStore::ReadStoredPlainBodyAt(Unit unit, QByteArray* record)
 {
     const size_t i = m_index.Find(unit);
-    if (i >= m_index.Size() || m_index.Entries()[i].type != rec::PlainBody)
-        return false;
-    const uint64_t length = m_index.Entries()[i].length;
-    if (unit + length > m_total)
-        return false;
-    try {
-        record->resize(qsizetype(length * rec::kUnit));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return ReadStoredUnits(unit, length, rec::Bytes(*record));
+    return i < m_index.Size() && m_index.Entries()[i].type == rec::PlainBody &&
+           ReadWholeRecordAt(unit, record, nullptr, true);
 }
 
 bool CDiaryStore::CBodyInflater::Inflate(QByteArray& record, QByteArray* body) const

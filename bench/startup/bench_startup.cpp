@@ -250,19 +250,22 @@ void ReportSizes(benchmark::State& state, const std::array<double, kYears.size()
     }
 }
 
-void BM_FirstPaint(benchmark::State& state)
+// Runs `start(diary, folder, measured)` (returning its milliseconds) on every diary in each iteration,
+// beginning each iteration with the next one, so that a drift of the shared machine weighs on every size
+// alike; the milliseconds are summed per diary and reported. Each diary is started once unmeasured first: the
+// files in the page cache, fonts and styles loaded as in a warm start.
+template <typename Start> void EveryDiaryAlternately(benchmark::State& state, Start&& start)
 {
     const Diaries& data = Data();
-    // Once each unmeasured: the files in the page cache, fonts and styles loaded as in a warm start.
-    for (const QString& folder : data.folders)
-        StartAndPaint(folder);
+    for (size_t i = 0; i < data.folders.size(); ++i)
+        start(i, data.folders[i], false);
     std::array<double, kYears.size()> totals{};
     size_t turn = 0;
     for (auto _ : state) {
         double total = 0;
         for (size_t k = 0; k < kYears.size(); ++k) {
             const size_t i = (turn + k) % kYears.size();
-            const double ms = StartAndPaint(data.folders[i]);
+            const double ms = start(i, data.folders[i], true);
             totals[i] += ms;
             total += ms;
         }
@@ -270,6 +273,11 @@ void BM_FirstPaint(benchmark::State& state)
         state.SetIterationTime(total / 1e3);
     }
     ReportSizes(state, totals);
+}
+
+void BM_FirstPaint(benchmark::State& state)
+{
+    EveryDiaryAlternately(state, [](size_t, const QString& folder, bool) { return StartAndPaint(folder); });
 }
 BENCHMARK(BM_FirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -295,26 +303,14 @@ double ChildStartAndPaint(const QString& folder, long* residentKb)
 
 void BM_FirstPaintProcess(benchmark::State& state)
 {
-    const Diaries& data = Data();
-    long resident = 0;
-    for (const QString& folder : data.folders)
-        ChildStartAndPaint(folder, &resident);
-    std::array<double, kYears.size()> totals{};
     std::array<double, kYears.size()> residentKb{};
-    size_t turn = 0;
-    for (auto _ : state) {
-        double total = 0;
-        for (size_t k = 0; k < kYears.size(); ++k) {
-            const size_t i = (turn + k) % kYears.size();
-            const double ms = ChildStartAndPaint(data.folders[i], &resident);
-            totals[i] += ms;
+    EveryDiaryAlternately(state, [&](size_t i, const QString& folder, bool measured) {
+        long resident = 0;
+        const double ms = ChildStartAndPaint(folder, &resident);
+        if (measured)
             residentKb[i] += double(resident);
-            total += ms;
-        }
-        ++turn;
-        state.SetIterationTime(total / 1e3);
-    }
-    ReportSizes(state, totals);
+        return ms;
+    });
     for (size_t i = 0; i < kYears.size(); ++i)
         state.counters[QStringLiteral("rss_mb_%1y").arg(kYears[i]).toStdString()] =
             residentKb[i] / 1024.0 / double(state.iterations());
