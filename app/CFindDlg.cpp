@@ -247,6 +247,20 @@ void CFindDlg::moveEvent(QMoveEvent* event)
     StorePosition();
 }
 
+bool CFindDlg::event(QEvent* event)
+{
+    // The main window's keys apply in its tool windows too, and there Esc is taken to do nothing;
+    // here it closes the window, as in any dialog.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::event(event);
+}
+
 void CFindDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F3 && (event->modifiers() & Qt::ShiftModifier)) {

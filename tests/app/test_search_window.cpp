@@ -128,6 +128,22 @@ TEST_F(SearchWindowTest, StepsAcrossEntriesBothWaysAndTellsWhenNothingIsLeft)
     EXPECT_EQ(Active()->Head()->TitleEdit()->selectedText(), QString::fromUtf8("山"));
 }
 
+// The main window's keys reach its tool windows too; Esc, which does nothing there, must still
+// close this one, from its text box as from anywhere in it.
+TEST_F(SearchWindowTest, EscapeClosesTheWindow)
+{
+    for (const char* focused : {"findText", "findPeriod"}) {
+        frame->ExecuteCommand(Cmd::Find);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->findChild<QWidget*>(QString::fromLatin1(focused))->setFocus();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << focused;
+        // The keyboard goes back to the main window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame, 1000)) << focused;
+    }
+}
+
 TEST_F(SearchWindowTest, ValidationStopsWithTheMessageAndTheFocusOnTheEdit)
 {
     frame->ExecuteCommand(Cmd::Find);
