@@ -10,6 +10,6 @@ namespace testenv
 QString Root();
 // A fresh, empty directory below Root().
 QString NewDir(const QString& hint = QString());
-// Path of a read-only fixture under the shared fixture folder, e.g. "olddb/Marlune.mdb".
+// Path of a read-only fixture under the project's fixture folder (tests/data), e.g. "olddb/Marlune.mdb".
 QString Fixture(const QString& relative);
 } // namespace testenv
