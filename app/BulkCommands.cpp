@@ -16,10 +16,6 @@
 
 namespace
 {
-// Record types counted by CountRecords (the file's type numbers).
-constexpr size_t kEntryHeadType = 1;
-constexpr size_t kAttachmentType = 4;
-
 int g_progressDelay = CDelayedProgress::kShowAfterMs;
 
 class WaitCursor
@@ -74,13 +70,13 @@ void ExportCommand(CMarluneApp& app)
         return;
     s.exportLocation = dialog.Folder();
     const ExportOptions& options = dialog.Options();
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     if (!app.Store().CountRecords(options.fromKey, options.toKey, &counts)) {
         app.Prompts().Message(Str::ExportCannotCount, MsgIcon::Warning);
         return;
     }
-    const uint64_t entries = options.entries ? counts[kEntryHeadType] : 0;
-    const uint64_t attachments = options.attachments ? counts[kAttachmentType] : 0;
+    const uint64_t entries = options.entries ? counts.Of(RecordKind::EntryHead) : 0;
+    const uint64_t attachments = options.attachments ? counts.Of(RecordKind::Attachment) : 0;
     if (entries + attachments == 0) {
         app.Prompts().Message(Str::NothingToExport, MsgIcon::Warning);
         return;

@@ -183,10 +183,11 @@ void CMainFrame::OpenOldestOrNewest(bool oldest)
     // The oldest or newest day: month and year notes sort among the days and are passed over.
     DiaryDate from = oldest ? DiaryDate{0, 1, 0} : DiaryDate{9999, 12, 32};
     for (;;) {
-        const Unit unit = oldest ? store.NextEntryDate(from) : store.PreviousEntryDate(from);
-        if (!unit)
+        const std::optional<DiaryDate> found =
+            oldest ? store.NextEntryDate(from) : store.PreviousEntryDate(from);
+        if (!found)
             break;
-        from = store.ReadHeadAt(unit).Date();
+        from = *found;
         if (from.day != 0) {
             OpenEntry(from, false);
             break;

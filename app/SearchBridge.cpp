@@ -214,7 +214,6 @@ void CSearchBridge::RunSearch(bool forward)
 {
     if (m_conditions.firstText.isEmpty() && m_conditions.secondText.isEmpty())
         return;
-    Unit unit = 0;
     {
         WaitCursor wait;
         m_conditions.Prepare();
@@ -222,33 +221,25 @@ void CSearchBridge::RunSearch(bool forward)
         if (doc && SearchOpenEntry(*doc, forward))
             return;
         const DiaryDate from = doc ? doc->Date() : (forward ? DiaryDate{0, 0, 0} : DiaryDate{9999, 99, 99});
-        unit = forward ? m_engine.FindMatchAfter(m_conditions, from)
-                       : m_engine.FindMatchBefore(m_conditions, from);
-        if (unit != 0) {
-            ShowRecordHit(unit, forward);
+        const std::optional<SearchHit> hit = forward ? m_engine.FindMatchAfter(m_conditions, from)
+                                                     : m_engine.FindMatchBefore(m_conditions, from);
+        if (hit) {
+            ShowHit(*hit, forward);
             return;
         }
     }
     Message(Str::TextNotFound, MsgIcon::Information);
 }
 
-void CSearchBridge::ShowRecordHit(Unit unit, bool forward)
+void CSearchBridge::ShowHit(const SearchHit& hit, bool forward)
 {
-    CDiaryStore& store = m_app.Store();
-    const RecordHead head = store.ReadHeadAt(unit);
-    int number = 0;
-    if (head.type == 4) {
-        AttachmentInfo info;
-        if (store.FindAttachment(unit, head.Date(), 0, &info) == unit)
-            number = info.number;
-    }
-    if (!m_frame.OpenEntry(head.Date(), false))
+    if (!m_frame.OpenEntry(hit.date, false))
         return;
     CMarluneDoc* doc = ActiveDocument();
     if (!doc || !doc->View() || !doc->Head())
         return;
-    switch (head.type) {
-    case 1: { // the title
+    switch (hit.part) {
+    case SearchHit::Part::Title: {
         PutTitleCaretAtStart(*doc->Head());
         FindInTitle(*doc->Head(), m_conditions.firstText, m_conditions.fold);
         QLineEdit* edit = doc->Head()->TitleEdit();
@@ -258,10 +249,10 @@ void CSearchBridge::ShowRecordHit(Unit unit, bool forward)
             edit->setSelection(start, length);
         break;
     }
-    case 4:
-        SelectAttachment(*doc, number);
+    case SearchHit::Part::Attachment:
+        SelectAttachment(*doc, hit.attachment);
         break;
-    default:
+    case SearchHit::Part::Body:
         PutBodyCaret(*doc->View(), !forward);
         FindInBody(*doc->View(), m_conditions, forward);
         ActivateRow(*doc, BodyRow);

@@ -40,7 +40,7 @@ private:
     // The open entry's attachment whose name hits, searched from list position `from` in the
     // direction; 0 when none.
     int AttachmentHit(const CMarluneDoc& doc, bool forward, int row);
-    void ShowRecordHit(Unit unit, bool forward);
+    void ShowHit(const SearchHit& hit, bool forward);
     void SelectAttachment(CMarluneDoc& doc, int number);
 
     CMarluneApp& m_app;

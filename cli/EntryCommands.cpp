@@ -12,8 +12,8 @@
 
 namespace
 {
-const char* const kTypeNames[8] = {"free",       "entry_head", "plain_body",   "sticky_note",
-                                   "attachment", "rich_body",  "weather_list", "thumbnail"};
+const char* const kTypeNames[kRecordKinds] = {"free",       "entry_head", "plain_body",   "sticky_note",
+                                              "attachment", "rich_body",  "weather_list", "thumbnail"};
 
 void PutColours(QJsonObject& o, const EntryColours& c)
 {
@@ -87,11 +87,11 @@ int Info(CCliContext& c, QStringList args)
     o[QStringLiteral("auto_resize")] = s.GetAutoResize();
     o[QStringLiteral("max_picture_size")] = qint64(s.GetMaxPictureSize());
     o[QStringLiteral("read_only")] = s.IsReadOnly();
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     s.CountRecords(QString(), QString(), &counts);
     QJsonObject records;
-    for (int t = 0; t < 8; ++t)
-        records[QLatin1String(kTypeNames[t])] = qint64(counts[size_t(t)]);
+    for (int t = 0; t < kRecordKinds; ++t)
+        records[QLatin1String(kTypeNames[t])] = qint64(counts.Of(RecordKind(t)));
     o[QStringLiteral("records")] = records;
     PrintJson(o);
     return 0;
@@ -179,7 +179,7 @@ int List(CCliContext& c, QStringList args)
     const QString to = ParseKey(TakeOption(args, QStringLiteral("--to")), true);
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
-    const CDiaryStore::CReadAhead readAhead(s);
+    const CDiaryStore::CReadSession session(s, CDiaryStore::CReadSession::Errors::Reported);
     for (const DiaryDate& d : s.EntryDates(from, to))
         PrintJson(EntryJson(s, d, false));
     return 0;
@@ -204,10 +204,10 @@ int Neighbour(CCliContext& c, QStringList args, bool next)
         throw CliError{Str::CliBadArguments, {}, 2};
     const DiaryDate d = ParseDate(args.first());
     CDiaryStore& s = c.OpenStore(true);
-    const Unit u = next ? s.NextEntryDate(d) : s.PreviousEntryDate(d);
-    if (u == 0)
+    const std::optional<DiaryDate> found = next ? s.NextEntryDate(d) : s.PreviousEntryDate(d);
+    if (!found)
         throw CliError{Str::CliNoEntry};
-    PrintLine(s.ReadHeadAt(u).Date().DashText());
+    PrintLine(found->DashText());
     return 0;
 }
 
@@ -217,12 +217,12 @@ int Count(CCliContext& c, QStringList args)
     const QString to = ParseKey(TakeOption(args, QStringLiteral("--to")), true);
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     if (!s.CountRecords(from, to, &counts))
         throw CliError{Str::DataInvalid};
     QJsonObject o;
-    for (int t = 0; t < 8; ++t)
-        o[QLatin1String(kTypeNames[t])] = qint64(counts[size_t(t)]);
+    for (int t = 0; t < kRecordKinds; ++t)
+        o[QLatin1String(kTypeNames[t])] = qint64(counts.Of(RecordKind(t)));
     o[QStringLiteral("entries")] = qint64(s.EntryDates(from, to).size());
     PrintJson(o);
     return 0;

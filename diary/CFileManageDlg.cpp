@@ -101,7 +101,7 @@ CFileManageDlg::CFileManageDlg(CDiaryStore& store, IStoreUi& ui, IProgress* prog
 
     auto* remove = new QPushButton(QStringLiteral("選択ファイルを削除(&D)"), this);
     remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setEnabled(!store.IsReadOnly() && !store.File().IsReadOnly());
+    remove->setEnabled(store.CanWrite());
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(remove, QDialogButtonBox::ActionRole);
     QPushButton* close = buttons->addButton(QStringLiteral("閉じる"), QDialogButtonBox::RejectRole);

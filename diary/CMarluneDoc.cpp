@@ -59,7 +59,7 @@ QString CMarluneDoc::Title() const
 
 bool CMarluneDoc::StoreReadOnly(CDiaryStore& store)
 {
-    return store.IsReadOnly() || store.File().IsReadOnly();
+    return !store.CanWrite();
 }
 
 bool CMarluneDoc::IsReadOnly() const
@@ -337,10 +337,11 @@ void CMarluneDoc::OpenAdjacentDiary(bool next)
         return;
     m_inAdjacent = true;
     CDiaryStore& store = m_host.Store();
-    const Unit unit = next ? store.NextEntryDate(m_date) : store.PreviousEntryDate(m_date);
+    const std::optional<DiaryDate> found =
+        next ? store.NextEntryDate(m_date) : store.PreviousEntryDate(m_date);
     m_inAdjacent = false;
-    if (unit != 0)
-        m_manager.OpenDiary(store.ReadHeadAt(unit).Date(), false);
+    if (found)
+        m_manager.OpenDiary(*found, false);
 }
 
 bool CMarluneDoc::IsCommandEnabled(int id) const

@@ -4,36 +4,24 @@
 #include "search/BodyDecoder.h"
 #include "store/CDiaryStore.h"
 #include "store/Progress.h"
-#include "store/RecordIndex.h"
 
 #include <algorithm>
 #include <array>
 
 namespace
 {
-// Record types the search reads (RecordLayout.h).
-constexpr uint8_t kEntryHead = 1, kPlainBody = 2, kAttachment = 4;
-
-// A damaged body is skipped without a word: the walks read every body, and one bad record must not
-// bring up a message at each search.
-class SilentReads
-{
-public:
-    explicit SilentReads(CDiaryStore& store) : m_store(store), m_ui(store.Ui()) { store.SetUi(nullptr); }
-    ~SilentReads() { m_store.SetUi(m_ui); }
-    SilentReads(const SilentReads&) = delete;
-    SilentReads& operator=(const SilentReads&) = delete;
-
-private:
-    CDiaryStore& m_store;
-    IStoreUi* m_ui;
-};
+// What the walks read: titles, plain bodies and attachment names. They read in a read session, so
+// a damaged body is skipped without a word: one bad record must not bring up a message at each
+// search.
+constexpr RecordKinds kSearched{RecordKind::EntryHead, RecordKind::PlainBody, RecordKind::Attachment};
 
 enum class Kind { None, Title, Attachment, Body };
 
-Kind KindOf(uint8_t type)
+Kind KindOf(RecordKind kind)
 {
-    return type == kEntryHead ? Kind::Title : type == kAttachment ? Kind::Attachment : Kind::Body;
+    return kind == RecordKind::EntryHead    ? Kind::Title
+           : kind == RecordKind::Attachment ? Kind::Attachment
+                                            : Kind::Body;
 }
 
 // The order of "%s-%04d" of (date text, kind) compared by code units, as a number: "-" sorts before
@@ -111,17 +99,16 @@ void SortHits(std::vector<FindListInfo>* hits)
 size_t CSearchEngine::KeptBytes() const
 {
     return m_kept.bucket_count() * sizeof(void*) +
-           m_kept.size() * (sizeof(Unit) + sizeof(Kept) + 2 * sizeof(void*)) + m_arena.ReservedBytes();
+           m_kept.size() * (sizeof(RecordId) + sizeof(Kept) + 2 * sizeof(void*)) + m_arena.ReservedBytes();
 }
 
-void CSearchEngine::Prune()
+void CSearchEngine::Prune(const CDiaryStore::CReadSession& session)
 {
-    const CRecordIndex& index = m_store.Index();
-    if (m_prunedAt == index.Generation())
+    if (m_prunedAt == session.ChangeStamp())
         return;
-    m_prunedAt = index.Generation();
+    m_prunedAt = session.ChangeStamp();
     for (auto it = m_kept.begin(); it != m_kept.end();) {
-        if (index.DateGeneration(it->second.date) != it->second.generation) {
+        if (session.ChangeStamp(it->second.date) != it->second.generation) {
             m_keptChars -= size_t(it->second.text.size());
             it = m_kept.erase(it);
         } else {
@@ -141,20 +128,21 @@ void CSearchEngine::CompactArena()
     m_arena = std::move(fresh);
 }
 
-CSearchEngine::Kept& CSearchEngine::Slot(Unit unit, const RecordHead& head, bool* current)
+CSearchEngine::Kept& CSearchEngine::Slot(const CDiaryStore::CReadSession& session, const WalkedRecord& record,
+                                         bool* current)
 {
-    const DiaryDate date = head.Date();
-    const uint64_t generation = m_store.Index().DateGeneration(date);
-    Kept& k = m_kept[unit];
-    *current = k.generation == generation && generation != 0 && k.type == head.type && k.date == date &&
-               k.length == head.length;
+    const DiaryDate date = record.date;
+    const uint64_t generation = session.ChangeStamp(date);
+    Kept& k = m_kept[record.id];
+    *current = k.generation == generation && generation != 0 && k.kind == record.kind && k.date == date &&
+               k.length == record.units;
     if (*current)
         return k;
     m_keptChars -= size_t(k.text.size());
     k = Kept{};
-    k.type = head.type;
+    k.kind = record.kind;
     k.date = date;
-    k.length = head.length;
+    k.length = record.units;
     k.generation = generation;
     return k;
 }
@@ -169,25 +157,25 @@ void CSearchEngine::KeepBody(Kept& k, const QByteArray& bytes)
     k.readable = true;
 }
 
-const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head)
+const CSearchEngine::Kept* CSearchEngine::Text(CDiaryStore::CReadSession& session, const WalkedRecord& record)
 {
     bool current = false;
-    Kept& k = Slot(unit, head, &current);
+    Kept& k = Slot(session, record, &current);
     if (current)
         return k.readable ? &k : nullptr;
     QString text;
-    switch (head.type) {
-    case kEntryHead:
-        k.readable = m_store.ReadEntryTitleAt(unit, &text);
+    switch (record.kind) {
+    case RecordKind::EntryHead:
+        k.readable = session.ReadTitle(record.id, &text);
         break;
-    case kPlainBody:
-        if (const auto bytes = m_store.ReadPlainBodyBytesAt(unit)) {
+    case RecordKind::PlainBody:
+        if (const auto bytes = session.ReadBodyBytes(record.id)) {
             KeepBody(k, *bytes);
             return &k;
         }
         break;
-    case kAttachment:
-        k.readable = m_store.ReadAttachmentNameAt(unit, &text, &k.number);
+    case RecordKind::Attachment:
+        k.readable = session.ReadAttachmentName(record.id, &text, &k.number);
         break;
     default:
         break;
@@ -197,24 +185,22 @@ const CSearchEngine::Kept* CSearchEngine::Text(Unit unit, const RecordHead& head
     return k.readable ? &k : nullptr;
 }
 
-Unit CSearchEngine::FindMatch(const SearchConditions& c, const DiaryDate& date, bool after)
+std::optional<SearchHit> CSearchEngine::FindMatch(const SearchConditions& c, const DiaryDate& date,
+                                                  bool after)
 {
-    SilentReads silent(m_store);
-    const CDiaryStore::CReadAhead readAhead(m_store);
-    Prune();
+    CDiaryStore::CReadSession session(m_store);
+    Prune(session);
     const QString start = date.Key();
     QString best = after ? QStringLiteral("99999999") : QStringLiteral("00000000");
     Kind bestKind = Kind::None;
-    Unit bestUnit = 0;
-    RecordHead head;
-    for (Unit u = m_store.FindNext(1, true, true, &head); u != 0;
-         u = m_store.FindNext(u + 1, true, true, &head)) {
-        const QString key = head.Date().Key();
+    int bestNumber = 0;
+    for (const WalkedRecord& record : session.Records(kSearched)) {
+        const QString key = record.date.Key();
         if (!c.InPeriod(key))
             continue;
         if (after ? !(key > start && key <= best) : !(key < start && key >= best))
             continue;
-        const Kind kind = KindOf(head.type);
+        const Kind kind = KindOf(record.kind);
         if (key == best) {
             // On the best date, the part nearer the start of the walk's order is kept.
             if (after && ((kind == Kind::Attachment && bestKind == Kind::Title) ||
@@ -224,44 +210,42 @@ Unit CSearchEngine::FindMatch(const SearchConditions& c, const DiaryDate& date, 
                            (kind == Kind::Title && (bestKind == Kind::Body || bestKind == Kind::Attachment))))
                 continue;
         }
-        const Kept* k = Text(u, head);
+        const Kept* k = Text(session, record);
         if (!k)
             continue;
         FoldTextInto(k->text, c.fold, &m_folded);
         if (MatchesConditions(c, m_folded)) {
             best = key;
             bestKind = kind;
-            bestUnit = u;
+            bestNumber = k->number;
         }
     }
-    if (bestKind != Kind::Attachment)
-        return bestUnit;
-
-    // Of the date's attachments that match, the first (forward) or the last (backward) by number.
+    if (bestKind == Kind::None)
+        return std::nullopt;
     DiaryDate bestDate;
     DiaryDate::FromKey(best, &bestDate);
-    Unit chosen = 0;
+    if (bestKind != Kind::Attachment)
+        return SearchHit{bestKind == Kind::Title ? SearchHit::Part::Title : SearchHit::Part::Body, bestDate,
+                         0};
+
+    // Of the date's attachments that match, the first (forward) or the last (backward) by number.
     int chosenNumber = 0;
-    AttachmentInfo info;
-    for (Unit u = m_store.FindAttachment(0, bestDate, 0, &info); u != 0;
-         u = m_store.FindAttachment(u + 1, bestDate, 0, &info)) {
+    for (const AttachmentInfo& info : m_store.ListAttachments(bestDate)) {
         FoldTextInto(info.name, c.fold, &m_folded);
         if (!MatchesConditions(c, m_folded))
             continue;
-        if (chosen == 0 || (after ? info.number < chosenNumber : info.number > chosenNumber)) {
-            chosen = u;
+        if (chosenNumber == 0 || (after ? info.number < chosenNumber : info.number > chosenNumber))
             chosenNumber = info.number;
-        }
     }
-    return chosen ? chosen : bestUnit;
+    return SearchHit{SearchHit::Part::Attachment, bestDate, chosenNumber ? chosenNumber : bestNumber};
 }
 
-Unit CSearchEngine::FindMatchAfter(const SearchConditions& c, const DiaryDate& date)
+std::optional<SearchHit> CSearchEngine::FindMatchAfter(const SearchConditions& c, const DiaryDate& date)
 {
     return FindMatch(c, date, true);
 }
 
-Unit CSearchEngine::FindMatchBefore(const SearchConditions& c, const DiaryDate& date)
+std::optional<SearchHit> CSearchEngine::FindMatchBefore(const SearchConditions& c, const DiaryDate& date)
 {
     return FindMatch(c, date, false);
 }
@@ -270,13 +254,13 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
                                                       std::vector<FindListInfo>* hits)
 {
     hits->clear();
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     if (!m_store.CountRecords(QString(), QString(), &counts))
         return ListResult::CountFailed;
-    const uint64_t total = counts[kEntryHead] + counts[kPlainBody] + counts[kAttachment];
-    SilentReads silent(m_store);
-    const CDiaryStore::CReadAhead readAhead(m_store);
-    Prune();
+    const uint64_t total = counts.Of(RecordKind::EntryHead) + counts.Of(RecordKind::PlainBody) +
+                           counts.Of(RecordKind::Attachment);
+    CDiaryStore::CReadSession session(m_store);
+    Prune(session);
     progress.Begin(Str::Searching);
     CProgressCounter counter(progress, total);
     m_kept.reserve(size_t(total));
@@ -296,22 +280,23 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
     };
     constexpr size_t kBatchItems = 512, kBatchBytes = 256 << 10;
     Batch batches[2];
-    RecordHead head;
-    Unit next = m_store.FindNext(1, true, true, &head);
+    const CRecordRange records = session.Records(kSearched);
+    auto next = records.begin();
     const auto fill = [&](Batch& b) {
         b.items.clear();
         b.jobCount = 0;
         size_t bytes = 0;
-        for (; next != 0 && b.items.size() < kBatchItems && bytes < kBatchBytes;
-             next = m_store.FindNext(next + 1, true, true, &head)) {
+        for (; next != records.end() && b.items.size() < kBatchItems && bytes < kBatchBytes; ++next) {
+            const WalkedRecord& record = *next;
             Item item{nullptr, nullptr, 0};
-            if (c.InPeriod(head.Date().Key())) {
+            if (c.InPeriod(record.date.Key())) {
                 bool current = true;
-                Kept* body = head.type == kPlainBody ? &Slot(next, head, &current) : nullptr;
+                Kept* body =
+                    record.kind == RecordKind::PlainBody ? &Slot(session, record, &current) : nullptr;
                 if (b.jobCount == b.jobs.size())
                     b.jobs.emplace_back();
                 CBodyDecoder::Job& job = b.jobs[b.jobCount];
-                if (!current && m_store.ReadStoredPlainBodyAt(next, &job.record)) {
+                if (!current && session.ReadStoredBody(record.id, &job.record)) {
                     bytes += size_t(job.record.size());
                     ++b.jobCount;
                     // Current for no one until it is kept: a cancelled walk leaves it to be read again.
@@ -321,7 +306,7 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
                 } else {
                     if (!current)
                         body->generation = 0; // read (or found unreadable) the usual way
-                    item.kept = Text(next, head);
+                    item.kept = Text(session, record);
                 }
             }
             b.items.push_back(item);
@@ -334,9 +319,9 @@ CSearchEngine::ListResult CSearchEngine::BuildHitList(const SearchConditions& c,
         FoldTextInto(k.text, c.fold, &m_folded);
         if (!MatchesConditions(c, m_folded))
             return;
-        if (k.type == kEntryHead) {
+        if (k.kind == RecordKind::EntryHead) {
             hits->push_back({HitDateText(k.date), k.text.toString(), 0, k.date});
-        } else if (k.type == kAttachment) {
+        } else if (k.kind == RecordKind::Attachment) {
             hits->push_back({HitDateText(k.date), k.text.toString(), 2 + k.number, k.date});
         } else if (const int p = FirstMatchPosition(c, m_folded, 0); p >= 0) {
             // Positions differ only where sound marks were composed, which shortens the text; only

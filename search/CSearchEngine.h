@@ -1,21 +1,31 @@
 // The walks of the search over the data file: the next or previous record that matches, and the
 // list of every hit. It keeps the texts it read (titles, plain bodies, attachment names) by record,
 // so that a repeated search reads nothing again; a kept text is used only while the store reports
-// no change of its date (CRecordIndex generations), so every result is what a walk over the file
+// no change of its date (the read session's change stamps), so every result is what a walk over the file
 // gives.
 #pragma once
 
 #include "search/KeptTextArena.h"
 #include "search/SearchConditions.h"
+#include "store/CDiaryStore.h"
 #include "store/StoreTypes.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
-class CDiaryStore;
 class IProgress;
+
+// Where the next or previous search found its text.
+struct SearchHit {
+    enum class Part { Title, Body, Attachment };
+    Part part = Part::Body;
+    DiaryDate date;
+    int attachment = 0; // the attachment's number, for Part::Attachment
+    bool operator==(const SearchHit&) const = default;
+};
 
 // One hit of the list search.
 struct FindListInfo {
@@ -43,11 +53,11 @@ public:
 
     explicit CSearchEngine(CDiaryStore& store) : m_store(store) {}
 
-    // The unit of the record of the earliest later date that matches (title, then attachments,
-    // then body within that date), or 0. `c` must be prepared.
-    Unit FindMatchAfter(const SearchConditions& c, const DiaryDate& date);
-    // The latest earlier date's record (body, then attachments, then title), or 0.
-    Unit FindMatchBefore(const SearchConditions& c, const DiaryDate& date);
+    // The earliest later date that matches and where (title, then attachments, then body within
+    // that date); nullopt when none does. `c` must be prepared.
+    std::optional<SearchHit> FindMatchAfter(const SearchConditions& c, const DiaryDate& date);
+    // The latest earlier date that matches (body, then attachments, then title).
+    std::optional<SearchHit> FindMatchBefore(const SearchConditions& c, const DiaryDate& date);
     // Every hit of the file in file order, then sorted; a cancel keeps the hits so far, unsorted.
     ListResult BuildHitList(const SearchConditions& c, IProgress& progress, std::vector<FindListInfo>* hits);
 
@@ -63,7 +73,7 @@ public:
 
 private:
     struct Kept {
-        uint8_t type = 0;
+        RecordKind kind = RecordKind::Free;
         DiaryDate date;
         uint32_t length = 0;
         uint64_t generation = 0;
@@ -73,20 +83,20 @@ private:
     };
     // The record's text as the walks see it, read from the file when not kept or changed since;
     // null when it cannot be read.
-    const Kept* Text(Unit unit, const RecordHead& head);
+    const Kept* Text(CDiaryStore::CReadSession& session, const WalkedRecord& record);
     // The kept entry of the record; when it is not current (`*current` false) it is emptied for
     // the record's text to be read into it.
-    Kept& Slot(Unit unit, const RecordHead& head, bool* current);
+    Kept& Slot(const CDiaryStore::CReadSession& session, const WalkedRecord& record, bool* current);
     // Keeps a body given as its stored UTF-16 bytes.
     void KeepBody(Kept& k, const QByteArray& bytes);
-    Unit FindMatch(const SearchConditions& c, const DiaryDate& date, bool after);
+    std::optional<SearchHit> FindMatch(const SearchConditions& c, const DiaryDate& date, bool after);
     // Drops what belongs to records that are gone or changed.
-    void Prune();
+    void Prune(const CDiaryStore::CReadSession& session);
     // Moves the kept texts into a fresh arena once most of the old one holds dropped texts.
     void CompactArena();
 
     CDiaryStore& m_store;
-    std::unordered_map<Unit, Kept> m_kept;
+    std::unordered_map<RecordId, Kept> m_kept;
     CKeptTextArena m_arena;
     size_t m_keptChars = 0; // of the texts in m_kept
     uint64_t m_prunedAt = 0;

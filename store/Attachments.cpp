@@ -1,6 +1,7 @@
 // Attachments and thumbnails: attaching files (with the picture conversions on the way in), finding,
 // reading, extracting, renaming, renumbering, turning, copying and deleting them.
 #include "store/CDiaryStore.h"
+#include "store/internal/StoreAccess.h"
 
 #include "res/MarluneStrings.h"
 #include "store/CAttachFile.h"
@@ -8,6 +9,7 @@
 #include "store/Pictures.h"
 #include "store/Progress.h"
 #include "store/internal/AttachmentFiles.h"
+#include "store/internal/RecordFile.h"
 #include "store/internal/Records.h"
 
 #include <QDateTime>
@@ -178,7 +180,7 @@ enum class DataResult { Ok, NotFound, Corrupt, NoMemory };
 // The file's bytes of an Attachment or Thumbnail record (see rec::DecodeAttachmentData).
 DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QByteArray* out)
 {
-    const CRecordIndex& index = store.Index();
+    const CRecordIndex& index = RecordFileOf(store).Index();
     const size_t i = index.Find(unit);
     if (i >= index.Size())
         return DataResult::NotFound;
@@ -189,7 +191,7 @@ DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QBy
         return DataResult::Corrupt;
     QByteArray record;
     bool noMemory = false;
-    if (!store.ReadRecordAt(unit, &record, &noMemory))
+    if (!RecordFileOf(store).ReadRecordAt(unit, &record, &noMemory))
         return noMemory ? DataResult::NoMemory : DataResult::Corrupt;
     switch (rec::DecodeAttachmentData(record, out)) {
     case rec::Decoded::Ok:
@@ -214,17 +216,17 @@ bool ReportData(IStoreUi* ui, DataResult result)
 Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate& date, int number,
                   AttachmentInfo* info)
 {
-    const auto& entries = store.Index().Entries();
-    for (size_t i = store.Index().LowerBound(start); i < entries.size(); ++i) {
+    const auto& entries = RecordFileOf(store).Index().Entries();
+    for (size_t i = RecordFileOf(store).Index().LowerBound(start); i < entries.size(); ++i) {
         const IndexEntry e = entries[i];
         if (e.type != type || e.hidden || !e.SameDate(date))
             continue;
         // With `info`, the name is read in the same call as the head.
         uint8_t head[rec::att::HeadUnits * rec::kUnit];
         const bool named = info && e.length >= uint32_t(rec::att::HeadUnits);
-        if (named ? !store.ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes,
-                                           head)
-                  : !store.ReadUnits(e.unit, 1, head))
+        if (named ? !RecordFileOf(store).ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name,
+                                                         rec::att::NameBytes, head)
+                  : !RecordFileOf(store).ReadUnits(e.unit, 1, head))
             continue;
         if (number != 0 && rec::Get32(head, rec::att::Number) != uint32_t(number))
             continue;
@@ -239,24 +241,24 @@ Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate&
 
 bool Writable(CDiaryStore& store)
 {
-    return store.IsOpen() && store.ChainIntact() && !store.File().IsReadOnly();
+    return store.IsOpen() && RecordFileOf(store).ChainIntact() && !RecordFileOf(store).File().IsReadOnly();
 }
 
 // Rewrites the head unit of the record at `unit` in place after `change` has edited it.
 template <typename Fn> bool ChangeHeadAt(CDiaryStore& store, Unit unit, Fn&& change)
 {
     uint8_t head[rec::kUnit];
-    if (unit == 0 || !store.ReadUnits(unit, 1, head))
+    if (unit == 0 || !RecordFileOf(store).ReadUnits(unit, 1, head))
         return false;
     change(head);
-    return store.WriteUnitAt(unit, head) && store.Flush();
+    return RecordFileOf(store).WriteUnitAt(unit, head) && RecordFileOf(store).Flush();
 }
 
 // The record at `unit` with a new date and number, for copying it to another date.
 std::optional<QByteArray> MovedCopy(CDiaryStore& store, Unit unit, const DiaryDate& to, int number)
 {
     QByteArray record;
-    if (!store.ReadRecordAt(unit, &record))
+    if (!RecordFileOf(store).ReadRecordAt(unit, &record))
         return std::nullopt;
     auto* r = rec::Bytes(record);
     const RecordHead old = RecordHead::Decode(r);
@@ -280,24 +282,24 @@ Unit CDiaryStore::FindThumbnail(Unit start, const DiaryDate& date, int number, A
 
 bool CDiaryStore::ReadAttachmentNameAt(Unit unit, QString* name, int* number)
 {
-    const size_t i = m_index.Find(unit);
-    if (unit == 0 || i >= m_index.Size() || m_index.Entries()[i].type != rec::Attachment ||
-        m_index.Entries()[i].hidden)
+    const size_t i = m_rf->Index().Find(unit);
+    if (unit == 0 || i >= m_rf->Index().Size() || m_rf->Index().Entries()[i].type != rec::Attachment ||
+        m_rf->Index().Entries()[i].hidden)
         return false;
     uint8_t head[rec::att::HeadUnits * rec::kUnit];
-    if (m_index.Entries()[i].length < uint32_t(rec::att::HeadUnits)) {
+    if (m_rf->Index().Entries()[i].length < uint32_t(rec::att::HeadUnits)) {
         // A record too short for its name field (damaged) has a number but no name.
-        if (!ReadUnits(unit, 1, head))
+        if (!m_rf->ReadUnits(unit, 1, head))
             return false;
         name->clear();
         *number = int(rec::Get32(head, rec::att::Number));
         return true;
     }
-    if (unit + rec::att::HeadUnits > m_total)
+    if (unit + rec::att::HeadUnits > m_rf->Total())
         return false;
     // The number is in the head's fourth block.
-    if (!ReadHeadAndText(unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, head,
-                         rec::att::Number + 8))
+    if (!m_rf->ReadHeadAndText(unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, head,
+                               rec::att::Number + 8))
         return false;
     *name = rec::Utf16Field(head + rec::att::Name, rec::att::NameChars);
     *number = int(rec::Get32(head, rec::att::Number));
@@ -316,7 +318,7 @@ std::vector<AttachmentInfo> CDiaryStore::ListAttachments(const DiaryDate& date)
 std::optional<std::vector<DatedAttachment>> CDiaryStore::AllAttachments(IProgress* progress)
 {
     std::vector<IndexEntry> entries;
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if (!e.hidden && e.type == rec::Attachment && e.length >= uint32_t(rec::att::HeadUnits))
             entries.push_back(e);
     std::vector<DatedAttachment> out;
@@ -327,7 +329,7 @@ std::optional<std::vector<DatedAttachment>> CDiaryStore::AllAttachments(IProgres
     for (const IndexEntry& e : entries) {
         if (!counter.Advance())
             return std::nullopt;
-        if (!ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, units))
+        if (!m_rf->ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, units))
             continue;
         DatedAttachment a;
         a.date = e.Date();
@@ -351,7 +353,7 @@ int CDiaryStore::HighestAttachmentNumber(const DiaryDate& date)
     int highest = 0;
     for (Unit u = FindAttachment(0, date, 0); u != 0; u = FindAttachment(u + 1, date, 0)) {
         uint8_t head[rec::kUnit];
-        if (ReadUnits(u, 1, head))
+        if (m_rf->ReadUnits(u, 1, head))
             highest = std::max(highest, int(rec::Get32(head, rec::att::Number)));
     }
     return highest;
@@ -429,7 +431,7 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
         m_ui->ShowMessage(Str::NotAFile, MsgIcon::Warning, pathArg);
         return false;
     }
-    if (!Writable(*this) || !m_file.StillAtPath()) {
+    if (!Writable(*this) || !m_rf->File().StillAtPath()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -543,9 +545,9 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
     }
     // The attachment and its thumbnail are one step: a picture is stored with its thumbnail or not
     // at all, whatever happens on the way.
-    const Unit written = StepAdd(record);
+    const Unit written = m_rf->StepAdd(record);
     if (written == 0) {
-        StepAbandon();
+        m_rf->StepAbandon();
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -573,7 +575,7 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
     if (!thumbnail.IsNull()) {
         if (!WriteThumbnail(date, number, storedName, thumbnail.ToBmp()))
             return false;
-    } else if (!StepCommit()) {
+    } else if (!m_rf->StepCommit()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -588,7 +590,7 @@ bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QStrin
     // Ends the step that may have begun before (a new attachment, a turn): the new thumbnail, the
     // old one's freeing and whatever came before are done together.
     auto fail = [&](int message) {
-        StepAbandon();
+        m_rf->StepAbandon();
         if (message)
             Message(message);
         return false;
@@ -603,9 +605,9 @@ bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QStrin
     } catch (const std::bad_alloc&) {
         return fail(Str::NoMemory);
     }
-    if (StepAdd(record) == 0 || (old != 0 && !StepFree(old)))
+    if (m_rf->StepAdd(record) == 0 || (old != 0 && !m_rf->StepFree(old)))
         return fail(Str::AttachWriteFailed);
-    if (!StepCommit()) {
+    if (!m_rf->StepCommit()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
@@ -684,25 +686,25 @@ bool CDiaryStore::RenameAttachment(const DiaryDate& date, int number, const QStr
     }
     const Unit u = FindAttachment(0, date, number);
     if (u == 0 || !Writable(*this) ||
-        m_index.Entries()[m_index.Find(u)].length < uint32_t(rec::att::HeadUnits))
+        m_rf->Index().Entries()[m_rf->Index().Find(u)].length < uint32_t(rec::att::HeadUnits))
         return false;
     // The whole name field is rewritten, so no tail of a longer old name stays behind, and its four
     // units as one step, so that no name is half old and half new.
     uint8_t field[rec::att::NameBytes];
     rec::PutUtf16Field(field, newName, rec::att::NameChars);
     for (int i = 0; i < 4; ++i)
-        if (!StepRewrite(u + 1 + Unit(i), rec::Attachment, field + i * rec::kUnit)) {
-            StepAbandon();
+        if (!m_rf->StepRewrite(u + 1 + Unit(i), rec::Attachment, field + i * rec::kUnit)) {
+            m_rf->StepAbandon();
             return false;
         }
-    return StepCommit();
+    return m_rf->StepCommit();
 }
 
 bool CDiaryStore::SetAttachmentNumber(Unit unit, int newNumber)
 {
-    const size_t i = m_index.Find(unit);
-    if (newNumber <= 0 || !Writable(*this) || i >= m_index.Size() ||
-        m_index.Entries()[i].type != rec::Attachment)
+    const size_t i = m_rf->Index().Find(unit);
+    if (newNumber <= 0 || !Writable(*this) || i >= m_rf->Index().Size() ||
+        m_rf->Index().Entries()[i].type != rec::Attachment)
         return false;
     return ChangeHeadAt(*this, unit,
                         [&](uint8_t* h) { rec::Put32(h, rec::att::Number, uint32_t(newNumber)); });
@@ -731,23 +733,23 @@ bool CDiaryStore::RenumberAttachments(const DiaryDate& date, const std::vector<s
     // that no moment shows two attachments of one number or a picture apart from its thumbnail.
     // A pending step of an earlier run is carried out first, so that the records read here are
     // the ones the new step changes.
-    if (!StepBegin())
+    if (!m_rf->StepBegin())
         return false;
     std::vector<IndexEntry> records;
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if ((e.type == rec::Attachment || e.type == rec::Thumbnail) && !e.hidden && e.SameDate(date))
             records.push_back(e);
     std::vector<int> attachmentNumbers;
     for (const IndexEntry& e : records) {
         uint8_t head[rec::kUnit];
-        if (!ReadUnits(e.unit, 1, head)) {
-            StepAbandon();
+        if (!m_rf->ReadUnits(e.unit, 1, head)) {
+            m_rf->StepAbandon();
             return false;
         }
         const int number = int(rec::Get32(head, rec::att::Number));
         const int renumbered = target(number);
         if (renumbered <= 0) {
-            StepAbandon();
+            m_rf->StepAbandon();
             return false;
         }
         if (e.type == rec::Attachment)
@@ -755,17 +757,17 @@ bool CDiaryStore::RenumberAttachments(const DiaryDate& date, const std::vector<s
         if (renumbered == number)
             continue;
         rec::Put32(head, rec::att::Number, uint32_t(renumbered));
-        if (!StepRewrite(e.unit, e.type, head)) {
-            StepAbandon();
+        if (!m_rf->StepRewrite(e.unit, e.type, head)) {
+            m_rf->StepAbandon();
             return false;
         }
     }
     std::sort(attachmentNumbers.begin(), attachmentNumbers.end());
     if (std::adjacent_find(attachmentNumbers.begin(), attachmentNumbers.end()) != attachmentNumbers.end()) {
-        StepAbandon();
+        m_rf->StepAbandon();
         return false;
     }
-    return StepCommit();
+    return m_rf->StepCommit();
 }
 
 bool CDiaryStore::SetAttachmentRotation(const DiaryDate& date, int number, int rotation)
@@ -801,11 +803,11 @@ bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters
     }
     // The new rotation and the new thumbnail are one step: never a turned picture with the old one.
     uint8_t head[rec::kUnit];
-    if (!ReadUnits(u, 1, head))
+    if (!m_rf->ReadUnits(u, 1, head))
         return false;
     head[rec::att::Rotation] = uint8_t(rotation);
-    if (!StepRewrite(u, rec::Attachment, head)) {
-        StepAbandon();
+    if (!m_rf->StepRewrite(u, rec::Attachment, head)) {
+        m_rf->StepAbandon();
         return false;
     }
     return WriteThumbnail(date, number, name, thumbnail.ToBmp());
@@ -820,11 +822,11 @@ bool CDiaryStore::DeleteAttachment(const DiaryDate& date, int number)
     if (attachment == 0 && thumbnail == 0)
         return false;
     // One step: the picture does not outlive its thumbnail, nor the thumbnail its picture.
-    if ((attachment && !StepFree(attachment)) || (thumbnail && !StepFree(thumbnail))) {
-        StepAbandon();
+    if ((attachment && !m_rf->StepFree(attachment)) || (thumbnail && !m_rf->StepFree(thumbnail))) {
+        m_rf->StepAbandon();
         return false;
     }
-    return StepCommit();
+    return m_rf->StepCommit();
 }
 
 bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryDate& to, int newNumber)
@@ -841,18 +843,18 @@ bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryD
         std::optional<QByteArray> thumbCopy;
         if (thumbnail)
             thumbCopy = MovedCopy(*this, thumbnail, to, newNumber);
-        if (!copy || (thumbnail && !thumbCopy) || StepAdd(*copy) == 0 ||
-            (thumbCopy && StepAdd(*thumbCopy) == 0)) {
-            StepAbandon();
+        if (!copy || (thumbnail && !thumbCopy) || m_rf->StepAdd(*copy) == 0 ||
+            (thumbCopy && m_rf->StepAdd(*thumbCopy) == 0)) {
+            m_rf->StepAbandon();
             Message(Str::AttachWriteFailed);
             return false;
         }
     } catch (const std::bad_alloc&) {
-        StepAbandon();
+        m_rf->StepAbandon();
         Message(Str::NoMemory);
         return false;
     }
-    if (!StepCommit()) {
+    if (!m_rf->StepCommit()) {
         Message(Str::AttachWriteFailed);
         return false;
     }

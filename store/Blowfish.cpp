@@ -1,4 +1,4 @@
-#include "store/Blowfish.h"
+#include "store/internal/Blowfish.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Initial Blowfish P-array and S-boxes: the fractional hexadecimal digits of pi, in order.
 // Generated from a fixed-point computation of pi (Machin's formula); do not edit by hand.
-#include "store/Blowfish.h"
+#include "store/internal/Blowfish.h"
 
 const uint32_t Blowfish::kInitP[18] = {
     0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0,

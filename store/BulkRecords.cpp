@@ -1,4 +1,5 @@
 #include "store/internal/BulkRecords.h"
+#include "store/internal/StoreAccess.h"
 
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
@@ -14,39 +15,39 @@ namespace bulk
 {
 bool ReadRecord(CDiaryStore& store, const IndexEntry& e, QByteArray* record, bool* noMemory)
 {
-    return store.ReadRecordAt(e.unit, record, noMemory);
+    return RecordFileOf(store).ReadRecordAt(e.unit, record, noMemory);
 }
 
 bool WriteRecord(CDiaryStore& store, QByteArray& record)
 {
-    return store.WriteRecord(reinterpret_cast<const uint8_t*>(record.constData()));
+    return RecordFileOf(store).WriteRecord(reinterpret_cast<const uint8_t*>(record.constData()));
 }
 
 bool FreeDate(CDiaryStore& store, const DiaryDate& date, unsigned types)
 {
     std::vector<Unit> victims;
-    for (const IndexEntry& e : store.Index().Entries())
+    for (const IndexEntry& e : RecordFileOf(store).Index().Entries())
         if (e.unit != 0 && !e.hidden && e.type <= rec::Thumbnail && (types & Bit(e.type)) && e.SameDate(date))
             victims.push_back(e.unit);
     bool ok = true;
     for (Unit u : victims)
-        ok = store.FreeRecordAt(u) && ok;
+        ok = RecordFileOf(store).FreeRecordAt(u) && ok;
     return ok;
 }
 
 bool FreeAttachment(CDiaryStore& store, const DiaryDate& date, uint32_t number)
 {
     std::vector<Unit> victims;
-    for (const IndexEntry& e : store.Index().Entries()) {
+    for (const IndexEntry& e : RecordFileOf(store).Index().Entries()) {
         if (e.hidden || (e.type != rec::Attachment && e.type != rec::Thumbnail) || !e.SameDate(date))
             continue;
         uint8_t unit0[rec::kUnit];
-        if (store.ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, rec::att::Number) == number)
+        if (RecordFileOf(store).ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, rec::att::Number) == number)
             victims.push_back(e.unit);
     }
     bool ok = true;
     for (Unit u : victims)
-        ok = store.FreeRecordAt(u) && ok;
+        ok = RecordFileOf(store).FreeRecordAt(u) && ok;
     return ok;
 }
 

@@ -3,9 +3,7 @@
 // it and open it again. Failures reach the user through IStoreUi, never through a widget.
 #pragma once
 
-#include "store/Blowfish.h"
-#include "store/CMarluneFile.h"
-#include "store/RecordIndex.h"
+#include "store/RecordWalk.h"
 #include "store/StoreTypes.h"
 #include "store/StoreUi.h"
 
@@ -13,17 +11,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class Blowfish;
 class CAttachFile;
+class CRecordFile;
 class IProgress;
-namespace rec
-{
-struct JournalAction;
-}
 
 class CDiaryStore
 {
@@ -51,49 +47,20 @@ public:
     bool Create(const QString& path);
     int Open(bool readOnly = false);
     void Close();
-    bool IsOpen() const { return m_file.IsOpen(); }
-    bool IsReadOnly() const { return m_readOnly; }
+    bool IsOpen() const;
+    // The data file's read-only attribute: the file may be read, never written (messages say so).
+    bool IsReadOnly() const;
+    // The one test of whether the windows and commands may change the diary: the file is neither
+    // opened for reading only nor read-only by its attribute.
+    bool CanWrite() const;
     bool Verify();
-    uint64_t TotalUnits() const { return m_total; }
+    uint64_t TotalUnits() const;
     // A command cut off by a crash after its commit (RecordLayout.h: step journal) shows as done from
     // Open on; this carries it out on disk. Run it once the password was accepted, on a store opened
     // for writing; read-only commands never do. The next writing command does it first in any case.
     // False when it could not be written (the file is then left as it was).
     bool Recover();
     bool HasUnfinishedStep() const;
-
-    bool WriteRecord(const uint8_t* buffer);
-    Unit FindFreeSpace(uint32_t units);
-    Unit Grow(uint64_t newTotal);
-    bool FreeRecordAt(Unit unit);
-    bool WriteUnitAt(Unit unit, const uint8_t* plain128);
-    void Seek(uint64_t bytePosition) { m_file.Seek(bytePosition); }
-    int64_t ReadAt(int64_t count, void* destination);
-    // Reads and deciphers `units` whole units starting at `unit`; false when the file is shorter.
-    bool ReadUnits(Unit unit, uint64_t units, uint8_t* destination);
-    // The same units as stored (enciphered), for moving records to another file unchanged.
-    bool ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination);
-    // Reads `units` units from `unit` on but deciphers only the first `headBytes` bytes of unit 0
-    // (a multiple of 8) and, of the UTF-16 text of `textBytes` bytes at byte `textAt` (in a later
-    // unit, 8-aligned), the blocks up to its NUL; the rest of that field reads as zeros, everything
-    // else stays enciphered. A title or an attachment's name needs no more, and deciphering is most
-    // of what reading such a head costs.
-    bool ReadHeadAndText(Unit unit, uint64_t units, int textAt, int textBytes, uint8_t* destination,
-                         int headBytes = 128);
-    // While one lives, a small read also reads the records that follow it, up to 64 KB, and later
-    // reads inside that window take no system call: for walks in file order that read thousands of
-    // small records (a year's heads, a search). Any write to the file drops the window.
-    class CReadAhead
-    {
-    public:
-        explicit CReadAhead(CDiaryStore& store) : m_store(store) { ++m_store.m_readAhead; }
-        ~CReadAhead();
-        CReadAhead(const CReadAhead&) = delete;
-        CReadAhead& operator=(const CReadAhead&) = delete;
-
-    private:
-        CDiaryStore& m_store;
-    };
 
     // ---- header settings ----
     QString GetPassword();
@@ -111,10 +78,6 @@ public:
     uint32_t GetMaxPictureSize();
     void SetMaxPictureSize(uint32_t pixels);
     bool ReadHeaderInfo(HeaderInfo* info);
-    // Changes header fields the store keeps no copy of (everything but the total) and flushes.
-    bool PatchHeader(const std::function<void(uint8_t* header128)>& change);
-    // The deciphered 128-byte header; false when it cannot be read.
-    bool ReadHeader(uint8_t* header128);
 
     // ---- entries ----
     Unit FindEntryHead(const DiaryDate& date) const;
@@ -124,37 +87,17 @@ public:
     std::vector<DiaryDate> EntryDates(const QString& fromKey, const QString& toKey) const;
     std::optional<QByteArray> ReadPlainBody(const DiaryDate& date);
     QString ReadPlainBodyText(const DiaryDate& date);
-    QString ReadPlainBodyAt(Unit unit);
-    // The same body as its stored UTF-16 bytes (up to and with its NUL), for a caller that keeps
-    // the text elsewhere; nullopt when it cannot be read.
-    std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
-    // The same read in two halves, for a walk that inflates bodies on another thread: this reads
-    // the plain body record at `unit` as stored (as a committed step leaves it), and CBodyInflater
-    // turns it into the body's UTF-16 bytes. Both give false, without a message, where
-    // ReadPlainBodyBytesAt gives nullopt.
-    bool ReadStoredPlainBodyAt(Unit unit, QByteArray* record);
-    // Keeps its own copy of the key, so it may work on another thread whatever the store does.
-    class CBodyInflater
-    {
-    public:
-        explicit CBodyInflater(const CDiaryStore& store) : m_cipher(store.m_cipher) {}
-        // Deciphers `record` in place and inflates it.
-        bool Inflate(QByteArray& record, QByteArray* body) const;
-
-    private:
-        Blowfish m_cipher;
-    };
     std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
     Unit FindRichBody(const DiaryDate& date);
-    RecordHead ReadHeadAt(Unit unit);
     bool DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote);
     bool ImportEntry(const DiaryDate& date, const QString& body, const QString& title,
                      const QString& weather);
-    Unit NextEntryDate(const DiaryDate& date);
-    Unit PreviousEntryDate(const DiaryDate& date);
-    // Counters per record type 0-7 for keys in [from, to]; empty keys mean "00000000" / "99999999".
-    bool CountRecords(const QString& fromKey, const QString& toKey, std::array<uint64_t, 8>* counts);
-    Unit FindNext(Unit start, bool withAttachments, bool withHeads, RecordHead* head = nullptr);
+    // The nearest later (earlier) date with a body or an attachment; nullopt when there is none.
+    std::optional<DiaryDate> NextEntryDate(const DiaryDate& date) const;
+    std::optional<DiaryDate> PreviousEntryDate(const DiaryDate& date) const;
+    // The records of each kind whose date key is in [from, to]; empty keys mean "00000000" /
+    // "99999999". False for a file holding a kind this program does not know.
+    bool CountRecords(const QString& fromKey, const QString& toKey, RecordCounts* counts) const;
     bool DeleteAllContent();
     // The heads, attachments, thumbnails and (with `withBodies`) plain bodies of a year, decoded, in
     // file order: what the day list shows.
@@ -165,12 +108,57 @@ public:
     // Decoded title, weather and colours of a date's head; false when it has none.
     bool ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields);
     bool ReadEntryHead(const DiaryDate& date, QString* title, QString* weather, EntryColours* colours);
-    // The same for the entry head record at `unit` (a walk in file order has the unit, not the date).
-    bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);
-    // Only the title of that head (what a search reads of it).
-    bool ReadEntryTitleAt(Unit unit, QString* title);
-    // Only the name and number of the Attachment record at `unit`.
-    bool ReadAttachmentNameAt(Unit unit, QString* name, int* number);
+
+    // ---- walks ----
+    // A read session: for as long as it lives, reads go through a read-ahead window (walks in file
+    // order read thousands of small records), a record that cannot be read is skipped without a
+    // message, and the change stamps tell a reader that keeps what it read when to read again.
+    // Nothing of the file may be written through the store while a session walks it.
+    class CReadSession
+    {
+    public:
+        // Errors::Reported keeps the messages of records that cannot be read, for a reader that
+        // shows the user each record it reads.
+        enum class Errors { Quiet, Reported };
+        explicit CReadSession(CDiaryStore& store, Errors errors = Errors::Quiet);
+        ~CReadSession();
+        CReadSession(const CReadSession&) = delete;
+        CReadSession& operator=(const CReadSession&) = delete;
+
+        // The records of `kinds` whose dates lie in [from, to] (a null date: no bound), in file order.
+        CRecordRange Records(RecordKinds kinds, const DiaryDate& from = {}, const DiaryDate& to = {}) const;
+        // Grows with every change of the file; per date, with every change of a record of that date.
+        // Every date's stamp is new after the file was opened or replaced.
+        uint64_t ChangeStamp() const;
+        uint64_t ChangeStamp(const DiaryDate& date) const;
+
+        // What the walks read of a record (false or nullopt when it cannot be read, or is of
+        // another kind): the title of an entry head, a plain body's text as its stored UTF-16 bytes
+        // up to and with its NUL, an attachment's name and number.
+        bool ReadTitle(RecordId record, QString* title);
+        std::optional<QByteArray> ReadBodyBytes(RecordId record);
+        bool ReadAttachmentName(RecordId record, QString* name, int* number);
+        // A plain body read in two halves, for a walk that inflates bodies on another thread: the
+        // record as stored (as a committed step leaves it), then CBodyInflater makes it the body's
+        // UTF-16 bytes.
+        bool ReadStoredBody(RecordId record, QByteArray* stored);
+
+    private:
+        CDiaryStore& m_store;
+        IStoreUi* m_ui;
+    };
+    // Keeps its own copy of the key, so it may work on another thread whatever the store does.
+    class CBodyInflater
+    {
+    public:
+        explicit CBodyInflater(const CDiaryStore& store);
+        ~CBodyInflater();
+        // Deciphers a body read by ReadStoredBody in place and inflates it.
+        bool Inflate(QByteArray& record, QByteArray* body) const;
+
+    private:
+        std::unique_ptr<Blowfish> m_cipher;
+    };
 
     // ---- sticky notes and weather ----
     bool HasStickyNote(const DiaryDate& date) const;
@@ -187,29 +175,8 @@ public:
     QStringList WeatherChoices();
     static QStringList DefaultWeatherChoices();
 
-    // ---- record level, for the store's own operations (the layouts are private to the store) ----
-    // The store owns the cipher: whole-file operations that move records without the store encipher
-    // and decipher through it (units are enciphered one by one, so records move unchanged).
-    void Encipher(uint8_t* data, size_t length) const { m_cipher.Encipher(data, length); }
-    void Decipher(uint8_t* data, size_t length) const { m_cipher.Decipher(data, length); }
-    // Goes on with `file`, which now stands at this store's path (a finished work file renamed over
-    // the data file while locked): the old file and its lock go, the index is built anew.
-    void AdoptFile(CMarluneFile& file);
-    // False (after string 133) when the data file was deleted or replaced under the open store:
-    // nothing may then be written into the old one, where it would be lost.
-    bool CheckFileStillOurs();
-    // Reads the whole record at `unit` (plain form); false when it is not in the chain, runs past the
-    // file or memory runs out (`noMemory` tells which).
-    bool ReadRecordAt(Unit unit, QByteArray* record, bool* noMemory = nullptr);
-    // First visible record of `type` with `date`, in file order.
-    Unit FindRecord(uint8_t type, const DiaryDate& date) const;
-    const CRecordIndex& Index() const { return m_index; }
-    bool ChainIntact() const { return m_chainIntact; }
-    // Flushes written data to the disk; false (after no message) when that fails.
-    bool Flush() { return m_file.Flush(); }
-    CMarluneFile& File() { return m_file; }
     // Test seam: a smaller size limit than the real 99,000,000,000 bytes.
-    void SetSizeLimitForTesting(uint64_t bytes) { m_sizeLimit = bytes; }
+    void SetSizeLimitForTesting(uint64_t bytes);
     static bool FileTooLarge();
     static void ResetFileTooLarge();
 
@@ -278,71 +245,19 @@ public:
     static int CheckAttachmentName(const QString& name);
 
 private:
-    bool WriteHead24(Unit unit, const uint8_t* plain24);
-    bool ReadHead24(Unit unit, uint8_t* plain24);
-    // The stored (enciphered) bytes of `units` units from `unit` on; false when the file is shorter.
-    bool ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination);
-    // ReadRecordAt, giving the record deciphered or (`asStored`) as stored.
-    bool ReadWholeRecordAt(Unit unit, QByteArray* record, bool* noMemory, bool asStored);
-    // Reads through the window of CReadAhead; false when the units do not fit one.
-    bool ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destination);
-    bool WriteHeader(const uint8_t* plain128);
-    template <typename Fn> void ChangeHeader(Fn&& change);
-    void BuildIndex();
-    void IndexRecord(Unit unit, const RecordHead& head, bool hidden = false);
-    void SetHidden(Unit unit, bool hidden);
+    friend CRecordFile& RecordFileOf(CDiaryStore& store);
     std::optional<QByteArray> ReadBodyAt(Unit unit);
+    std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
+    bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);
+    bool ReadEntryTitleAt(Unit unit, QString* title);
+    bool ReadAttachmentNameAt(Unit unit, QString* name, int* number);
     // Frees (as part of the step being built) the date's records of the wanted types.
     bool StepFreeDate(const DiaryDate& date, bool (*wanted)(uint8_t type));
-
-    // ---- steps (RecordLayout.h: step journal) ----
-    // A step is built from new records, records to free and units to rewrite, then committed: the
-    // file then shows all of it or, after a failure before the commit, none of it.
-    // Writes a whole record (plain form) typed Free, to become live at the commit; 0 on failure.
-    Unit StepAdd(QByteArray& record);
-    bool StepFree(Unit unit);
-    bool StepRewrite(Unit unit, uint8_t recordType, const uint8_t* plain128);
-    // True when the step is in the file (or is when the next writer recovers it); on false nothing
-    // of it is seen, and its new records are free space again.
-    bool StepCommit();
-    void StepAbandon();
-    bool StepBegin();
-    bool CarryOut(const std::vector<rec::JournalAction>& actions);
-    bool RetireJournal(Unit journal);
-    bool LoadJournal(Unit journal);
-    bool JournalMatchesFile(const std::vector<rec::JournalAction>& actions);
-    void ShowAsDone(Unit journal, const std::vector<rec::JournalAction>& actions);
-    void ShowCommittedStep(Unit unit, uint64_t units, uint8_t* plain) const;
-    void DropJournalState();
-    bool ReadyToWrite();
-    bool RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc);
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
 
     CSilentUi m_silent;
     IStoreUi* m_ui;
     QString m_path;
     QByteArray m_key;
-    Blowfish m_cipher;
-    CMarluneFile m_file;
-    CRecordIndex m_index;
-    uint64_t m_total = 0;
-    uint64_t m_sizeLimit;
-    bool m_readOnly = false;
-    bool m_chainIntact = false;
-    // CReadAhead: how many live, and the window of enciphered units with the file's change count.
-    int m_readAhead = 0;
-    QByteArray m_window;
-    Unit m_windowStart = 0;
-    uint64_t m_windowChanges = 0;
-    Unit m_lastWritten = 0; // where the last WriteRecord put its record
-
-    // The step being built, in the order its actions are carried out.
-    std::vector<rec::JournalAction> m_step;
-    // A committed step not yet carried out on disk, and what reads show of it until it is: the types
-    // of its new records and the new bytes of its rewritten units.
-    Unit m_journal = 0;
-    std::vector<rec::JournalAction> m_journalActions;
-    std::map<Unit, uint8_t> m_shownType;
-    std::map<Unit, QByteArray> m_shownUnit;
-    bool m_carryingOut = false;
+    std::unique_ptr<CRecordFile> m_rf;
 };

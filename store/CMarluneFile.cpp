@@ -1,4 +1,4 @@
-#include "store/CMarluneFile.h"
+#include "store/internal/CMarluneFile.h"
 
 bool CMarluneFile::InjectedFailure()
 {

@@ -5,6 +5,7 @@
 #include "store/WholeFileOps.h"
 #include "store/internal/BulkRecords.h"
 #include "store/internal/FileSwap.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +56,8 @@ public:
         const qsizetype at = m_buffer.size();
         const qsizetype bytes = qsizetype(units * rec::kUnit);
         m_buffer.resize(at + bytes);
-        if (!source.ReadStoredUnits(unit, units, reinterpret_cast<uint8_t*>(m_buffer.data() + at)))
+        if (!RecordFileOf(source).ReadStoredUnits(unit, units,
+                                                  reinterpret_cast<uint8_t*>(m_buffer.data() + at)))
             return false;
         m_units += units;
         return m_buffer.size() < kFlushAt || Drain();
@@ -75,7 +77,7 @@ public:
     bool AppendPlain(QByteArray plain)
     {
         auto* p = reinterpret_cast<uint8_t*>(plain.data());
-        m_source.Encipher(p, size_t(plain.size()));
+        RecordFileOf(m_source).Encipher(p, size_t(plain.size()));
         return Append(plain);
     }
     // Writes what is buffered and the header with the final total.
@@ -84,7 +86,7 @@ public:
         if (!FlushRun() || !Drain())
             return false;
         rec::Put32(header128, rec::hdr::Total, uint32_t(m_units + 1));
-        m_source.Encipher(header128, rec::kUnit);
+        RecordFileOf(m_source).Encipher(header128, rec::kUnit);
         return PWrite(reinterpret_cast<const char*>(header128), rec::kUnit, 0);
     }
     void Close()
@@ -106,7 +108,8 @@ private:
         if (!Drain())
             return false;
         const uint64_t bytes = m_runUnits * rec::kUnit;
-        const bool ok = m_source.File().CopyRangeTo(m_fd, m_runFrom * rec::kUnit, m_written, bytes);
+        const bool ok =
+            RecordFileOf(m_source).File().CopyRangeTo(m_fd, m_runFrom * rec::kUnit, m_written, bytes);
         m_written += bytes;
         m_runUnits = 0;
         return ok;
@@ -176,7 +179,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
     fileswap::CHold hold(store, true);
     if (!hold.Held())
         return BulkFailed;
-    if (!store.ChainIntact()) {
+    if (!RecordFileOf(store).ChainIntact()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
@@ -201,10 +204,10 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
         // carried out makes the store show some of them otherwise: those go through the store.
         const bool shownAsStored = !source.HasUnfinishedStep();
         progress.Begin(titleId);
-        CProgressCounter counter(progress, source.Index().Size());
+        CProgressCounter counter(progress, RecordFileOf(source).Index().Size());
         // A copy: the index is not changed while the source is only read, but the walk must not
         // depend on that.
-        const std::vector<IndexEntry> entries = source.Index().Entries();
+        const std::vector<IndexEntry> entries = RecordFileOf(source).Index().Entries();
         for (const IndexEntry& e : entries) {
             if (e.unit == 0)
                 continue;
@@ -242,7 +245,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
 
         // The header last: password, settings, version and reserved bytes carry over as they are.
         uint8_t header[rec::kUnit];
-        if (!source.ReadHeader(header))
+        if (!RecordFileOf(source).ReadHeader(header))
             return fail(Str::DataInvalid);
         if (!out.Finish(header))
             return fail(Str::AttachWriteFailed);
@@ -263,7 +266,7 @@ Verdict CompressIfRaw(CDiaryStore& source, const IndexEntry& e)
     if (e.type != rec::Attachment || e.length < 6)
         return {};
     uint8_t head[6 * rec::kUnit];
-    if (!source.ReadUnits(e.unit, 6, head))
+    if (!RecordFileOf(source).ReadUnits(e.unit, 6, head))
         return {};
     if (rec::IsCompressed(head[rec::att::Compressed]) ||
         rec::KeepsRaw(rec::Utf16Field(head + rec::att::Name, rec::att::NameChars)))

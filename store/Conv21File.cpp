@@ -1,7 +1,7 @@
 #include "store/Conv21File.h"
 
 #include "platform/CPlatformFile.h"
-#include "store/Blowfish.h"
+#include "store/internal/Blowfish.h"
 #include "store/internal/RecordLayout.h"
 
 #include <algorithm>

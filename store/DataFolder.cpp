@@ -1,4 +1,5 @@
 #include "store/DataFolder.h"
+#include "platform/CPlatformFile.h"
 
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"

@@ -2,6 +2,7 @@
 #include "store/CDiaryStore.h"
 
 #include "res/MarluneStrings.h"
+#include "store/internal/RecordFile.h"
 #include "store/internal/Records.h"
 
 #include <algorithm>
@@ -18,29 +19,21 @@ bool IsEntryType(uint8_t t)
 
 } // namespace
 
-Unit CDiaryStore::FindRecord(uint8_t type, const DiaryDate& date) const
-{
-    for (const IndexEntry& e : m_index.Entries())
-        if (e.type == type && !e.hidden && e.SameDate(date))
-            return e.unit;
-    return 0;
-}
-
 Unit CDiaryStore::FindEntryHead(const DiaryDate& date) const
 {
-    return FindRecord(rec::EntryHead, date);
+    return m_rf->FindRecord(rec::EntryHead, date);
 }
 
 bool CDiaryStore::HasEntry(const DiaryDate& date) const
 {
-    return FindRecord(rec::EntryHead, date) || FindRecord(rec::PlainBody, date) ||
-           FindRecord(rec::RichBody, date);
+    return m_rf->FindRecord(rec::EntryHead, date) || m_rf->FindRecord(rec::PlainBody, date) ||
+           m_rf->FindRecord(rec::RichBody, date);
 }
 
 std::vector<DiaryDate> CDiaryStore::EntryDates(const QString& fromKey, const QString& toKey) const
 {
     std::map<QString, DiaryDate> dates;
-    for (const IndexEntry& e : m_index.Entries()) {
+    for (const IndexEntry& e : m_rf->Index().Entries()) {
         if (e.hidden || !IsEntryType(e.type))
             continue;
         const QString key = e.Date().Key();
@@ -56,17 +49,18 @@ std::vector<DiaryDate> CDiaryStore::EntryDates(const QString& fromKey, const QSt
 
 bool CDiaryStore::ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields)
 {
-    return ReadEntryHeadAt(FindRecord(rec::EntryHead, date), fields);
+    return ReadEntryHeadAt(m_rf->FindRecord(rec::EntryHead, date), fields);
 }
 
 bool CDiaryStore::ReadEntryHeadAt(Unit u, EntryHeadFields* fields)
 {
-    const size_t i = m_index.Find(u);
-    if (u == 0 || i >= m_index.Size() || m_index.Entries()[i].type != rec::EntryHead)
+    const size_t i = m_rf->Index().Find(u);
+    if (u == 0 || i >= m_rf->Index().Size() || m_rf->Index().Entries()[i].type != rec::EntryHead)
         return false;
-    const bool full = m_index.Entries()[i].length >= 2;
+    const bool full = m_rf->Index().Entries()[i].length >= 2;
     uint8_t units[2 * rec::kUnit];
-    if (u + (full ? 2 : 1) > m_total || !ReadHeadAndText(u, full ? 2 : 1, rec::kUnit, rec::kUnit, units))
+    if (u + (full ? 2 : 1) > m_rf->Total() ||
+        !m_rf->ReadHeadAndText(u, full ? 2 : 1, rec::kUnit, rec::kUnit, units))
         return false;
     *fields = rec::DecodeEntryHead(units, full ? units + rec::kUnit : nullptr);
     return true;
@@ -74,10 +68,10 @@ bool CDiaryStore::ReadEntryHeadAt(Unit u, EntryHeadFields* fields)
 
 bool CDiaryStore::ReadEntryTitleAt(Unit u, QString* title)
 {
-    const size_t i = m_index.Find(u);
-    if (u == 0 || i >= m_index.Size() || m_index.Entries()[i].type != rec::EntryHead)
+    const size_t i = m_rf->Index().Find(u);
+    if (u == 0 || i >= m_rf->Index().Size() || m_rf->Index().Entries()[i].type != rec::EntryHead)
         return false;
-    if (m_index.Entries()[i].length < 2) {
+    if (m_rf->Index().Entries()[i].length < 2) {
         EntryHeadFields fields;
         if (!ReadEntryHeadAt(u, &fields))
             return false;
@@ -85,7 +79,7 @@ bool CDiaryStore::ReadEntryTitleAt(Unit u, QString* title)
         return true;
     }
     uint8_t units[2 * rec::kUnit];
-    if (u + 2 > m_total || !ReadHeadAndText(u, 2, rec::kUnit, rec::kUnit, units, 0))
+    if (u + 2 > m_rf->Total() || !m_rf->ReadHeadAndText(u, 2, rec::kUnit, rec::kUnit, units, 0))
         return false;
     *title = rec::Utf16Field(units + rec::kUnit, rec::head::TitleChars);
     return true;
@@ -106,52 +100,13 @@ bool CDiaryStore::ReadEntryHead(const DiaryDate& date, QString* title, QString* 
     return true;
 }
 
-bool CDiaryStore::ReadRecordAt(Unit unit, QByteArray* record, bool* noMemory)
-{
-    return ReadWholeRecordAt(unit, record, noMemory, false);
-}
-
-bool CDiaryStore::ReadWholeRecordAt(Unit unit, QByteArray* record, bool* noMemory, bool asStored)
-{
-    if (noMemory)
-        *noMemory = false;
-    const size_t i = m_index.Find(unit);
-    if (i >= m_index.Size())
-        return false;
-    const uint64_t length = m_index.Entries()[i].length;
-    if (unit + length > m_total)
-        return false; // a record running past the file's end is damaged: never allocate for it
-    try {
-        record->resize(qsizetype(length * rec::kUnit));
-    } catch (const std::bad_alloc&) {
-        if (noMemory)
-            *noMemory = true;
-        return false;
-    }
-    return asStored ? ReadStoredUnits(unit, length, rec::Bytes(*record))
-                    : ReadUnits(unit, length, rec::Bytes(*record));
-}
-
-RecordHead CDiaryStore::ReadHeadAt(Unit unit)
-{
-    uint8_t h[rec::kHeadSize] = {};
-    if (unit >= m_total || !ReadHead24(unit, h))
-        return RecordHead{};
-    RecordHead head = RecordHead::Decode(h);
-    // The new records of a committed step not yet carried out are still typed Free on disk.
-    const size_t i = m_index.Find(unit);
-    if (i < m_index.Size())
-        head.type = m_index.Entries()[i].type;
-    return head;
-}
-
 // Reads a body record at `unit`. Damaged records (sizes beyond the record, a stream that does not
 // inflate to its declared size) give string 122 and no body; they never read outside the record.
 std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit)
 {
     QByteArray record;
     bool noMemory = false;
-    if (!ReadRecordAt(unit, &record, &noMemory)) {
+    if (!m_rf->ReadRecordAt(unit, &record, &noMemory)) {
         if (noMemory)
             Message(Str::NoMemory);
         return std::nullopt;
@@ -172,7 +127,7 @@ std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit)
 
 std::optional<QByteArray> CDiaryStore::ReadPlainBody(const DiaryDate& date)
 {
-    const Unit u = FindRecord(rec::PlainBody, date);
+    const Unit u = m_rf->FindRecord(rec::PlainBody, date);
     return u ? ReadBodyAt(u) : std::nullopt;
 }
 
@@ -182,60 +137,41 @@ QString CDiaryStore::ReadPlainBodyText(const DiaryDate& date)
     return body ? rec::TextFromUtf16Bytes(*body) : QString();
 }
 
-QString CDiaryStore::ReadPlainBodyAt(Unit unit)
-{
-    const auto body = ReadPlainBodyBytesAt(unit);
-    return body ? rec::TextFromUtf16Bytes(*body) : QString();
-}
-
 std::optional<QByteArray> CDiaryStore::ReadPlainBodyBytesAt(Unit unit)
 {
-    const size_t i = m_index.Find(unit);
-    if (i >= m_index.Size() || m_index.Entries()[i].type != rec::PlainBody)
+    const size_t i = m_rf->Index().Find(unit);
+    if (i >= m_rf->Index().Size() || m_rf->Index().Entries()[i].type != rec::PlainBody)
         return std::nullopt;
     return ReadBodyAt(unit);
 }
 
-bool CDiaryStore::ReadStoredPlainBodyAt(Unit unit, QByteArray* record)
-{
-    const size_t i = m_index.Find(unit);
-    return i < m_index.Size() && m_index.Entries()[i].type == rec::PlainBody &&
-           ReadWholeRecordAt(unit, record, nullptr, true);
-}
-
-bool CDiaryStore::CBodyInflater::Inflate(QByteArray& record, QByteArray* body) const
-{
-    m_cipher.Decipher(rec::Bytes(record), size_t(record.size()));
-    return rec::DecodeBody(record, body) == rec::Decoded::Ok;
-}
-
 Unit CDiaryStore::FindRichBody(const DiaryDate& date)
 {
-    return FindRecord(rec::RichBody, date);
+    return m_rf->FindRecord(rec::RichBody, date);
 }
 
 std::optional<QByteArray> CDiaryStore::ReadRichBody(const DiaryDate& date)
 {
-    const Unit u = FindRecord(rec::RichBody, date);
+    const Unit u = m_rf->FindRecord(rec::RichBody, date);
     return u ? ReadBodyAt(u) : std::nullopt;
 }
 
 bool CDiaryStore::StepFreeDate(const DiaryDate& date, bool (*wanted)(uint8_t))
 {
     std::vector<Unit> victims;
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if (e.type != rec::Free && e.type != rec::WeatherList && !e.hidden && e.SameDate(date) &&
             wanted(e.type))
             victims.push_back(e.unit);
     for (Unit u : victims)
-        if (!StepFree(u))
+        if (!m_rf->StepFree(u))
             return false;
     return true;
 }
 
 bool CDiaryStore::DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote)
 {
-    if (!m_chainIntact || m_file.IsReadOnly() || !CheckFileStillOurs())
+    if (!m_rf->ChainIntact() || m_rf->File().IsReadOnly() || !m_rf->CheckFileStillOurs())
         return false;
     // One step: an interruption leaves the whole entry with its attachments and note, or none of it.
     bool ok = StepFreeDate(date, IsEntryType);
@@ -244,19 +180,19 @@ bool CDiaryStore::DeleteEntry(const DiaryDate& date, bool withAttachments, bool 
     if (ok && withStickyNote)
         ok = StepFreeDate(date, [](uint8_t t) { return t == rec::StickyNote; });
     if (!ok) {
-        StepAbandon();
+        m_rf->StepAbandon();
         return false;
     }
-    return StepCommit();
+    return m_rf->StepCommit();
 }
 
 bool CDiaryStore::SaveEntry(const EntryData& entry)
 {
-    if (!m_chainIntact || m_file.IsReadOnly()) {
+    if (!m_rf->ChainIntact() || m_rf->File().IsReadOnly()) {
         Message(Str::DiskWriteFailed);
         return false;
     }
-    if (!CheckFileStillOurs())
+    if (!m_rf->CheckFileStillOurs())
         return false;
     const QString title = CutToUnits(entry.title, rec::head::TitleChars);
     const QString weather = CutToUnits(entry.weather, rec::head::WeatherChars);
@@ -265,13 +201,13 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
     // The new records are written typed Free; the commit makes them the entry and frees the old ones
     // together, so an interruption at any point leaves the whole old or the whole new entry.
     auto fail = [&](int message) {
-        StepAbandon();
+        m_rf->StepAbandon();
         Message(message);
         return false;
     };
     if (!empty) {
         QByteArray head = rec::EncodeEntryHead(entry.date, {title, weather, entry.colours});
-        if (StepAdd(head) == 0)
+        if (m_rf->StepAdd(head) == 0)
             return fail(Str::DiskWriteFailed);
 
         struct Body {
@@ -296,13 +232,13 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
             case rec::Built::NoMemory:
                 return fail(Str::NoMemorySave);
             }
-            if (StepAdd(record) == 0)
+            if (m_rf->StepAdd(record) == 0)
                 return fail(Str::DiskWriteFailed);
         }
     }
     if (!StepFreeDate(entry.date, IsEntryType))
         return fail(Str::DiskWriteFailed);
-    if (!StepCommit()) {
+    if (!m_rf->StepCommit()) {
         Message(Str::DiskWriteFailed);
         return false;
     }
@@ -325,42 +261,44 @@ bool CDiaryStore::ImportEntry(const DiaryDate& date, const QString& body, const 
     return SaveEntry(entry);
 }
 
-Unit CDiaryStore::NextEntryDate(const DiaryDate& date)
+namespace
+{
+// The nearest date after (`later`) or before `date` with a body or an attachment.
+std::optional<DiaryDate> NeighbourDate(const CRecordIndex& index, const DiaryDate& date, bool later)
 {
     const IndexEntry* best = nullptr;
-    for (const IndexEntry& e : m_index.Entries()) {
+    for (const IndexEntry& e : index.Entries()) {
         if (e.hidden || (e.type != rec::PlainBody && e.type != rec::Attachment))
             continue;
-        const DiaryDate d = e.Date();
-        if (CompareKeys(d, date) > 0 && (!best || CompareKeys(d, best->Date()) < 0))
+        const int order = CompareKeys(e.Date(), date);
+        if ((later ? order > 0 : order < 0) && (!best || (later ? CompareKeys(e.Date(), best->Date()) < 0
+                                                                : CompareKeys(e.Date(), best->Date()) > 0)))
             best = &e;
     }
-    return best ? best->unit : 0;
+    return best ? std::optional<DiaryDate>(best->Date()) : std::nullopt;
+}
+} // namespace
+
+std::optional<DiaryDate> CDiaryStore::NextEntryDate(const DiaryDate& date) const
+{
+    return NeighbourDate(m_rf->Index(), date, true);
 }
 
-Unit CDiaryStore::PreviousEntryDate(const DiaryDate& date)
+std::optional<DiaryDate> CDiaryStore::PreviousEntryDate(const DiaryDate& date) const
 {
-    const IndexEntry* best = nullptr;
-    for (const IndexEntry& e : m_index.Entries()) {
-        if (e.hidden || (e.type != rec::PlainBody && e.type != rec::Attachment))
-            continue;
-        const DiaryDate d = e.Date();
-        if (CompareKeys(d, date) < 0 && (!best || CompareKeys(d, best->Date()) > 0))
-            best = &e;
-    }
-    return best ? best->unit : 0;
+    return NeighbourDate(m_rf->Index(), date, false);
 }
 
-bool CDiaryStore::CountRecords(const QString& fromKey, const QString& toKey, std::array<uint64_t, 8>* counts)
+bool CDiaryStore::CountRecords(const QString& fromKey, const QString& toKey, RecordCounts* counts) const
 {
-    counts->fill(0);
-    if (m_total < 2)
+    counts->Clear();
+    if (m_rf->Total() < 2)
         return true;
     const QString from = fromKey.isEmpty() ? QStringLiteral("00000000") : fromKey;
     const QString to = toKey.isEmpty() ? QStringLiteral("99999999") : toKey;
     DiaryDate lo, hi;
     const bool numeric = DiaryDate::FromKey(from, &lo) && DiaryDate::FromKey(to, &hi);
-    for (const IndexEntry& e : m_index.Entries()) {
+    for (const IndexEntry& e : m_rf->Index().Entries()) {
         if (e.unit == 0 || e.hidden)
             continue;
         if (e.type > rec::Thumbnail)
@@ -369,40 +307,23 @@ bool CDiaryStore::CountRecords(const QString& fromKey, const QString& toKey, std
         const bool inRange = numeric ? (CompareKeys(d, lo) >= 0 && CompareKeys(d, hi) <= 0)
                                      : (d.Key() >= from && d.Key() <= to);
         if (inRange)
-            ++(*counts)[e.type];
+            ++counts->Of(RecordKind(e.type));
     }
     return true;
 }
 
-Unit CDiaryStore::FindNext(Unit start, bool withAttachments, bool withHeads, RecordHead* head)
-{
-    const auto& entries = m_index.Entries();
-    for (size_t i = m_index.LowerBound(start); i < entries.size(); ++i) {
-        const IndexEntry& e = entries[i];
-        if (e.hidden)
-            continue;
-        if (e.type == rec::PlainBody || (withAttachments && e.type == rec::Attachment) ||
-            (withHeads && e.type == rec::EntryHead)) {
-            if (head)
-                *head = RecordHead{e.type, 0, e.year, e.month, e.day, e.length};
-            return e.unit;
-        }
-    }
-    return 0;
-}
-
 bool CDiaryStore::DeleteAllContent()
 {
-    if (!m_chainIntact || m_file.IsReadOnly())
+    if (!m_rf->ChainIntact() || m_rf->File().IsReadOnly())
         return false;
     std::vector<Unit> victims;
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if (e.type >= rec::EntryHead && e.type <= rec::Thumbnail && e.type != rec::WeatherList)
             victims.push_back(e.unit);
     bool ok = true;
     for (Unit u : victims)
-        ok = FreeRecordAt(u) && ok;
-    return m_file.Flush() && ok;
+        ok = m_rf->FreeRecordAt(u) && ok;
+    return m_rf->File().Flush() && ok;
 }
 
 std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
@@ -410,14 +331,14 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
     std::vector<YearRecord> out;
     // Copied: reading a body can report a damaged record, and nothing here may hold on to the index.
     std::vector<IndexEntry> entries;
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if (!e.hidden && e.year == year &&
             (e.type == rec::EntryHead || e.type == rec::Attachment || e.type == rec::Thumbnail ||
              (withBodies && e.type == rec::PlainBody && e.day != 0))) // notes show no excerpt
             entries.push_back(e);
     out.reserve(entries.size());
     // A year's records lie close together: read ahead, and decipher only what the list shows.
-    CReadAhead readAhead(*this);
+    const CRecordFile::CReadAhead readAhead(*m_rf);
     uint8_t units[rec::att::HeadUnits * rec::kUnit];
     for (const IndexEntry& e : entries) {
         YearRecord r;
@@ -426,7 +347,7 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
         switch (e.type) {
         case rec::EntryHead: {
             const bool full = e.length >= 2;
-            if (!ReadHeadAndText(e.unit, full ? 2 : 1, rec::kUnit, rec::kUnit, units))
+            if (!m_rf->ReadHeadAndText(e.unit, full ? 2 : 1, rec::kUnit, rec::kUnit, units))
                 continue;
             r.kind = YearRecord::Kind::Head;
             r.head = rec::DecodeEntryHead(units, full ? units + rec::kUnit : nullptr);
@@ -434,19 +355,21 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
         }
         case rec::PlainBody:
             r.kind = YearRecord::Kind::Body;
-            r.body = ReadPlainBodyAt(e.unit);
+            if (const auto bytes = ReadPlainBodyBytesAt(e.unit))
+                r.body = rec::TextFromUtf16Bytes(*bytes);
             break;
         case rec::Attachment:
             // An attachment needs its name; a thumbnail only its number.
             if (e.length < uint32_t(rec::att::HeadUnits) ||
-                !ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes, units))
+                !m_rf->ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name, rec::att::NameBytes,
+                                       units))
                 continue;
             r.kind = YearRecord::Kind::Attachment;
             r.attachment = rec::DecodeAttachmentHead(units, units + rec::kUnit);
             r.attachment.unit = e.unit;
             break;
         case rec::Thumbnail:
-            if (!ReadUnits(e.unit, 1, units))
+            if (!m_rf->ReadUnits(e.unit, 1, units))
                 continue;
             r.kind = YearRecord::Kind::Thumbnail;
             r.attachment = rec::DecodeAttachmentHead(units, nullptr);
@@ -460,22 +383,22 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
 
 bool CDiaryStore::SetEntryColours(const DiaryDate& date, const EntryColours& c)
 {
-    if (!CheckFileStillOurs())
+    if (!m_rf->CheckFileStillOurs())
         return false;
     uint8_t head[rec::kUnit];
     const Unit u = FindEntryHead(date);
-    if (u != 0 && ReadUnits(u, 1, head)) {
+    if (u != 0 && m_rf->ReadUnits(u, 1, head)) {
         rec::PutColours(head, c);
-        if (!WriteUnitAt(u, head)) {
+        if (!m_rf->WriteUnitAt(u, head)) {
             Message(Str::DiskWriteFailed);
             return false;
         }
-        return m_file.Flush();
+        return m_rf->File().Flush();
     }
     const QByteArray record = rec::EncodeEntryHead(date, {QString(), QString(), c});
-    if (!WriteRecord(rec::Bytes(record))) {
+    if (!m_rf->WriteRecord(rec::Bytes(record))) {
         Message(Str::DiskWriteFailed);
         return false;
     }
-    return m_file.Flush();
+    return m_rf->File().Flush();
 }

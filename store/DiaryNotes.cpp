@@ -2,20 +2,21 @@
 #include "store/CDiaryStore.h"
 
 #include "res/MarluneStrings.h"
+#include "store/internal/RecordFile.h"
 #include "store/internal/Records.h"
 
 #include <cstring>
 
 bool CDiaryStore::HasStickyNote(const DiaryDate& date) const
 {
-    return FindRecord(rec::StickyNote, date) != 0;
+    return m_rf->FindRecord(rec::StickyNote, date) != 0;
 }
 
 std::optional<StickyNote> CDiaryStore::ReadStickyNote(const DiaryDate& date)
 {
     QByteArray record;
-    const Unit u = FindRecord(rec::StickyNote, date);
-    if (u == 0 || !ReadRecordAt(u, &record))
+    const Unit u = m_rf->FindRecord(rec::StickyNote, date);
+    if (u == 0 || !m_rf->ReadRecordAt(u, &record))
         return std::nullopt;
     return rec::DecodeStickyNote(record);
 }
@@ -23,13 +24,13 @@ std::optional<StickyNote> CDiaryStore::ReadStickyNote(const DiaryDate& date)
 std::vector<StickyNote> CDiaryStore::ReadStickyNotes()
 {
     std::vector<Unit> units;
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if (e.type == rec::StickyNote && !e.hidden)
             units.push_back(e.unit);
     std::vector<StickyNote> notes;
     for (Unit u : units) {
         QByteArray record;
-        if (ReadRecordAt(u, &record))
+        if (m_rf->ReadRecordAt(u, &record))
             notes.push_back(rec::DecodeStickyNote(record));
     }
     return notes;
@@ -37,30 +38,30 @@ std::vector<StickyNote> CDiaryStore::ReadStickyNotes()
 
 bool CDiaryStore::DeleteStickyNote(const DiaryDate& date)
 {
-    const Unit u = FindRecord(rec::StickyNote, date);
+    const Unit u = m_rf->FindRecord(rec::StickyNote, date);
     if (u == 0)
         return true;
-    const bool ok = FreeRecordAt(u);
-    return m_file.Flush() && ok;
+    const bool ok = m_rf->FreeRecordAt(u);
+    return m_rf->File().Flush() && ok;
 }
 
 bool CDiaryStore::WriteStickyNote(const StickyNote& note)
 {
-    if (!CheckFileStillOurs())
+    if (!m_rf->CheckFileStillOurs())
         return false;
     // One step: the old note or the new one, never both.
-    const Unit old = FindRecord(rec::StickyNote, note.date);
+    const Unit old = m_rf->FindRecord(rec::StickyNote, note.date);
     QByteArray record = rec::EncodeStickyNote(note);
-    if (StepAdd(record) == 0 || (old != 0 && !StepFree(old))) {
-        StepAbandon();
+    if (m_rf->StepAdd(record) == 0 || (old != 0 && !m_rf->StepFree(old))) {
+        m_rf->StepAbandon();
         return false;
     }
-    return StepCommit();
+    return m_rf->StepCommit();
 }
 
 Unit CDiaryStore::FindWeatherList() const
 {
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if (e.type == rec::WeatherList && !e.hidden)
             return e.unit;
     return 0;
@@ -70,18 +71,18 @@ bool CDiaryStore::WriteWeatherList(const QStringList& names)
 {
     QByteArray record = rec::EncodeWeatherList(names);
     std::vector<Unit> old;
-    for (const IndexEntry& e : m_index.Entries())
+    for (const IndexEntry& e : m_rf->Index().Entries())
         if (e.type == rec::WeatherList && !e.hidden)
             old.push_back(e.unit);
     // One step: the file has the old list or the new one, always exactly one.
-    bool ok = StepAdd(record) != 0;
+    bool ok = m_rf->StepAdd(record) != 0;
     for (Unit u : old)
-        ok = ok && StepFree(u);
+        ok = ok && m_rf->StepFree(u);
     if (!ok) {
-        StepAbandon();
+        m_rf->StepAbandon();
         return false;
     }
-    return StepCommit();
+    return m_rf->StepCommit();
 }
 
 QStringList CDiaryStore::DefaultWeatherChoices()
@@ -97,7 +98,7 @@ QStringList CDiaryStore::WeatherChoices()
 {
     QByteArray record;
     const Unit u = FindWeatherList();
-    if (u == 0 || !ReadRecordAt(u, &record))
+    if (u == 0 || !m_rf->ReadRecordAt(u, &record))
         return DefaultWeatherChoices();
     return rec::DecodeWeatherList(record);
 }

@@ -1,9 +1,10 @@
 #include "store/internal/FileSwap.h"
+#include "store/internal/StoreAccess.h"
 
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
-#include "store/CMarluneFile.h"
 #include "store/StoreUi.h"
+#include "store/internal/CMarluneFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -226,7 +227,7 @@ QString WithSuffix(const QString& path, const QString& suffix)
 }
 
 CHold::CHold(CDiaryStore& store, bool forWriting)
-    : m_store(store), m_wasOpen(store.IsOpen() && (!forWriting || !store.File().IsReadOnly()))
+    : m_store(store), m_wasOpen(store.IsOpen() && (!forWriting || !RecordFileOf(store).File().IsReadOnly()))
 {
     if (m_wasOpen) {
         m_held = true;
@@ -235,7 +236,7 @@ CHold::CHold(CDiaryStore& store, bool forWriting)
     // A store opened read-only (a refused or not yet checked file) is reopened for writing.
     switch (m_store.Open(!forWriting)) {
     case CDiaryStore::Opened:
-        m_held = !forWriting || !m_store.File().IsReadOnly();
+        m_held = !forWriting || !RecordFileOf(m_store).File().IsReadOnly();
         if (!m_held)
             m_store.Ui()->ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning); // cannot be replaced
         break;
@@ -302,7 +303,7 @@ int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
         return failed();
     }
     FlushPath(FolderOf(dataPath), true);
-    store.AdoptFile(next);
+    RecordFileOf(store).AdoptFile(next, store.Key());
     if (StopAt(FileState::Swapped))
         return BulkFailed;
     return BulkDone;
@@ -318,7 +319,7 @@ int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiarySto
                 return BulkFailed;
             }
             const int result = intake(work);
-            return result == BulkDone && !work.Flush() ? int(BulkFailed) : result;
+            return result == BulkDone && !RecordFileOf(work).Flush() ? int(BulkFailed) : result;
         });
 }
 } // namespace fileswap

@@ -6,6 +6,7 @@
 #include "store/WholeFileOps.h"
 #include "store/internal/BulkRecords.h"
 #include "store/internal/FileSwap.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +80,7 @@ int CMerge::Run()
 {
     constexpr std::array<uint8_t, 6> kPasses = {rec::EntryHead,  rec::PlainBody,  rec::RichBody,
                                                 rec::StickyNote, rec::Attachment, rec::Thumbnail};
-    const std::vector<IndexEntry> entries = m_source.Index().Entries();
+    const std::vector<IndexEntry> entries = RecordFileOf(m_source).Index().Entries();
     for (uint8_t type : kPasses) {
         for (const IndexEntry& e : entries) {
             if (e.type != type || e.hidden || e.unit == 0 || !e.Date().IsValid())
@@ -113,7 +114,7 @@ int CMerge::Take(const IndexEntry& e)
         break;
     case rec::PlainBody:
     case rec::RichBody:
-        if (m_target.FindRecord(rec::EntryHead, date) == 0) {
+        if (RecordFileOf(m_target).FindRecord(rec::EntryHead, date) == 0) {
             m_ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
             return BulkFailed;
         }
@@ -160,24 +161,26 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
         ui.ShowMessage(Str::MergeSourceReadOnly, MsgIcon::Warning);
         return BulkFailed;
     }
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     if (!source.CountRecords(QString(), QString(), &counts)) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
-    const uint64_t total = counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::StickyNote] +
-                           counts[rec::Attachment] + counts[rec::Thumbnail];
+    const uint64_t total = counts.Of(RecordKind::EntryHead) + counts.Of(RecordKind::PlainBody) +
+                           counts.Of(RecordKind::StickyNote) + counts.Of(RecordKind::Attachment) +
+                           counts.Of(RecordKind::Thumbnail);
     if (total == 0) {
         ui.ShowMessage(Str::MergeSourceEmpty, MsgIcon::Warning);
         return BulkFailed;
     }
     if (options.ask) {
         const QString attachments =
-            counts[rec::Attachment]
-                ? FormatMessage(Str::MergeAttachmentCount, {bulk::WithThousands(counts[rec::Attachment])})
+            counts.Of(RecordKind::Attachment)
+                ? FormatMessage(Str::MergeAttachmentCount,
+                                {bulk::WithThousands(counts.Of(RecordKind::Attachment))})
                 : QString();
         if (!ui.AskYesNo(Str::AskMerge, MsgIcon::Information,
-                         {bulk::WithThousands(counts[rec::PlainBody]), attachments}))
+                         {bulk::WithThousands(counts.Of(RecordKind::PlainBody)), attachments}))
             return BulkCancelled;
     }
     const QString sourcePassword = source.GetPassword();
@@ -187,7 +190,7 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
     if (!options.ask) {
         // The hand-over: the settings kept in the data file, and its password, come along.
         uint8_t from[rec::kUnit];
-        if (!source.ReadHeader(from) || !target.PatchHeader([&](uint8_t* h) {
+        if (!RecordFileOf(source).ReadHeader(from) || !RecordFileOf(target).PatchHeader([&](uint8_t* h) {
                 std::memcpy(h + rec::hdr::PlainText, from + rec::hdr::PlainText, 7);
                 if (from[rec::hdr::Password] != 0)
                     std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);

@@ -23,6 +23,7 @@
 #include "store/WholeFileOps.h"
 #include "store/internal/BulkRecords.h"
 #include "store/internal/FileSwap.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,7 +89,7 @@ private:
 
 int CIntake::Run()
 {
-    const std::vector<IndexEntry> entries = m_source.Index().Entries();
+    const std::vector<IndexEntry> entries = RecordFileOf(m_source).Index().Entries();
     for (uint8_t type : {rec::EntryHead, rec::PlainBody, rec::StickyNote, rec::Attachment}) {
         for (const IndexEntry& e : entries) {
             if (e.type != type || e.hidden || e.unit == 0)
@@ -123,7 +124,7 @@ bool CIntake::Convert(const IndexEntry& e, QByteArray& record, int* message)
         record = Head(record, date);
         break;
     case rec::PlainBody:
-        if (m_target.FindRecord(rec::EntryHead, date) == 0) {
+        if (RecordFileOf(m_target).FindRecord(rec::EntryHead, date) == 0) {
             *message = Str::DataInvalid; // a body without its head
             return false;
         }
@@ -256,11 +257,12 @@ bool CIntake::Attachment(const QByteArray& src, const DiaryDate& date, QByteArra
 
 Unit CIntake::FindAttachment(const DiaryDate& date, uint32_t number)
 {
-    for (const IndexEntry& e : m_target.Index().Entries()) {
+    for (const IndexEntry& e : RecordFileOf(m_target).Index().Entries()) {
         if (e.type != rec::Attachment || e.hidden || !e.SameDate(date))
             continue;
         uint8_t unit0[rec::kUnit];
-        if (m_target.ReadUnits(e.unit, 1, unit0) && rec::Get32(unit0, rec::att::Number) == number)
+        if (RecordFileOf(m_target).ReadUnits(e.unit, 1, unit0) &&
+            rec::Get32(unit0, rec::att::Number) == number)
             return e.unit;
     }
     return 0;
@@ -270,7 +272,8 @@ Unit CIntake::FindAttachment(const DiaryDate& date, uint32_t number)
 bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment)
 {
     uint8_t head[rec::kUnit], name[rec::att::NameBytes];
-    if (!store.ReadUnits(attachment, 1, head) || !store.ReadUnits(attachment + 1, 4, name))
+    if (!RecordFileOf(store).ReadUnits(attachment, 1, head) ||
+        !RecordFileOf(store).ReadUnits(attachment + 1, 4, name))
         return false;
     QByteArray data;
     if (!store.ReadAttachmentData(attachment, &data))
@@ -314,17 +317,17 @@ int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& tar
     if (!converterMode && !password.isEmpty() &&
         !bulk::CheckPassword(ui, options.password, Str::OlderPasswordProtected, password))
         return BulkFailed;
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     source.CountRecords(QString(), QString(), &counts);
-    const uint64_t total =
-        counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::StickyNote] + counts[rec::Attachment];
+    const uint64_t total = counts.Of(RecordKind::EntryHead) + counts.Of(RecordKind::PlainBody) +
+                           counts.Of(RecordKind::StickyNote) + counts.Of(RecordKind::Attachment);
     if (!converterMode)
         progress.Begin(Str::Migrating);
     CProgressCounter counter(progress, total, converterMode ? 2 : 1, converterMode ? 50 : 0);
     if (target.GetPassword().isEmpty() && !password.isEmpty()) {
         uint8_t from[rec::kUnit];
-        if (source.ReadHeader(from))
-            target.PatchHeader([&](uint8_t* h) {
+        if (RecordFileOf(source).ReadHeader(from))
+            RecordFileOf(target).PatchHeader([&](uint8_t* h) {
                 std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
             });
     }

@@ -1,4 +1,4 @@
-#include "store/RecordIndex.h"
+#include "store/internal/RecordIndex.h"
 
 #include <algorithm>
 

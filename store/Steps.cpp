@@ -1,5 +1,5 @@
 // Steps: commands made of several record changes, made whole by the step journal (RecordLayout.h).
-#include "store/CDiaryStore.h"
+#include "store/internal/RecordFile.h"
 
 #include "store/internal/Records.h"
 
@@ -13,7 +13,7 @@ namespace
 constexpr uint32_t kLongestJournal = 4096;
 } // namespace
 
-bool CDiaryStore::RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc)
+bool CRecordFile::RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc)
 {
     const uint64_t units = std::min<uint64_t>(length, rec::journal::kCrcUnits);
     if (unit + units > m_total)
@@ -25,7 +25,7 @@ bool CDiaryStore::RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc)
     return true;
 }
 
-void CDiaryStore::SetHidden(Unit unit, bool hidden)
+void CRecordFile::SetHidden(Unit unit, bool hidden)
 {
     const size_t i = m_index.Find(unit);
     if (i >= m_index.Size())
@@ -35,20 +35,15 @@ void CDiaryStore::SetHidden(Unit unit, bool hidden)
     m_index.Update(e);
 }
 
-bool CDiaryStore::HasUnfinishedStep() const
-{
-    return m_journal != 0;
-}
-
 // A step starts on a file without an unfinished one, so that a file never holds two journals.
-bool CDiaryStore::StepBegin()
+bool CRecordFile::StepBegin()
 {
     if (!m_chainIntact || m_file.IsReadOnly())
         return false;
     return !m_step.empty() || Recover();
 }
 
-Unit CDiaryStore::StepAdd(QByteArray& record)
+Unit CRecordFile::StepAdd(QByteArray& record)
 {
     if (!StepBegin())
         return 0;
@@ -70,7 +65,7 @@ Unit CDiaryStore::StepAdd(QByteArray& record)
     return a.unit;
 }
 
-bool CDiaryStore::StepFree(Unit unit)
+bool CRecordFile::StepFree(Unit unit)
 {
     const size_t i = m_index.Find(unit);
     if (!StepBegin() || unit == 0 || i >= m_index.Size() || m_index.Entries()[i].type == rec::Free)
@@ -87,7 +82,7 @@ bool CDiaryStore::StepFree(Unit unit)
     return true;
 }
 
-bool CDiaryStore::StepRewrite(Unit unit, uint8_t recordType, const uint8_t* plain128)
+bool CRecordFile::StepRewrite(Unit unit, uint8_t recordType, const uint8_t* plain128)
 {
     uint8_t old[rec::kUnit];
     if (!StepBegin() || unit == 0 || unit >= m_total || !ReadUnits(unit, 1, old))
@@ -105,7 +100,7 @@ bool CDiaryStore::StepRewrite(Unit unit, uint8_t recordType, const uint8_t* plai
     return true;
 }
 
-void CDiaryStore::StepAbandon()
+void CRecordFile::StepAbandon()
 {
     // The new records were written typed Free: on disk they are free space already.
     for (const rec::JournalAction& a : m_step)
@@ -116,7 +111,7 @@ void CDiaryStore::StepAbandon()
 
 // In order, stopping at the first failure: the journal tells a step whose first k actions are done
 // from a file that another program changed, and only the first can be completed.
-bool CDiaryStore::CarryOut(const std::vector<rec::JournalAction>& actions)
+bool CRecordFile::CarryOut(const std::vector<rec::JournalAction>& actions)
 {
     for (const rec::JournalAction& a : actions) {
         bool ok = false;
@@ -149,7 +144,7 @@ bool CDiaryStore::CarryOut(const std::vector<rec::JournalAction>& actions)
     return true;
 }
 
-bool CDiaryStore::RetireJournal(Unit journal)
+bool CRecordFile::RetireJournal(Unit journal)
 {
     uint8_t h[rec::kHeadSize];
     if (!ReadHead24(journal, h))
@@ -161,7 +156,7 @@ bool CDiaryStore::RetireJournal(Unit journal)
     return true;
 }
 
-bool CDiaryStore::StepCommit()
+bool CRecordFile::StepCommit()
 {
     std::vector<rec::JournalAction> actions;
     actions.swap(m_step);
@@ -208,7 +203,7 @@ bool CDiaryStore::StepCommit()
     return true;
 }
 
-void CDiaryStore::ShowAsDone(Unit journal, const std::vector<rec::JournalAction>& actions)
+void CRecordFile::ShowAsDone(Unit journal, const std::vector<rec::JournalAction>& actions)
 {
     SetHidden(journal, true);
     for (const rec::JournalAction& a : actions) {
@@ -243,7 +238,7 @@ void CDiaryStore::ShowAsDone(Unit journal, const std::vector<rec::JournalAction>
     }
 }
 
-bool CDiaryStore::JournalMatchesFile(const std::vector<rec::JournalAction>& actions)
+bool CRecordFile::JournalMatchesFile(const std::vector<rec::JournalAction>& actions)
 {
     bool inDonePart = true;
     for (const rec::JournalAction& a : actions) {
@@ -278,7 +273,7 @@ bool CDiaryStore::JournalMatchesFile(const std::vector<rec::JournalAction>& acti
     return true;
 }
 
-bool CDiaryStore::LoadJournal(Unit journal)
+bool CRecordFile::LoadJournal(Unit journal)
 {
     const size_t i = m_index.Find(journal);
     if (i >= m_index.Size() || m_index.Entries()[i].length > kLongestJournal)
@@ -294,7 +289,7 @@ bool CDiaryStore::LoadJournal(Unit journal)
     return true;
 }
 
-bool CDiaryStore::Recover()
+bool CRecordFile::Recover()
 {
     if (m_journal == 0)
         return true;
@@ -313,12 +308,12 @@ bool CDiaryStore::Recover()
 // Every write first carries out a committed step still pending: a record written, freed or changed
 // in between would no longer match the journal, which would then be ignored with part of the step
 // already on disk.
-bool CDiaryStore::ReadyToWrite()
+bool CRecordFile::ReadyToWrite()
 {
     return m_journal == 0 || m_carryingOut || Recover();
 }
 
-void CDiaryStore::DropJournalState()
+void CRecordFile::DropJournalState()
 {
     m_step.clear();
     m_journal = 0;

@@ -5,6 +5,7 @@
 #include "store/WholeFileOps.h"
 #include "store/internal/AttachmentFiles.h"
 #include "store/internal/BulkRecords.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QDate>
 #include <QFile>
@@ -156,7 +157,7 @@ struct ExportRun {
 
 int ExportRun::Entries()
 {
-    const std::vector<IndexEntry> entries = store.Index().Entries();
+    const std::vector<IndexEntry> entries = RecordFileOf(store).Index().Entries();
     for (const IndexEntry& e : entries) {
         if (e.type != rec::EntryHead || e.hidden || !InRange(e.Date(), from, to))
             continue;
@@ -206,7 +207,7 @@ int ExportRun::Entries()
 Extracted ExportRun::Extract(const Listed& a, const DiaryDate& date, int dateFolderFd, int copy)
 {
     uint8_t head[rec::kUnit];
-    if (!store.ReadUnits(a.unit, 1, head))
+    if (!RecordFileOf(store).ReadUnits(a.unit, 1, head))
         return Extracted::Damaged;
     const QString name = ExportName(a.name, a.number, copy);
     const QString path = folder + QLatin1Char('/') + date.DashText() + QLatin1Char('/') + name;
@@ -237,13 +238,13 @@ int ExportRun::Attachments()
     std::vector<std::pair<DiaryDate, Listed>> list;
     std::map<QString, std::vector<Listed>> byDate;
     uint8_t name512[rec::att::NameBytes];
-    for (const IndexEntry& e : store.Index().Entries()) {
+    for (const IndexEntry& e : RecordFileOf(store).Index().Entries()) {
         if (e.type != rec::Attachment || e.hidden || !InRange(e.Date(), from, to))
             continue;
         uint8_t head[rec::kUnit];
         Listed a{e.unit, 0, QString()};
-        if (e.length >= uint32_t(rec::att::HeadUnits) && store.ReadUnits(e.unit, 1, head) &&
-            store.ReadUnits(e.unit + 1, 4, name512)) {
+        if (e.length >= uint32_t(rec::att::HeadUnits) && RecordFileOf(store).ReadUnits(e.unit, 1, head) &&
+            RecordFileOf(store).ReadUnits(e.unit + 1, 4, name512)) {
             a.number = int(rec::Get32(head, rec::att::Number));
             a.name = rec::Utf16Field(name512, rec::att::NameChars);
         }
@@ -292,13 +293,13 @@ bool ParseDateName(const QString& name, DiaryDate* date)
 int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options, IProgress& progress)
 {
     IStoreUi& ui = *store.Ui();
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     if (!store.CountRecords(options.fromKey, options.toKey, &counts)) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkFailed;
     }
-    const uint64_t total =
-        (options.entries ? counts[rec::EntryHead] : 0) + (options.attachments ? counts[rec::Attachment] : 0);
+    const uint64_t total = (options.entries ? counts.Of(RecordKind::EntryHead) : 0) +
+                           (options.attachments ? counts.Of(RecordKind::Attachment) : 0);
     progress.Begin(Str::Exporting);
     CProgressCounter counter(progress, total);
     // The chosen folder itself may be a link the user picked; only what lies below it is guarded.

@@ -1,10 +1,11 @@
 // Attachment speed: attaching and extracting a 10 MB JPEG against zlib plus the cipher alone on the
 // same bytes (target: at most 1.5 times), and listing one date of a diary with 2,000 picture
 // attachments (target: at most 1 ms).
-#include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
+#include "store/internal/Blowfish.h"
 #include "store/internal/Compression.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -168,7 +169,7 @@ void BM_ListOneDateOf2000Pictures(benchmark::State& state)
             found += store->FindThumbnail(0, date, a.number) != 0;
         benchmark::DoNotOptimize(found);
     }
-    state.SetLabel(std::to_string(store->Index().Size()) + " records");
+    state.SetLabel(std::to_string(RecordFileOf(*store).Index().Size()) + " records");
 }
 BENCHMARK(BM_ListOneDateOf2000Pictures)->Unit(benchmark::kMicrosecond);
 } // namespace

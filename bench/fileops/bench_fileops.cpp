@@ -9,6 +9,7 @@
 #include "store/DataFolder.h"
 #include "store/WholeFileOps.h"
 #include "store/internal/RecordLayout.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,8 @@ struct WorkDiary {
         QFile::remove(path);
         QFile::copy(Diary().path, path);
         store.SetPath(path);
-        if (store.Open() != CDiaryStore::Opened || !store.Verify() || store.Index().Size() < 1000) {
+        if (store.Open() != CDiaryStore::Opened || !store.Verify() ||
+            RecordFileOf(store).Index().Size() < 1000) {
             std::fprintf(stderr, "No benchmark data in %s\n", qPrintable(path));
             std::exit(1);
         }
@@ -107,10 +109,10 @@ struct WorkDiary {
 void Describe(benchmark::State& state, CDiaryStore& store)
 {
     state.counters["file_MB"] = double(store.TotalUnits() * rec::kUnit) / 1e6;
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     store.CountRecords(QString(), QString(), &counts);
-    state.counters["entries"] = double(counts[rec::EntryHead]);
-    state.counters["pictures"] = double(counts[rec::Attachment]);
+    state.counters["entries"] = double(counts.Of(RecordKind::EntryHead));
+    state.counters["pictures"] = double(counts.Of(RecordKind::Attachment));
 }
 
 // Runs `operation` once per iteration, each time beside cp of the same file (the page cache and the

@@ -109,15 +109,15 @@ void BM_ConvertAndTakeIn(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
-        std::array<uint64_t, 8> counts{};
+        RecordCounts counts;
         store.CountRecords(QString(), QString(), &counts);
-        if (taken != BulkDone || counts[1] != uint64_t(entries) ||
-            counts[4] != uint64_t((entries + 9) / 10)) {
+        if (taken != BulkDone || counts.Of(RecordKind::EntryHead) != uint64_t(entries) ||
+            counts.Of(RecordKind::Attachment) != uint64_t((entries + 9) / 10)) {
             state.SkipWithError("the generated diary did not arrive whole");
             break;
         }
-        state.counters["entries"] = double(counts[1]);
-        state.counters["attachments"] = double(counts[4]);
+        state.counters["entries"] = double(counts.Of(RecordKind::EntryHead));
+        state.counters["attachments"] = double(counts.Of(RecordKind::Attachment));
         store.Close();
     }
     if (state.iterations() == 0)

@@ -11,6 +11,7 @@
 #include "search/CSearchEngine.h"
 #include "store/CDiaryStore.h"
 #include "store/Progress.h"
+#include "store/internal/Records.h"
 
 #include <QApplication>
 #include <QDate>
@@ -62,10 +63,10 @@ double BaselineSeconds(size_t* textBytes = nullptr)
     CDiaryStore& store = Store();
     const auto start = Clock::now();
     // Read as the walks read: a window of the records that follow each small one.
-    const CDiaryStore::CReadAhead readAhead(store);
+    CDiaryStore::CReadSession session(store, CDiaryStore::CReadSession::Errors::Reported);
     size_t units = 0, bodies = 0;
-    for (Unit u = store.FindNext(1, false, false); u != 0; u = store.FindNext(u + 1, false, false)) {
-        const QString body = store.ReadPlainBodyAt(u);
+    for (const WalkedRecord& r : session.Records({RecordKind::PlainBody})) {
+        const QString body = rec::TextFromUtf16Bytes(session.ReadBodyBytes(r.id).value_or(QByteArray()));
         units += size_t(body.size());
         ++bodies;
     }
@@ -140,13 +141,13 @@ void BM_StepToAnotherYear(benchmark::State& state)
 {
     CSearchEngine& engine = WarmEngine();
     const SearchConditions c = Words("カレー");
-    Unit unit = 0;
+    std::optional<SearchHit> hit;
     int year = 2001;
     for (auto _ : state) {
-        unit = engine.FindMatchAfter(c, DiaryDate{year, 12, 31});
+        hit = engine.FindMatchAfter(c, DiaryDate{year, 12, 31});
         year = year == 2018 ? 2001 : year + 1;
     }
-    if (unit == 0)
+    if (!hit)
         state.SkipWithError("no hit");
 }
 BENCHMARK(BM_StepToAnotherYear)->Unit(benchmark::kMillisecond);

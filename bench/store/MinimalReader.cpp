@@ -1,6 +1,6 @@
 #include "bench/store/MinimalReader.h"
 
-#include "store/Blowfish.h"
+#include "store/internal/Blowfish.h"
 
 #include <QFile>
 

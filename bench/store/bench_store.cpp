@@ -9,11 +9,13 @@
 // works on a copy.
 #include "bench/store/DiaryGenerator.h"
 #include "bench/store/MinimalReader.h"
-#include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
+#include "store/internal/Blowfish.h"
 #include "store/internal/Compression.h"
 #include "store/internal/RecordLayout.h"
+#include "store/internal/Records.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,9 +94,9 @@ void BM_OpenVerify(benchmark::State& state)
             return store.Open(true) == CDiaryStore::Opened && store.Verify();
         },
         [&] { return reader.Open(Diary().path); });
-    state.counters["records"] = double(store.Index().Size());
+    state.counters["records"] = double(RecordFileOf(store).Index().Size());
     state.counters["index_bytes_per_record"] =
-        double(store.Index().MemoryBytes()) / double(store.Index().Size());
+        double(RecordFileOf(store).Index().MemoryBytes()) / double(RecordFileOf(store).Index().Size());
     state.counters["file_MB"] = double(store.TotalUnits() * rec::kUnit) / 1e6;
 }
 BENCHMARK(BM_OpenVerify)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -190,11 +192,12 @@ void BM_ReadAllPlainBodies(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
     std::vector<QByteArray> enciphered;
-    for (Unit u = store.FindNext(0, false, false); u; u = store.FindNext(u + 1, false, false)) {
+    for (Unit u = RecordFileOf(store).FindNext(0, false, false); u;
+         u = RecordFileOf(store).FindNext(u + 1, false, false)) {
         QFile f(Diary().path);
         f.open(QIODevice::ReadOnly);
         f.seek(qint64(u * rec::kUnit));
-        enciphered.push_back(f.read(qint64(store.ReadHeadAt(u).length) * rec::kUnit));
+        enciphered.push_back(f.read(qint64(RecordFileOf(store).ReadHeadAt(u).length) * rec::kUnit));
     }
     Blowfish bf;
     const QByteArray key = FileKey(BuiltInKeyPhrase());
@@ -211,8 +214,10 @@ void BM_ReadAllPlainBodies(benchmark::State& state)
             benchmark::DoNotOptimize(out);
         }
         auto t1 = std::chrono::steady_clock::now();
-        for (Unit u = store.FindNext(0, false, false); u; u = store.FindNext(u + 1, false, false))
-            benchmark::DoNotOptimize(store.ReadPlainBodyAt(u));
+        CDiaryStore::CReadSession session(store, CDiaryStore::CReadSession::Errors::Reported);
+        for (const WalkedRecord& r : session.Records({RecordKind::PlainBody}))
+            benchmark::DoNotOptimize(
+                rec::TextFromUtf16Bytes(session.ReadBodyBytes(r.id).value_or(QByteArray())));
         auto t2 = std::chrono::steady_clock::now();
         baseline += std::chrono::duration<double>(t1 - t0).count();
         store_time += std::chrono::duration<double>(t2 - t1).count();

@@ -2,8 +2,8 @@
 // a date's records of some types. Records are built and decoded by the codec in Records.h.
 #pragma once
 
-#include "store/RecordIndex.h"
 #include "store/StoreTypes.h"
+#include "store/internal/RecordIndex.h"
 #include "store/internal/Records.h"
 
 #include <QByteArray>

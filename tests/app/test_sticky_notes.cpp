@@ -6,6 +6,7 @@
 #include "res/CommandIds.h"
 #include "sidebar/CTagWnd.h"
 #include "store/DataFolder.h"
+#include "store/internal/StoreAccess.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -141,7 +142,7 @@ TEST_F(StickyNoteTest, ReleaseWithoutMovementWritesNothingAndAFailedWriteKeepsTh
     frame->CreateStickyNote(date);
     CTagWnd* note = Table().At(0);
     const StickyNote stored = *Store().ReadStickyNote(date);
-    Store().File().FailWritesAfter(0);
+    RecordFileOf(Store()).File().FailWritesAfter(0);
 
     QTest::mouseClick(note, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(run->prompts.messages.isEmpty()) << "a click without movement must not write";
@@ -151,7 +152,7 @@ TEST_F(StickyNoteTest, ReleaseWithoutMovementWritesNothingAndAFailedWriteKeepsTh
     Drag(note, QPoint(ref.left() + 10, ref.top() + 5));
     Drag(note, QPoint(ref.left() + 10, ref.bottom() - 5));
     EXPECT_EQ(run->prompts.messages, QList<int>{134}) << "reported once per run";
-    Store().File().FailWritesAfter(-1);
+    RecordFileOf(Store()).File().FailWritesAfter(-1);
     EXPECT_EQ(*Store().ReadStickyNote(date), stored);
     Stop();
     CDiaryStore reopened;

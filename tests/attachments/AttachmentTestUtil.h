@@ -5,6 +5,7 @@
 
 #include "res/MarluneStrings.h"
 #include "store/CAttachFile.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QDir>
 #include <QImage>
@@ -89,7 +90,10 @@ struct AttachFixture : StoreFixture {
         EXPECT_TRUE(store.ReadAttachmentData(u, &data));
         return data;
     }
-    uint32_t Length(Unit u) { return store.Index().Entries()[store.Index().Find(u)].length; }
+    uint32_t Length(Unit u)
+    {
+        return RecordFileOf(store).Index().Entries()[RecordFileOf(store).Index().Find(u)].length;
+    }
     QStringList TempFiles()
     {
         return QDir(QDir::tempPath() + QLatin1Char('/') + MarluneString(Str::ProgramName))

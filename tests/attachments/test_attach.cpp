@@ -1,5 +1,6 @@
 // Attaching files: limits, compression, record sizes, bad sources, and the operations that change,
 // copy, delete or read attachments.
+#include "store/internal/StoreAccess.h"
 #include "tests/attachments/AttachmentTestUtil.h"
 
 #include <QCryptographicHash>
@@ -161,7 +162,7 @@ TEST_F(AttachFixture, DeletingFreesTheThumbnailAndKeepsTheOtherNumbers)
     ASSERT_TRUE(store.DeleteAttachment(day, 2));
     EXPECT_EQ(store.FindAttachment(0, day, 2), 0u);
     EXPECT_EQ(store.FindThumbnail(0, day, 2), 0u);
-    EXPECT_EQ(store.ReadHeadAt(thumb2).type, rec::Free);
+    EXPECT_EQ(RecordFileOf(store).ReadHeadAt(thumb2).type, rec::Free);
     for (int n : {1, 3}) {
         EXPECT_NE(store.FindAttachment(0, day, n), 0u) << n;
         EXPECT_NE(store.FindThumbnail(0, day, n), 0u) << n;
@@ -390,9 +391,9 @@ TEST_F(AttachFixture, PictureAttachSucceedsOnlyWithItsThumbnail)
     const QString source = WritePicture(files + QStringLiteral("/t.png"), Picture(300, 200), "png");
     bool succeeded = false;
     for (int writes = 0; writes < 24; ++writes) {
-        store.File().FailWritesAfter(writes);
+        RecordFileOf(store).File().FailWritesAfter(writes);
         const bool ok = store.Attach(source, day, 1, nullptr, true);
-        store.File().FailWritesAfter(-1);
+        RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
         const bool attachment = store.FindAttachment(0, day, 1) != 0;
@@ -414,9 +415,9 @@ TEST_F(AttachFixture, InterruptedThumbnailReplacementKeepsAThumbnail)
     ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/w.png"), Picture(400, 100), "png"), day, 1,
                              nullptr, true));
     for (int writes = 0; writes < 20; ++writes) {
-        store.File().FailWritesAfter(writes);
+        RecordFileOf(store).File().FailWritesAfter(writes);
         store.TurnAttachment(day, 1, 1);
-        store.File().FailWritesAfter(-1);
+        RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
         QByteArray bmp;
@@ -448,9 +449,9 @@ TEST_F(AttachFixture, LargeAttachmentsSurviveReuseAndInterruptedWrites)
     EXPECT_EQ(store.TotalUnits(), total);
     EXPECT_EQ(Data(day, 1), big);
     for (int writes = 0; writes < 8; ++writes) {
-        store.File().FailWritesAfter(writes);
+        RecordFileOf(store).File().FailWritesAfter(writes);
         store.Attach(source, day, 2, nullptr, true);
-        store.File().FailWritesAfter(-1);
+        RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
         if (store.FindAttachment(0, day, 2) != 0) {
@@ -481,12 +482,12 @@ protected:
     std::vector<QString> Snapshot()
     {
         std::vector<QString> out;
-        const std::vector<IndexEntry> entries = store.Index().Entries();
+        const std::vector<IndexEntry> entries = RecordFileOf(store).Index().Entries();
         for (const IndexEntry& e : entries) {
             if (e.unit == 0 || e.hidden || e.type == rec::Free)
                 continue;
             QByteArray r;
-            if (!store.ReadRecordAt(e.unit, &r)) {
+            if (!RecordFileOf(store).ReadRecordAt(e.unit, &r)) {
                 out.push_back(QStringLiteral("unreadable"));
                 continue;
             }
@@ -528,9 +529,9 @@ TEST_P(InterruptedCommand, LeavesItWhollyDoneOrNotAtAll)
     bool sawOld = false, sawNew = false;
     for (int writes = 0; writes < 48; ++writes) {
         restart();
-        store.File().FailWritesAfter(writes);
+        RecordFileOf(store).File().FailWritesAfter(writes);
         const bool ok = c.run(*this);
-        store.File().FailWritesAfter(-1);
+        RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
         const std::vector<QString> state = Snapshot();

@@ -2,6 +2,7 @@
 #include "tests/attachments/AttachmentTestUtil.h"
 
 #include "store/internal/AttachmentFiles.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QDirIterator>
 #include <fcntl.h>
@@ -64,7 +65,7 @@ void ForgeName(CDiaryStore& store, const DiaryDate& d, int number, const QString
     for (qsizetype i = 0; i < name.size() && i < rec::att::NameChars; ++i)
         rec::Put16(field, int(i * 2), name.at(i).unicode());
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(store.WriteUnitAt(u + 1 + Unit(i), field + i * rec::kUnit));
+        ASSERT_TRUE(RecordFileOf(store).WriteUnitAt(u + 1 + Unit(i), field + i * rec::kUnit));
 }
 
 QStringList AllFilesUnder(const QString& root)

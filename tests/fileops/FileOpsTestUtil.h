@@ -4,6 +4,7 @@
 
 #include "store/WholeFileOps.h"
 #include "store/internal/BulkRecords.h"
+#include "store/internal/StoreAccess.h"
 #include "tests/store/StoreTestUtil.h"
 
 #include <QCryptographicHash>
@@ -84,7 +85,7 @@ inline bool AddAttachment(CDiaryStore& store, DiaryDate d, uint32_t number, cons
     facts.created = 1700000000;
     QByteArray record;
     return rec::PackAttachment(d, facts, bytes, &record) == rec::Built::Ok &&
-           bulk::WriteRecord(store, record) && store.Flush();
+           bulk::WriteRecord(store, record) && RecordFileOf(store).Flush();
 }
 
 struct AttachmentSeen {
@@ -99,7 +100,7 @@ struct AttachmentSeen {
 inline QList<AttachmentSeen> Attachments(CDiaryStore& store, DiaryDate d, uint8_t type = rec::Attachment)
 {
     QList<AttachmentSeen> out;
-    for (const IndexEntry& e : store.Index().Entries()) {
+    for (const IndexEntry& e : RecordFileOf(store).Index().Entries()) {
         if (e.type != type || e.hidden || !e.SameDate(d))
             continue;
         QByteArray record;

@@ -1,4 +1,5 @@
 // Compaction and the attachment compression pass.
+#include "store/internal/StoreAccess.h"
 #include "tests/fileops/FileOpsTestUtil.h"
 
 namespace
@@ -31,7 +32,7 @@ TEST_F(CompactionTest, DropsFreeRecordsKeepsOrderAndHeaderAndIsStable)
     EXPECT_TRUE(store.Verify());
     EXPECT_LT(store.TotalUnits(), before);
     EXPECT_EQ(QFileInfo(path).size(), qint64(store.TotalUnits() * rec::kUnit));
-    for (const IndexEntry& e : store.Index().Entries())
+    for (const IndexEntry& e : RecordFileOf(store).Index().Entries())
         EXPECT_NE(e.type, rec::Free);
     EXPECT_EQ(Title(store, kA), QStringLiteral("a"));
     EXPECT_EQ(store.ReadPlainBodyText(kC), QStringLiteral("third"));
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.SetPath(p);
                         s.Open(true);
                         Unit u = 0;
-                        for (const IndexEntry& e : s.Index().Entries())
+                        for (const IndexEntry& e : RecordFileOf(s).Index().Entries())
                             if (e.type == rec::Free && u == 0)
                                 u = e.unit;
                         s.Close();

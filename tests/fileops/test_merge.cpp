@@ -1,4 +1,5 @@
 // Merging another data file into the data file.
+#include "store/internal/StoreAccess.h"
 #include "tests/fileops/FileOpsTestUtil.h"
 
 namespace
@@ -81,7 +82,7 @@ TEST_F(MergeTest, DeletingFromTheSourceHappensAfterTheSwap)
     EXPECT_EQ(Title(store, kDay), QStringLiteral("theirs"));
     ASSERT_EQ(source.Open(), CDiaryStore::Opened);
     EXPECT_TRUE(source.Verify());
-    for (const IndexEntry& e : source.Index().Entries())
+    for (const IndexEntry& e : RecordFileOf(source).Index().Entries())
         EXPECT_TRUE(e.type == rec::Free || e.type == rec::WeatherList || e.unit == 0) << int(e.type);
     EXPECT_FALSE(QFileInfo::exists(sourceDir + QStringLiteral("/$marlunetemp$")));
 }

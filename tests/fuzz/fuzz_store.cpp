@@ -2,10 +2,11 @@
 // verifies, save and delete an entry. Nothing may crash, hang or read outside its buffers.
 // The input is the plain form of the file; it is enciphered before the store sees it, so that the
 // fuzzer mutates record heads rather than cipher text.
-#include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
+#include "store/internal/Blowfish.h"
 #include "store/internal/RecordLayout.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (store.Open() != CDiaryStore::Opened)
         return 0;
     const bool valid = store.Verify();
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     store.CountRecords(QString(), QString(), &counts);
-    for (Unit u = store.FindNext(0, true, true); u; u = store.FindNext(u + 1, true, true)) {
-        const RecordHead h = store.ReadHeadAt(u);
+    for (Unit u = RecordFileOf(store).FindNext(0, true, true); u;
+         u = RecordFileOf(store).FindNext(u + 1, true, true)) {
+        const RecordHead h = RecordFileOf(store).ReadHeadAt(u);
         const DiaryDate d = h.Date();
         store.ReadEntryHead(d, nullptr, nullptr, nullptr);
         store.ListAttachments(d);

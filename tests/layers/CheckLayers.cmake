@@ -22,8 +22,8 @@ foreach(layer platform res store rtf holiday print search converter migration di
         file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z]+/")
         foreach(line ${includes})
             string(REGEX REPLACE "^[^\"]*\"([a-z]+)/.*$" "\\1" target "${line}")
-            # The record layouts, the codec and the cipher are the store's own.
-            if(NOT layer STREQUAL "store" AND line MATCHES "\"store/(internal/|Blowfish\\.h)")
+            # The record engine, the layouts, the codec and the cipher are the store's own.
+            if(NOT layer STREQUAL "store" AND line MATCHES "\"store/internal/")
                 file(RELATIVE_PATH rel ${ROOT} ${source})
                 list(APPEND failures "${rel}: ${line} (private to the store)")
             endif()
@@ -33,6 +33,36 @@ foreach(layer platform res store rtf holiday print search converter migration di
             endif()
         endforeach()
     endforeach()
+endforeach()
+
+# A public store header never brings in a private one, however deep: what the layers above see of
+# the store is its values and its door, never the engine behind it.
+function(store_includes header out)
+    file(STRINGS ${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"store/")
+    set(found "")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^[^\"]*\"(store/[^\"]+)\".*$" "\\1" included "${line}")
+        list(APPEND found ${included})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+file(GLOB public_store_headers ${ROOT}/store/*.h)
+foreach(header ${public_store_headers})
+    set(queue ${header})
+    set(seen "")
+    while(queue)
+        list(POP_FRONT queue current)
+        store_includes(${current} included)
+        foreach(inc ${included})
+            if(inc MATCHES "^store/internal/")
+                file(RELATIVE_PATH rel ${ROOT} ${header})
+                list(APPEND failures "${rel} brings in ${inc} (private to the store)")
+            elseif(NOT inc IN_LIST seen AND EXISTS ${ROOT}/${inc})
+                list(APPEND seen ${inc})
+                list(APPEND queue ${ROOT}/${inc})
+            endif()
+        endforeach()
+    endwhile()
 endforeach()
 
 # The two bridges of the frame meet only through the frame's interfaces, never each other's header.

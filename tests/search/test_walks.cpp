@@ -4,6 +4,7 @@
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
 #include "store/Progress.h"
+#include "store/internal/StoreAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDate>
@@ -71,18 +72,15 @@ protected:
         return c;
     }
 
-    // The date and kind of the record at `unit`: "20240105/2" (type 1 title, 2 body, 4 attachment).
-    QString At(Unit unit)
+    // The date and part of a hit: "20240105/2" (1 title, 2 body, 4 attachment, with "#number").
+    static QString At(const std::optional<SearchHit>& hit)
     {
-        if (unit == 0)
+        if (!hit)
             return QStringLiteral("none");
-        const RecordHead h = store.ReadHeadAt(unit);
-        QString s = h.Date().Key() + QLatin1Char('/') + QString::number(h.type);
-        if (h.type == 4) {
-            AttachmentInfo info;
-            store.FindAttachment(unit, h.Date(), 0, &info);
-            s += QLatin1Char('#') + QString::number(info.number);
-        }
+        const int part = hit->part == SearchHit::Part::Title ? 1 : hit->part == SearchHit::Part::Body ? 2 : 4;
+        QString s = hit->date.Key() + QLatin1Char('/') + QString::number(part);
+        if (hit->part == SearchHit::Part::Attachment)
+            s += QLatin1Char('#') + QString::number(hit->attachment);
         return s;
     }
 
@@ -206,18 +204,18 @@ TEST_F(SearchWalks, RepeatedSearchStaysExactAfterSaveRenameAndDelete)
     Save(D(2024, 1, 2), QStringLiteral("b"), QStringLiteral("other words"));
     AttachNamed(D(2024, 1, 3), 1, QStringLiteral("plain.txt"));
     const SearchConditions fresh = Conditions(QStringLiteral("fresh"));
-    EXPECT_EQ(engine.FindMatchAfter(fresh, D(0)), 0u);
+    EXPECT_EQ(At(engine.FindMatchAfter(fresh, D(0))), QStringLiteral("none"));
 
     Save(D(2024, 1, 1), QStringLiteral("a"), QStringLiteral("fresh words"));
     EXPECT_EQ(At(engine.FindMatchAfter(fresh, D(0))), QStringLiteral("20240101/2"));
-    EXPECT_EQ(engine.FindMatchAfter(Conditions(QStringLiteral("old")), D(0)), 0u);
+    EXPECT_EQ(At(engine.FindMatchAfter(Conditions(QStringLiteral("old")), D(0))), QStringLiteral("none"));
 
     ASSERT_TRUE(store.RenameAttachment(D(2024, 1, 3), 1, QStringLiteral("fresh.txt")));
     EXPECT_EQ(At(engine.FindMatchBefore(fresh, D(9999, 99, 99))), QStringLiteral("20240103/4#1"));
 
     ASSERT_TRUE(store.DeleteEntry(D(2024, 1, 1), true, true));
     ASSERT_TRUE(store.DeleteAttachment(D(2024, 1, 3), 1));
-    EXPECT_EQ(engine.FindMatchAfter(fresh, D(0)), 0u);
+    EXPECT_EQ(At(engine.FindMatchAfter(fresh, D(0))), QStringLiteral("none"));
     std::vector<FindListInfo> hits;
     CNoProgress progress;
     EXPECT_EQ(engine.BuildHitList(fresh, progress, &hits), CSearchEngine::ListResult::NoHits);

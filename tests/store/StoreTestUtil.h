@@ -1,10 +1,11 @@
 // Shared helpers for the store tests: a scripted UI and raw access to a closed data file.
 #pragma once
 
-#include "store/Blowfish.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
+#include "store/internal/Blowfish.h"
 #include "store/internal/Records.h"
+#include "store/internal/StoreAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -79,9 +80,9 @@ inline bool SaveCutAfterCommit(CDiaryStore& store, const EntryData& old, const E
     for (int writes = 0; writes < 60; ++writes) {
         if (!store.SaveEntry(old))
             return false;
-        store.File().FailWritesAfter(writes);
+        RecordFileOf(store).File().FailWritesAfter(writes);
         store.SaveEntry(cut);
-        store.File().FailWritesAfter(-1);
+        RecordFileOf(store).File().FailWritesAfter(-1);
         store.Close();
         if (store.Open() != CDiaryStore::Opened)
             return false;
@@ -114,9 +115,9 @@ struct StoreFixture : ::testing::Test {
         QByteArray r(qsizetype(units) * rec::kUnit, '\0');
         RecordHead::For(type, d, units).EncodeInto(rec::Bytes(r));
         const uint64_t before = store.TotalUnits();
-        EXPECT_TRUE(store.WriteRecord(reinterpret_cast<const uint8_t*>(r.constData())));
+        EXPECT_TRUE(RecordFileOf(store).WriteRecord(reinterpret_cast<const uint8_t*>(r.constData())));
         (void)before;
-        for (const IndexEntry& e : store.Index().Entries())
+        for (const IndexEntry& e : RecordFileOf(store).Index().Entries())
             if (e.type == type && e.SameDate(d) && e.length == units)
                 return e.unit;
         return 0;

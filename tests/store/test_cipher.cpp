@@ -1,7 +1,7 @@
 // The cipher, the file key and the code page 932 conversions.
-#include "store/Blowfish.h"
 #include "store/Codepage932.h"
 #include "store/FileKey.h"
+#include "store/internal/Blowfish.h"
 
 #include <QCryptographicHash>
 #include <QSettings>

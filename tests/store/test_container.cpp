@@ -1,4 +1,5 @@
 // The container: creation, header, verification, allocation, growth, limits and sharing.
+#include "store/internal/StoreAccess.h"
 #include "tests/store/StoreTestUtil.h"
 
 #include "res/MarluneStrings.h"
@@ -42,11 +43,11 @@ TEST_F(StoreFixture, FreedRunIsReusedAndTheRestStaysFree)
     const Unit five = Raw(rec::Attachment, {2024, 1, 1}, 5);
     Raw(rec::Attachment, {2024, 1, 2}, 1);
     const auto size = QFileInfo(path).size();
-    ASSERT_TRUE(store.FreeRecordAt(five));
+    ASSERT_TRUE(RecordFileOf(store).FreeRecordAt(five));
     const Unit three = Raw(rec::Attachment, {2024, 1, 3}, 3);
     EXPECT_EQ(three, five);
     EXPECT_EQ(QFileInfo(path).size(), size);
-    const RecordHead rest = store.ReadHeadAt(five + 3);
+    const RecordHead rest = RecordFileOf(store).ReadHeadAt(five + 3);
     EXPECT_EQ(rest.type, rec::Free);
     EXPECT_EQ(rest.length, 2u);
     Reopen();
@@ -58,12 +59,12 @@ TEST_F(StoreFixture, AdjacentFreeRecordsAreMergedForALargerRequest)
     const Unit a = Raw(rec::Attachment, {2024, 1, 1}, 2);
     const Unit b = Raw(rec::Attachment, {2024, 1, 2}, 2);
     Raw(rec::Attachment, {2024, 1, 3}, 1);
-    store.FreeRecordAt(a);
-    store.FreeRecordAt(b);
-    EXPECT_EQ(store.FindFreeSpace(3), a);
-    EXPECT_EQ(store.ReadHeadAt(a).length, 3u);
-    EXPECT_EQ(store.ReadHeadAt(a + 3).type, rec::Free);
-    EXPECT_EQ(store.ReadHeadAt(a + 3).length, 1u);
+    RecordFileOf(store).FreeRecordAt(a);
+    RecordFileOf(store).FreeRecordAt(b);
+    EXPECT_EQ(RecordFileOf(store).FindFreeSpace(3), a);
+    EXPECT_EQ(RecordFileOf(store).ReadHeadAt(a).length, 3u);
+    EXPECT_EQ(RecordFileOf(store).ReadHeadAt(a + 3).type, rec::Free);
+    EXPECT_EQ(RecordFileOf(store).ReadHeadAt(a + 3).length, 1u);
     Reopen();
     EXPECT_TRUE(store.Verify());
 }
@@ -72,7 +73,7 @@ TEST_F(StoreFixture, ShortFreeRunBeforeARecordMakesTheFileGrow)
 {
     const Unit a = Raw(rec::Attachment, {2024, 1, 1}, 2);
     Raw(rec::Attachment, {2024, 1, 2}, 1);
-    store.FreeRecordAt(a);
+    RecordFileOf(store).FreeRecordAt(a);
     const uint64_t total = store.TotalUnits();
     const Unit c = Raw(rec::Attachment, {2024, 1, 3}, 3);
     EXPECT_EQ(c, total);
@@ -95,14 +96,14 @@ TEST_P(SizeLimit, RefusesAWritePastTheLimit)
 {
     const LimitCase c = GetParam();
     const uint64_t limit = 99 * 128; // 99 units
-    store.SetSizeLimitForTesting(limit);
+    RecordFileOf(store).SetSizeLimitForTesting(limit);
     Raw(rec::Attachment, {2000, 1, 1}, uint32_t(c.unitsBefore - 1));
     ASSERT_EQ(store.TotalUnits(), c.unitsBefore);
     ui.messages.clear();
     QByteArray r(qsizetype(c.request) * 128, '\0');
     r[0] = rec::Attachment;
     rec::Put32(reinterpret_cast<uint8_t*>(r.data()), 8, c.request);
-    EXPECT_EQ(store.WriteRecord(reinterpret_cast<const uint8_t*>(r.constData())), c.allowed);
+    EXPECT_EQ(RecordFileOf(store).WriteRecord(reinterpret_cast<const uint8_t*>(r.constData())), c.allowed);
     EXPECT_EQ(CDiaryStore::FileTooLarge(), !c.allowed);
     EXPECT_EQ(ui.messages, c.allowed ? QList<int>{} : QList<int>{Str::DataTooLarge});
     EXPECT_EQ(store.TotalUnits(), c.allowed ? c.unitsBefore + c.request : c.unitsBefore);
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                    CDiaryStore s;
                    s.SetPath(p);
                    ASSERT_EQ(s.Open(true), CDiaryStore::Opened);
-                   const IndexEntry last = s.Index().Entries().back();
+                   const IndexEntry last = RecordFileOf(s).Index().Entries().back();
                    s.Close();
                    SetLength(p, last.unit, last.length + 1);
                }},
@@ -234,11 +235,11 @@ TEST_F(StoreFixture, ReadOnlyFileOpensReadOnlyAndRefusesWrites)
 TEST_F(StoreFixture, HeaderWriteWithoutGuardIsRefused)
 {
     uint8_t unit[128] = {};
-    store.File().Seek(0);
-    EXPECT_FALSE(store.File().Write(unit, sizeof unit));
-    store.File().Seek(0);
-    store.File().ArmGuard();
-    EXPECT_TRUE(store.File().Write(PlainUnit(path, 0).constData(), 0));
+    RecordFileOf(store).File().Seek(0);
+    EXPECT_FALSE(RecordFileOf(store).File().Write(unit, sizeof unit));
+    RecordFileOf(store).File().Seek(0);
+    RecordFileOf(store).File().ArmGuard();
+    EXPECT_TRUE(RecordFileOf(store).File().Write(PlainUnit(path, 0).constData(), 0));
 }
 
 TEST_F(StoreFixture, HeaderSettingsRoundTrip)
@@ -344,7 +345,7 @@ TEST_F(StoreFixture, GrowthOnAFullDiskShowsCannotWriteMoreAndRestoresTheLength)
         bool ok = true;
         int written = 0;
         while (ok && written < 10) {
-            ok = small.WriteRecord(reinterpret_cast<const uint8_t*>(r.constData()));
+            ok = RecordFileOf(small).WriteRecord(reinterpret_cast<const uint8_t*>(r.constData()));
             written += ok;
         }
         EXPECT_FALSE(ok);

@@ -4,6 +4,7 @@
 #include "res/MarluneStrings.h"
 #include "store/Codepage932.h"
 #include "store/internal/Compression.h"
+#include "store/internal/StoreAccess.h"
 
 #include <cstring>
 
@@ -129,8 +130,8 @@ TEST_F(StoreFixture, EmptySaveRemovesHeadAndBodyButKeepsNoteAndAttachments)
     ASSERT_TRUE(store.SaveEntry(Entry(d, QString(), QString())));
     EXPECT_EQ(store.FindEntryHead(d), 0u);
     EXPECT_FALSE(store.ReadPlainBody(d));
-    EXPECT_NE(store.FindRecord(rec::Attachment, d), 0u);
-    EXPECT_NE(store.FindRecord(rec::Thumbnail, d), 0u);
+    EXPECT_NE(RecordFileOf(store).FindRecord(rec::Attachment, d), 0u);
+    EXPECT_NE(RecordFileOf(store).FindRecord(rec::Thumbnail, d), 0u);
     EXPECT_TRUE(store.HasStickyNote(d));
 }
 
@@ -183,9 +184,9 @@ TEST_F(StoreFixture, InterruptedSaveLeavesTheWholeOldOrTheWholeNewEntry)
     bool sawOld = false, sawNew = false;
     for (int writes = 0; writes < 40; ++writes) {
         ASSERT_TRUE(store.SaveEntry(oldEntry));
-        store.File().FailWritesAfter(writes);
+        RecordFileOf(store).File().FailWritesAfter(writes);
         const bool saved = store.SaveEntry(newEntry);
-        store.File().FailWritesAfter(-1);
+        RecordFileOf(store).File().FailWritesAfter(-1);
         store.Close();
         ASSERT_EQ(store.Open(), CDiaryStore::Opened) << writes;
         ASSERT_TRUE(store.Verify()) << writes;
@@ -198,11 +199,11 @@ TEST_F(StoreFixture, InterruptedSaveLeavesTheWholeOldOrTheWholeNewEntry)
         const bool isNew = title == newEntry.title && weather == newEntry.weather && body == newEntry.body &&
                            rtf == std::optional<QByteArray>(newEntry.rtf);
         EXPECT_TRUE(isOld || isNew) << "after " << writes << " writes: " << title.toStdString();
-        std::array<uint64_t, 8> counts{};
+        RecordCounts counts;
         ASSERT_TRUE(store.CountRecords(d.Key(), d.Key(), &counts));
-        EXPECT_EQ(counts[rec::EntryHead], 1u) << writes;
-        EXPECT_EQ(counts[rec::PlainBody], 1u) << writes;
-        EXPECT_EQ(counts[rec::RichBody], 1u) << writes;
+        EXPECT_EQ(counts.Of(RecordKind::EntryHead), 1u) << writes;
+        EXPECT_EQ(counts.Of(RecordKind::PlainBody), 1u) << writes;
+        EXPECT_EQ(counts.Of(RecordKind::RichBody), 1u) << writes;
         if (saved) {
             EXPECT_TRUE(isNew) << writes;
         }
@@ -219,9 +220,9 @@ TEST_F(StoreFixture, FailedSaveReportsDiskWriteFailureAndKeepsTheOldEntry)
     const DiaryDate d{2022, 1, 1};
     ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("old"), QStringLiteral("old body"))));
     ui.messages.clear();
-    store.File().FailWritesAfter(1);
+    RecordFileOf(store).File().FailWritesAfter(1);
     EXPECT_FALSE(store.SaveEntry(Entry(d, QStringLiteral("new"), QStringLiteral("new body"))));
-    store.File().FailWritesAfter(-1);
+    RecordFileOf(store).File().FailWritesAfter(-1);
     EXPECT_EQ(ui.messages.value(ui.messages.size() - 1), int(Str::DiskWriteFailed));
     QString title;
     ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, nullptr));
@@ -233,7 +234,7 @@ TEST_F(StoreFixture, CorruptBodyGivesDecompressMessageAndNoText)
 {
     const DiaryDate d{2022, 2, 2};
     ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("t"), QString(100, QChar(u'x')))));
-    const Unit body = store.FindRecord(rec::PlainBody, d);
+    const Unit body = RecordFileOf(store).FindRecord(rec::PlainBody, d);
     store.Close();
     PatchUnit(path, body, [](uint8_t* u) { u[rec::plain::Data + 4] ^= 0xFF; });
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
@@ -282,7 +283,7 @@ TEST_P(BodyBomb, IsRefusedAtTheDeclaredSize)
     h[rich ? rec::rich::Compressed : rec::plain::Compressed] = 1;
     rec::Put32(h, rich ? rec::rich::StoredSize : rec::plain::StoredSize, uint32_t(stream.size()));
     std::memcpy(h + (rich ? rec::kUnit : rec::plain::Data), stream.constData(), size_t(stream.size()));
-    ASSERT_TRUE(store.WriteRecord(h));
+    ASSERT_TRUE(RecordFileOf(store).WriteRecord(h));
 
     ui.messages.clear();
     EXPECT_FALSE(rich ? store.ReadRichBody(d) : store.ReadPlainBody(d));
@@ -350,12 +351,14 @@ TEST_P(DeleteEntryCases, FreesExactlyTheChosenTypes)
     ASSERT_TRUE(store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()));
     ASSERT_TRUE(store.DeleteEntry(d, GetParam().attachments, GetParam().sticky));
     Reopen();
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     ASSERT_TRUE(store.CountRecords(d.Key(), d.Key(), &counts));
-    EXPECT_EQ(counts[rec::EntryHead] + counts[rec::PlainBody] + counts[rec::RichBody], 0u);
-    EXPECT_EQ(counts[rec::Attachment], GetParam().attachments ? 0u : 1u);
-    EXPECT_EQ(counts[rec::Thumbnail], GetParam().attachments ? 0u : 1u);
-    EXPECT_EQ(counts[rec::StickyNote], GetParam().sticky ? 0u : 1u);
+    EXPECT_EQ(counts.Of(RecordKind::EntryHead) + counts.Of(RecordKind::PlainBody) +
+                  counts.Of(RecordKind::RichBody),
+              0u);
+    EXPECT_EQ(counts.Of(RecordKind::Attachment), GetParam().attachments ? 0u : 1u);
+    EXPECT_EQ(counts.Of(RecordKind::Thumbnail), GetParam().attachments ? 0u : 1u);
+    EXPECT_EQ(counts.Of(RecordKind::StickyNote), GetParam().sticky ? 0u : 1u);
     EXPECT_NE(store.FindWeatherList(), 0u);
 }
 
@@ -370,14 +373,14 @@ TEST_F(StoreFixture, NeighbourDatesFollowKeyOrderWithNotes)
     ASSERT_TRUE(store.SaveEntry(Entry({2024, 0, 0}, QString(), QStringLiteral("year note"))));
     ASSERT_TRUE(store.SaveEntry(Entry({2023, 12, 31}, QString(), QStringLiteral("eve"))));
     Raw(rec::Attachment, {2024, 3, 1}, 1);
-    auto dateAt = [&](Unit u) { return store.ReadHeadAt(u).Date(); };
+    auto dateAt = [](const std::optional<DiaryDate>& d) { return d.value_or(DiaryDate{}); };
     EXPECT_EQ(dateAt(store.NextEntryDate({2024, 1, 31})), (DiaryDate{2024, 2, 0}));
     EXPECT_EQ(dateAt(store.NextEntryDate({2024, 2, 0})), (DiaryDate{2024, 2, 5}));
     EXPECT_EQ(dateAt(store.NextEntryDate({2024, 2, 5})), (DiaryDate{2024, 3, 1}));
-    EXPECT_EQ(store.NextEntryDate({2024, 3, 1}), 0u);
+    EXPECT_EQ(store.NextEntryDate({2024, 3, 1}), std::nullopt);
     EXPECT_EQ(dateAt(store.PreviousEntryDate({2024, 1, 1})), (DiaryDate{2024, 0, 0}));
     EXPECT_EQ(dateAt(store.PreviousEntryDate({2024, 0, 0})), (DiaryDate{2023, 12, 31}));
-    EXPECT_EQ(store.PreviousEntryDate({2023, 12, 31}), 0u);
+    EXPECT_EQ(store.PreviousEntryDate({2023, 12, 31}), std::nullopt);
 }
 
 TEST_F(StoreFixture, CountsAndYearListingWalkInFileOrder)
@@ -385,12 +388,12 @@ TEST_F(StoreFixture, CountsAndYearListingWalkInFileOrder)
     for (int day = 1; day <= 5; ++day)
         ASSERT_TRUE(store.SaveEntry(Entry({2024, 1, day}, QStringLiteral("t"), QStringLiteral("b"))));
     ASSERT_TRUE(store.SaveEntry(Entry({2025, 1, 1}, QStringLiteral("t"), QStringLiteral("b"))));
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     ASSERT_TRUE(store.CountRecords(QStringLiteral("20240102"), QStringLiteral("20240199"), &counts));
-    EXPECT_EQ(counts[rec::EntryHead], 4u);
-    EXPECT_EQ(counts[rec::PlainBody], 4u);
+    EXPECT_EQ(counts.Of(RecordKind::EntryHead), 4u);
+    EXPECT_EQ(counts.Of(RecordKind::PlainBody), 4u);
     ASSERT_TRUE(store.CountRecords(QString(), QString(), &counts));
-    EXPECT_EQ(counts[rec::PlainBody], 6u);
+    EXPECT_EQ(counts.Of(RecordKind::PlainBody), 6u);
 
     int found = 0;
     for (const YearRecord& r : store.ScanYear(2024, true)) {
@@ -399,7 +402,8 @@ TEST_F(StoreFixture, CountsAndYearListingWalkInFileOrder)
     }
     EXPECT_EQ(found, 10);
     int bodies = 0;
-    for (Unit u = store.FindNext(0, false, false); u; u = store.FindNext(u + 1, false, false))
+    for (Unit u = RecordFileOf(store).FindNext(0, false, false); u;
+         u = RecordFileOf(store).FindNext(u + 1, false, false))
         ++bodies;
     EXPECT_EQ(bodies, 6);
 }
@@ -410,7 +414,7 @@ TEST_F(StoreFixture, CountingStopsAtAnUnknownType)
     store.Close();
     PatchUnit(path, u, [](uint8_t* p) { p[0] = 9; });
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     EXPECT_FALSE(store.CountRecords(QString(), QString(), &counts));
 }
 
@@ -420,10 +424,10 @@ TEST_F(StoreFixture, DeleteAllContentKeepsHeaderAndWeather)
     Raw(rec::StickyNote, {2024, 1, 1}, 3);
     ASSERT_TRUE(store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()));
     ASSERT_TRUE(store.DeleteAllContent());
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     ASSERT_TRUE(store.CountRecords(QString(), QString(), &counts));
     for (int t = 1; t <= 7; ++t)
-        EXPECT_EQ(counts[size_t(t)], t == rec::WeatherList ? 1u : 0u) << t;
+        EXPECT_EQ(counts.Of(RecordKind(t)), t == rec::WeatherList ? 1u : 0u) << t;
 }
 
 TEST_F(StoreFixture, WeatherListDefaultsAndRoundTrip)
@@ -440,9 +444,9 @@ TEST_F(StoreFixture, WeatherListDefaultsAndRoundTrip)
     ASSERT_TRUE(store.WriteWeatherList(mine));
     Reopen();
     EXPECT_EQ(store.WeatherChoices().at(4), QStringLiteral("とても長い天気の名前"));
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     ASSERT_TRUE(store.CountRecords(QString(), QString(), &counts));
-    EXPECT_EQ(counts[rec::WeatherList], 1u);
+    EXPECT_EQ(counts.Of(RecordKind::WeatherList), 1u);
 }
 
 TEST_F(StoreFixture, StickyNoteReplacesTheDatesNote)

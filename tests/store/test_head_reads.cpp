@@ -1,6 +1,7 @@
 // Titles and attachment names are read by deciphering only the blocks up to their end, often
 // through a read-ahead window: they must come out exactly as stored, whatever their length, and a
 // write while the window lives must be seen.
+#include "store/internal/StoreAccess.h"
 #include "tests/store/StoreTestUtil.h"
 
 namespace
@@ -50,7 +51,7 @@ struct HeadReads : StoreFixture {
             info.name = name;
             info.fileSize = 3;
             QByteArray record = rec::EncodeAttachment(rec::Attachment, {2024, 1, 2}, info, QByteArray("abc"));
-            ASSERT_TRUE(store.WriteRecord(rec::Bytes(record)));
+            ASSERT_TRUE(RecordFileOf(store).WriteRecord(rec::Bytes(record)));
         }
     }
 
@@ -69,7 +70,8 @@ struct HeadReads : StoreFixture {
         for (const QString& title : kTitles) {
             const DiaryDate d{2024, 1, day++};
             QString onlyTitle;
-            ASSERT_TRUE(store.ReadEntryTitleAt(store.FindEntryHead(d), &onlyTitle));
+            ASSERT_TRUE(
+                CDiaryStore::CReadSession(store).ReadTitle(RecordId{store.FindEntryHead(d)}, &onlyTitle));
             EXPECT_EQ(onlyTitle, title);
             EntryHeadFields fields;
             ASSERT_TRUE(store.ReadEntryHead(d, &fields));
@@ -86,7 +88,7 @@ struct HeadReads : StoreFixture {
 TEST_F(HeadReads, TitlesAndNamesOfEveryLengthReadAsStored)
 {
     ExpectAsStored();
-    const CDiaryStore::CReadAhead readAhead(store);
+    const CRecordFile::CReadAhead readAhead(RecordFileOf(store));
     ExpectAsStored();
     Reopen();
     ExpectAsStored();
@@ -94,7 +96,7 @@ TEST_F(HeadReads, TitlesAndNamesOfEveryLengthReadAsStored)
 
 TEST_F(HeadReads, AWriteWhileReadingAheadIsSeen)
 {
-    const CDiaryStore::CReadAhead readAhead(store);
+    const CRecordFile::CReadAhead readAhead(RecordFileOf(store));
     EntryHeadFields before;
     ASSERT_TRUE(store.ReadEntryHead({2024, 1, 1}, &before)); // the window now holds the next days too
     EntryColours colours;
@@ -106,7 +108,8 @@ TEST_F(HeadReads, AWriteWhileReadingAheadIsSeen)
     EXPECT_EQ(after.colours.titleColour, 0x123456u);
     ASSERT_TRUE(store.SaveEntry(TitledEntry({2024, 1, 3}, QStringLiteral("書き直し"))));
     QString title;
-    ASSERT_TRUE(store.ReadEntryTitleAt(store.FindEntryHead({2024, 1, 3}), &title));
+    ASSERT_TRUE(
+        CDiaryStore::CReadSession(store).ReadTitle(RecordId{store.FindEntryHead({2024, 1, 3})}, &title));
     EXPECT_EQ(title, QStringLiteral("書き直し"));
 }
 } // namespace

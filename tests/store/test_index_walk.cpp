@@ -1,5 +1,6 @@
 // The index the store builds in its one walk over the mapped file gives the answers of walking the
 // chain head by head with a read per head: the same records, and the same verdict on damaged files.
+#include "store/internal/StoreAccess.h"
 #include "tests/store/StoreTestUtil.h"
 
 #include <QFile>
@@ -81,7 +82,7 @@ TEST_P(IndexWalk, MatchesTheHeadByHeadWalk)
         ASSERT_TRUE(store.SaveEntry(e));
     }
     ASSERT_TRUE(store.DeleteEntry({2024, 5, 4}, true, true)); // free records in between
-    const uint64_t lastUnit = store.Index().Entries().back().unit;
+    const uint64_t lastUnit = RecordFileOf(store).Index().Entries().back().unit;
     store.Close();
     GetParam().damage(path, lastUnit);
 
@@ -91,10 +92,10 @@ TEST_P(IndexWalk, MatchesTheHeadByHeadWalk)
         return;
     }
     Walked got;
-    for (const IndexEntry& e : store.Index().Entries())
+    for (const IndexEntry& e : RecordFileOf(store).Index().Entries())
         got.records.push_back({int64_t(e.unit), e.length, e.type, e.year, e.month, e.day});
     EXPECT_EQ(store.Verify(), expected.intact);
-    EXPECT_EQ(store.ChainIntact(), expected.intact);
+    EXPECT_EQ(RecordFileOf(store).ChainIntact(), expected.intact);
     if (expected.intact) {
         EXPECT_EQ(store.TotalUnits(), uint64_t(expected.records.back()[0] + expected.records.back()[1]));
     }

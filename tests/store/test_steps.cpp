@@ -4,6 +4,7 @@
 
 #include "store/Progress.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/StoreAccess.h"
 
 #include <QFile>
 #include <cstring>
@@ -80,7 +81,7 @@ TEST_F(StoreFixture, ReservedBytesSetEverywhereLoseNothing)
     weather[5] = QStringLiteral("霧");
     ASSERT_TRUE(store.WriteWeatherList(weather));
     const Content day = Read(store, kDay), other = Read(store, kOther);
-    const size_t records = store.Index().Size();
+    const size_t records = RecordFileOf(store).Index().Size();
 
     store.Close();
     std::vector<std::pair<Unit, uint8_t>> heads;
@@ -88,7 +89,7 @@ TEST_F(StoreFixture, ReservedBytesSetEverywhereLoseNothing)
         CDiaryStore walker;
         walker.SetPath(path);
         ASSERT_EQ(walker.Open(true), CDiaryStore::Opened);
-        for (const IndexEntry& e : walker.Index().Entries())
+        for (const IndexEntry& e : RecordFileOf(walker).Index().Entries())
             heads.push_back({e.unit, e.type});
     }
     ASSERT_EQ(heads.size(), records);
@@ -161,7 +162,7 @@ TEST_F(CommittedStep, ShowsAsDoneWithoutWritingUntilAWriterRecovers)
         EXPECT_TRUE(store.Verify());
         EXPECT_EQ(Title(), QStringLiteral("new"));
         QString title;
-        EXPECT_TRUE(store.ReadEntryTitleAt(store.FindEntryHead(kDay), &title));
+        EXPECT_TRUE(CDiaryStore::CReadSession(store).ReadTitle(RecordId{store.FindEntryHead(kDay)}, &title));
         EXPECT_EQ(title, QStringLiteral("new"));
         for (const YearRecord& r : store.ScanYear(kDay.year, false)) {
             if (r.kind == YearRecord::Kind::Head && r.date == kDay) {
@@ -171,14 +172,15 @@ TEST_F(CommittedStep, ShowsAsDoneWithoutWritingUntilAWriterRecovers)
         EXPECT_EQ(store.ReadPlainBodyText(kDay), QStringLiteral("new body"));
         // The read in two halves (a search inflating on another thread) shows it too.
         QByteArray record, body;
-        ASSERT_TRUE(store.ReadStoredPlainBodyAt(store.FindRecord(rec::PlainBody, kDay), &record));
+        ASSERT_TRUE(CDiaryStore::CReadSession(store).ReadStoredBody(
+            RecordId{RecordFileOf(store).FindRecord(rec::PlainBody, kDay)}, &record));
         ASSERT_TRUE(CDiaryStore::CBodyInflater(store).Inflate(record, &body));
         EXPECT_EQ(rec::TextFromUtf16Bytes(body), QStringLiteral("new body"));
         EXPECT_EQ(store.EntryDates(QString(), QString()), (std::vector<DiaryDate>{kDay, kOther}));
-        std::array<uint64_t, 8> counts{};
+        RecordCounts counts;
         ASSERT_TRUE(store.CountRecords(kDay.Key(), kDay.Key(), &counts));
-        EXPECT_EQ(counts[rec::EntryHead], 1u);
-        EXPECT_EQ(counts[rec::PlainBody], 1u);
+        EXPECT_EQ(counts.Of(RecordKind::EntryHead), 1u);
+        EXPECT_EQ(counts.Of(RecordKind::PlainBody), 1u);
         EXPECT_EQ(store.Recover(), !readOnly);
         store.Close();
         if (readOnly) {
@@ -222,10 +224,10 @@ TEST_F(CommittedStep, AWriteInPlaceFinishesItFirst)
     EXPECT_EQ(read, colours);
     EXPECT_EQ(Title(), QStringLiteral("new"));
     EXPECT_EQ(store.ReadPlainBodyText(kDay), QStringLiteral("new body"));
-    std::array<uint64_t, 8> counts{};
+    RecordCounts counts;
     ASSERT_TRUE(store.CountRecords(kDay.Key(), kDay.Key(), &counts));
-    EXPECT_EQ(counts[rec::EntryHead], 1u);
-    EXPECT_EQ(counts[rec::PlainBody], 1u);
+    EXPECT_EQ(counts.Of(RecordKind::EntryHead), 1u);
+    EXPECT_EQ(counts.Of(RecordKind::PlainBody), 1u);
 }
 
 TEST_F(CommittedStep, CompactionCopiesTheStepAsDone)
@@ -257,7 +259,7 @@ TEST_P(IgnoredJournal, LeavesTheOldEntry)
     ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
     const Unit newHead = store.FindEntryHead(kDay);
     Unit journal = 0;
-    for (const IndexEntry& e : store.Index().Entries())
+    for (const IndexEntry& e : RecordFileOf(store).Index().Entries())
         if (e.type == rec::Free && e.hidden)
             journal = e.unit;
     ASSERT_NE(journal, 0u);
@@ -302,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         s.SetPath(path);
                                         ASSERT_EQ(s.Open(true), CDiaryStore::Opened);
                                         Unit oldBody = 0;
-                                        for (const IndexEntry& e : s.Index().Entries())
+                                        for (const IndexEntry& e : RecordFileOf(s).Index().Entries())
                                             if (e.type == rec::PlainBody && e.hidden)
                                                 oldBody = e.unit;
                                         s.Close();
