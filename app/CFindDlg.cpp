@@ -242,11 +242,17 @@ void CFindDlg::moveEvent(QMoveEvent* event)
 
 bool CFindDlg::event(QEvent* event)
 {
-    // The main window's keys apply in its tool windows too, and there Esc is taken to do nothing;
-    // here it closes the window, as in any dialog.
+    // The main window's keys apply in its tool windows too. Here Esc closes the window (there it
+    // does nothing), F3 and Shift+F3 search with what the window holds (there they repeat the last
+    // search), and in the hit list Ctrl+A and Ctrl+C act on the list (there, on the entry's body).
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const int k = key->key();
+        const bool inList = m_hitList->hasFocus();
+        if ((k == Qt::Key_Escape && mods == Qt::NoModifier) ||
+            (k == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) ||
+            (inList && mods == Qt::ControlModifier && (k == Qt::Key_A || k == Qt::Key_C))) {
             event->accept();
             return true;
         }
@@ -256,8 +262,8 @@ bool CFindDlg::event(QEvent* event)
 
 void CFindDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F3 && (event->modifiers() & Qt::ShiftModifier)) {
-        OnFindBackward();
+    if (event->key() == Qt::Key_F3) {
+        SearchAndHide(!(event->modifiers() & Qt::ShiftModifier));
         return;
     }
     QDialog::keyPressEvent(event);
@@ -440,11 +446,11 @@ void CFindDlg::OnFind()
     }
 }
 
-void CFindDlg::OnFindBackward()
+void CFindDlg::SearchAndHide(bool forward)
 {
     if (!Validate())
         return;
-    m_host.RunSearch(false);
+    m_host.RunSearch(forward);
     StorePosition();
     hide();
 }

@@ -81,7 +81,8 @@ private:
     void ShowPeriod(bool show);
     void FillPast(int days);
     void OnFind();
-    void OnFindBackward();
+    // F3 and Shift+F3 in the window: its fields, the given direction, and the window hides.
+    void SearchAndHide(bool forward);
     void OnList();
     void OnHitActivated(const QModelIndex& index);
     void ToggleHitArea();

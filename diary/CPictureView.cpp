@@ -390,6 +390,29 @@ void CPictureView::focusOutEvent(QFocusEvent* event)
 
 // ---- keys ----
 
+bool CPictureView::event(QEvent* event)
+{
+    // The main window's shortcuts share these keys (select all, copy and paste of the body, F2 to
+    // the title); with the focus here they are the pane's, so they are claimed before the window's
+    // shortcuts see them and come to keyPressEvent.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const int k = key->key();
+        const bool claimed =
+            (mods == Qt::ControlModifier && (k == Qt::Key_A || k == Qt::Key_C || k == Qt::Key_V)) ||
+            (mods == Qt::NoModifier &&
+             (k == Qt::Key_F2 || k == Qt::Key_Delete || k == Qt::Key_Return || k == Qt::Key_Enter)) ||
+            ((mods == Qt::NoModifier || mods == Qt::ShiftModifier) &&
+             (k == Qt::Key_Left || k == Qt::Key_Right));
+        if (claimed) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void CPictureView::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
