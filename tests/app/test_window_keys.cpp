@@ -136,6 +136,24 @@ TEST_F(WindowKeysTest, SelectAllAndCopyInThePictureActOnTheAttachments)
     EXPECT_TRUE(doc->Head()->TitleEdit()->hasFocus());
 }
 
+// The timeline (F11) from the main window, after typing, is one step of 元に戻す.
+TEST_F(WindowKeysTest, UndoTakesBackTheTimelineAndNothingElse)
+{
+    CMarluneView* body = doc->View();
+    body->setFocus();
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, QStringLiteral("xy"));
+    const QString typed = body->BodyText();
+    frame->ExecuteCommand(Cmd::Timeline);
+    ASSERT_NE(body->BodyText(), typed);
+    frame->ExecuteCommand(Cmd::Undo);
+    EXPECT_EQ(body->BodyText(), typed);
+    frame->ExecuteCommand(Cmd::InsertDateTime);
+    ASSERT_NE(body->BodyText(), typed);
+    frame->ExecuteCommand(Cmd::Undo);
+    EXPECT_EQ(body->BodyText(), typed);
+}
+
 // Shift+F3 in the search window takes the text just typed, searches backward and hides the window.
 TEST_F(WindowKeysTest, ShiftF3InTheSearchWindowSearchesItsOwnText)
 {

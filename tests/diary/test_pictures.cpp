@@ -8,6 +8,7 @@
 #include "diary/CMarluneView.h"
 #include "diary/CPicViewerWnd.h"
 #include "diary/CPictureView.h"
+#include "res/CommandIds.h"
 #include "res/MarluneStrings.h"
 #include "store/AttachmentTable.h"
 #include "tests/diary/DiaryTestHost.h"
@@ -24,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace
 {
@@ -503,5 +505,39 @@ TEST_F(PictureFixture, TheManagerListsTotalsAndDeletes)
     EXPECT_TRUE(dialog.Deleted());
     EXPECT_EQ(host->store.CountAttachments({2024, 1, 0}), 0);
     EXPECT_EQ(host->store.CountAttachments(kDay), 2);
+}
+} // namespace
+
+namespace
+{
+// Files copied or dragged from a file manager carry their addresses as text as well; in the body
+// they are attached, also to an entry that has no attachment (and so no pane) yet.
+TEST_F(PictureFixture, FilesPastedOrDroppedOnTheBodyAreAttached)
+{
+    CMarluneDoc* doc = Open(kDay);
+    ASSERT_EQ(Pane(doc)->height(), 0);
+    CMarluneView* body = doc->View();
+    for (const bool drop : {false, true}) {
+        const QString path = Photo(drop ? QStringLiteral("dropped.jpg") : QStringLiteral("pasted.jpg"));
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(path)});
+        mime->setText(QUrl::fromLocalFile(path).toString());
+        if (!drop) {
+            QApplication::clipboard()->setMimeData(mime);
+            body->HandleCommand(Cmd::Paste);
+            continue;
+        }
+        const QPointF at = body->viewport()->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &move);
+        QDropEvent dropEvent(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &dropEvent);
+        delete mime;
+    }
+    EXPECT_EQ(Names(kDay), (QStringList{QStringLiteral("1:pasted.jpg"), QStringLiteral("2:dropped.jpg")}));
+    EXPECT_FALSE(body->BodyText().contains(QStringLiteral("file:")));
+    EXPECT_GT(Pane(doc)->height(), 0);
 }
 } // namespace
