@@ -209,6 +209,7 @@ constexpr StringEntry kStrings[] = {
     {5304, "%sの添付ファイル「%s」は中身が空のため移行しませんでした。"},
     {58113, "年を入力してください。"},
     {58114, "年は1900以降を指定してください。"},
+    {58220, "添付ファイルを削除しています"},
 };
 constexpr bool SortedWithoutDuplicates()
 {

@@ -138,6 +138,7 @@ enum : int {
     ColumnNumber = 243,
     AttachDialogTitle = 301,
     SelectAttachment = 309,
+    DeletingAttachments = 58220,
     SelectOneAttachment = 310,
     CliNoAttachment = 5100,
     CliNumberInUse = 5101,
