@@ -151,6 +151,9 @@ void MergeCommand(CMarluneApp& app)
     if (merged) {
         app.Prompts().Message(Str::MergeDone, MsgIcon::Information);
         RebuildSidebar(app);
+        // The merged file may have brought sticky notes: their windows are made afresh.
+        if (app.Frame())
+            app.Frame()->RefreshStickyNotes();
     } else {
         app.Prompts().Message(Str::MergeFailed, MsgIcon::Warning);
     }

@@ -1,6 +1,7 @@
 #include "app/CFindDlg.h"
 
 #include "app/Dpi.h"
+#include "app/HitListModel.h"
 #include "platform/InputMode.h"
 #include "res/MarluneStrings.h"
 #include "store/Progress.h"
@@ -19,7 +20,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace
 {
@@ -54,15 +55,6 @@ QComboBox* TextBox(const QString& name, QWidget* parent)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(CFindDlg::kHistory);
     return combo;
-}
-
-// The list shows one line per hit: line breaks of an excerpt show as spaces.
-QString OneLine(QString text)
-{
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char(' ');
-    return text;
 }
 } // namespace
 
@@ -146,13 +138,15 @@ CFindDlg::CFindDlg(IFindHost& host, QWidget* mainWindow)
     m_upDown->setAutoRaise(true);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("findCount"));
-    m_hitList = new QTreeWidget(this);
+    m_hitModel = new CHitListModel(this);
+    m_hitList = new QTreeView(this);
     m_hitList->setObjectName(QStringLiteral("findHitList"));
     m_hitList->setRootIsDecorated(false);
+    m_hitList->setItemsExpandable(false);
     m_hitList->setUniformRowHeights(true);
+    m_hitList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_hitList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_hitList->setColumnCount(2);
-    m_hitList->setHeaderLabels({MarluneString(Str::HitDateColumn), MarluneString(Str::HitTextColumn)});
+    m_hitList->setModel(m_hitModel);
 
     connect(m_and, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
@@ -169,8 +163,7 @@ CFindDlg::CFindDlg(IFindHost& host, QWidget* mainWindow)
     connect(m_list, &QPushButton::clicked, this, &CFindDlg::OnList);
     connect(m_cancel, &QPushButton::clicked, this, &CFindDlg::reject);
     connect(m_upDown, &QToolButton::clicked, this, &CFindDlg::ToggleHitArea);
-    connect(m_hitList, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { OnHitActivated(item); });
+    connect(m_hitList, &QTreeView::doubleClicked, this, &CFindDlg::OnHitActivated);
 
     // Tab order: the text boxes, the options, the period, then the buttons and the list.
     QWidget* order[] = {m_first,   m_and,     m_or,         m_contain, m_notContain, m_second,  m_case,
@@ -249,11 +242,17 @@ void CFindDlg::moveEvent(QMoveEvent* event)
 
 bool CFindDlg::event(QEvent* event)
 {
-    // The main window's keys apply in its tool windows too, and there Esc is taken to do nothing;
-    // here it closes the window, as in any dialog.
+    // The main window's keys apply in its tool windows too. Here Esc closes the window (there it
+    // does nothing), F3 and Shift+F3 search with what the window holds (there they repeat the last
+    // search), and in the hit list Ctrl+A and Ctrl+C act on the list (there, on the entry's body).
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const int k = key->key();
+        const bool inList = m_hitList->hasFocus();
+        if ((k == Qt::Key_Escape && mods == Qt::NoModifier) ||
+            (k == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) ||
+            (inList && mods == Qt::ControlModifier && (k == Qt::Key_A || k == Qt::Key_C))) {
             event->accept();
             return true;
         }
@@ -263,8 +262,8 @@ bool CFindDlg::event(QEvent* event)
 
 void CFindDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F3 && (event->modifiers() & Qt::ShiftModifier)) {
-        OnFindBackward();
+    if (event->key() == Qt::Key_F3) {
+        SearchAndHide(!(event->modifiers() & Qt::ShiftModifier));
         return;
     }
     QDialog::keyPressEvent(event);
@@ -322,15 +321,16 @@ void CFindDlg::FillPast(int days)
     }
 }
 
-void CFindDlg::FillCombo(QComboBox* combo, const QStringList& history, const QString& text)
+void CFindDlg::FillCombo(QComboBox* combo, const CSearchHistory& history, const QString& text)
 {
     combo->clear();
-    QStringList shown;
-    for (const QString& entry : history)
-        if (!entry.isEmpty() && !shown.contains(entry))
-            shown << entry;
-    combo->addItems(shown);
+    combo->addItems(history.Shown());
     combo->setEditText(text);
+}
+
+const std::vector<FindListInfo>& CFindDlg::Hits() const
+{
+    return m_hitModel->Hits();
 }
 
 void CFindDlg::Refresh()
@@ -380,65 +380,54 @@ void CFindDlg::ShowWindow(const QString& firstText)
     m_first->lineEdit()->selectAll();
 }
 
-void CFindDlg::EnterHistory(QStringList& history, const QString& text)
+FindFormInput CFindDlg::Input() const
 {
-    const qsizetype i = history.indexOf(text);
-    if (i >= 0)
-        history.removeAt(i);
-    history.prepend(text);
-    while (history.size() > kHistory)
-        history.removeLast();
-}
-
-bool CFindDlg::ApplyBound(const std::array<QLineEdit*, 3>& edits, bool upper, QString* key)
-{
-    const PeriodBound b = MakePeriodBound(edits[0]->text(), edits[1]->text(), edits[2]->text(), upper);
-    if (b.errorId) {
-        m_host.Message(b.errorId, MsgIcon::Warning);
-        QLineEdit* edit = edits[size_t(b.field)];
-        edit->setFocus();
-        edit->selectAll();
-        return false;
+    FindFormInput in;
+    in.first = m_first->currentText();
+    in.second = m_second->currentText();
+    in.period = m_period->isChecked();
+    for (size_t i = 0; i < 3; ++i) {
+        in.from[i] = m_from[i]->text();
+        in.to[i] = m_to[i]->text();
     }
-    *key = b.key;
-    return true;
+    return in;
 }
 
 bool CFindDlg::Validate()
 {
-    const QString first = m_first->currentText();
-    const QString second = m_second->currentText();
-    if (first.isEmpty()) {
-        m_host.Message(Str::EnterSearchText, MsgIcon::Warning);
-        m_first->setFocus();
+    const FindFormInput in = Input();
+    const FindFormCheck check = CheckFindForm(in);
+    // A text that was searched for enters the history even when its period is then refused.
+    if (check.focus != FindField::FirstText) {
+        m_firstHistory.Enter(in.first);
+        m_secondHistory.Enter(in.second);
+        FillCombo(m_first, m_firstHistory, in.first);
+        FillCombo(m_second, m_secondHistory, in.second);
+    }
+    if (!check.Ok()) {
+        m_host.Message(check.errorId, MsgIcon::Warning);
+        if (check.focus == FindField::FirstText) {
+            m_first->setFocus();
+        } else if (check.focus != FindField::None) {
+            const int k = int(check.focus) - int(FindField::FromYear);
+            QLineEdit* edit = (k < 3 ? m_from : m_to)[size_t(k % 3)];
+            edit->setFocus();
+            edit->selectAll();
+        }
         return false;
     }
-    EnterHistory(m_firstHistory, first);
-    EnterHistory(m_secondHistory, second);
-    FillCombo(m_first, m_firstHistory, first);
-    FillCombo(m_second, m_secondHistory, second);
-
-    QString from = QStringLiteral("00000000"), to = QStringLiteral("99999999");
-    if (m_period->isChecked()) {
-        if (!ApplyBound(m_from, false, &from) || !ApplyBound(m_to, true, &to))
-            return false;
-        if (from > to) {
-            m_host.Message(Str::FromAfterTo, MsgIcon::Warning);
-            return false;
-        }
-    }
     SearchConditions& c = m_host.Conditions();
-    c.firstText = first;
-    c.secondText = second;
+    c.firstText = in.first;
+    c.secondText = in.second;
     c.forward = m_down->isChecked();
     c.fold = FoldOptions{m_case->isChecked(), m_width->isChecked(), m_kana->isChecked()};
     c.andMode = m_and->isChecked();
     c.orMode = m_or->isChecked();
     c.closeAfterSearch = m_closeAfter->isChecked();
     c.contain = m_contain->isChecked();
-    c.period = m_period->isChecked();
-    c.fromKey = from;
-    c.toKey = to;
+    c.period = in.period;
+    c.fromKey = check.fromKey;
+    c.toKey = check.toKey;
     c.Prepare();
     m_host.ConditionsChanged();
     return true;
@@ -457,11 +446,11 @@ void CFindDlg::OnFind()
     }
 }
 
-void CFindDlg::OnFindBackward()
+void CFindDlg::SearchAndHide(bool forward)
 {
     if (!Validate())
         return;
-    m_host.RunSearch(false);
+    m_host.RunSearch(forward);
     StorePosition();
     hide();
 }
@@ -480,13 +469,12 @@ CFindDlg::ControlState CFindDlg::CurrentState() const
 
 void CFindDlg::OnList()
 {
-    m_hitList->clear();
+    m_hitModel->Clear();
     if (!Validate())
         return;
     m_count->clear();
-    m_hits.clear();
-    IProgress& progress = m_host.Progress();
-    const CSearchEngine::ListResult result = m_host.BuildHitList(progress, &m_hits);
+    std::vector<FindListInfo> hits;
+    const CSearchEngine::ListResult result = m_host.BuildHitList(m_host.Progress(), &hits);
     switch (result) {
     case CSearchEngine::ListResult::CountFailed:
         return;
@@ -495,7 +483,7 @@ void CFindDlg::OnList()
         return;
     case CSearchEngine::ListResult::Cancelled:
         m_host.Message(Str::Cancelled, MsgIcon::Information);
-        if (m_hits.empty())
+        if (hits.empty())
             return;
         break;
     case CSearchEngine::ListResult::Found:
@@ -504,29 +492,9 @@ void CFindDlg::OnList()
 
     m_listState = CurrentState();
     m_hasListState = true;
-    // Rows go in in batches of one percent: the bar moves and キャンセル is heard, and the list
-    // repaints once per batch rather than once per row.
-    progress.Begin(Str::BuildingHitList);
-    const size_t n = m_hits.size();
-    const size_t batch = std::max<size_t>(1, n / 100);
-    QList<QTreeWidgetItem*> items;
-    bool cancelled = false;
-    for (size_t i = 0; i < n && !cancelled; i += batch) {
-        items.clear();
-        for (size_t j = i; j < std::min(n, i + batch); ++j) {
-            auto* item = new QTreeWidgetItem({m_hits[j].dateText, OneLine(m_hits[j].text)});
-            item->setData(0, Qt::UserRole, int(j));
-            items.append(item);
-        }
-        m_hitList->addTopLevelItems(items);
-        if (!progress.Step(int(i * 100 / n)))
-            cancelled = true;
-    }
-    progress.End();
-    if (cancelled) {
-        m_host.Message(Str::Cancelled, MsgIcon::Information);
-        return;
-    }
+    // The view asks the model only for the rows it shows: no fill, however many hits.
+    const size_t n = hits.size();
+    m_hitModel->SetHits(std::move(hits));
     m_count->setText(QStringLiteral("%1件").arg(n));
     if (!m_hitAreaOpen)
         ToggleHitArea();
@@ -560,14 +528,11 @@ void CFindDlg::SetHeight(int h)
         move(pos().x(), std::max(area.top(), pos().y() - over));
 }
 
-void CFindDlg::OnHitActivated(QTreeWidgetItem* item)
+void CFindDlg::OnHitActivated(const QModelIndex& index)
 {
-    if (!item)
-        return;
+    const FindListInfo* hit = index.isValid() ? m_hitModel->Hit(index.row()) : nullptr;
     DiaryDate date;
-    if (!ParseHitDateText(item->text(0), &date))
+    if (!hit || !ParseHitDateText(hit->dateText, &date))
         return;
-    const int index = item->data(0, Qt::UserRole).toInt();
-    const int kind = index >= 0 && size_t(index) < m_hits.size() ? m_hits[size_t(index)].kind : 0;
-    m_host.OpenHit(date, kind, m_hasListState && CurrentState() == m_listState);
+    m_host.OpenHit(date, hit->kind, m_hasListState && CurrentState() == m_listState);
 }

@@ -3,6 +3,7 @@
 // the search engine's and the frame's (through IFindHost); the window validates and shows.
 #pragma once
 
+#include "app/FindForm.h"
 #include "search/CSearchEngine.h"
 #include "search/SearchConditions.h"
 
@@ -21,8 +22,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
+class CHitListModel;
 enum class MsgIcon;
 
 class IFindHost
@@ -45,7 +47,7 @@ class CFindDlg : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kHistory = 10;
+    static constexpr int kHistory = CSearchHistory::kSize;
 
     CFindDlg(IFindHost& host, QWidget* mainWindow);
     ~CFindDlg() override;
@@ -55,7 +57,7 @@ public:
     // Validates the window and takes its state over into the search conditions; false after the
     // message of what is wrong.
     bool Validate();
-    const std::vector<FindListInfo>& Hits() const { return m_hits; }
+    const std::vector<FindListInfo>& Hits() const;
     // The window's position is stored in the conditions (before it hides or goes).
     void StorePosition();
 
@@ -79,17 +81,17 @@ private:
     void ShowPeriod(bool show);
     void FillPast(int days);
     void OnFind();
-    void OnFindBackward();
+    // F3 and Shift+F3 in the window: its fields, the given direction, and the window hides.
+    void SearchAndHide(bool forward);
     void OnList();
-    void OnHitActivated(QTreeWidgetItem* item);
+    void OnHitActivated(const QModelIndex& index);
     void ToggleHitArea();
     // Sets the height, kept on the screen while shown.
     void SetHeight(int h);
     void LayOut();
     int PeriodExtra() const;
-    bool ApplyBound(const std::array<QLineEdit*, 3>& edits, bool upper, QString* key);
-    static void EnterHistory(QStringList& history, const QString& text);
-    static void FillCombo(QComboBox* combo, const QStringList& history, const QString& text);
+    FindFormInput Input() const;
+    static void FillCombo(QComboBox* combo, const CSearchHistory& history, const QString& text);
 
     IFindHost& m_host;
     QWidget* m_mainWindow;
@@ -118,10 +120,10 @@ private:
     QPushButton* m_cancel;
     QToolButton* m_upDown;
     QLabel* m_count;
-    QTreeWidget* m_hitList;
+    QTreeView* m_hitList;
+    CHitListModel* m_hitModel;
 
-    QStringList m_firstHistory, m_secondHistory;
-    std::vector<FindListInfo> m_hits;
+    CSearchHistory m_firstHistory, m_secondHistory;
     ControlState m_listState;
     bool m_hasListState = false;
     bool m_periodShown = false;

@@ -1,6 +1,7 @@
 #include "app/CFontColorDlg.h"
 
 #include "app/DialogHelpers.h"
+#include "app/JapaneseUi.h"
 #include "platform/JapaneseFaces.h"
 
 #include <QBoxLayout>
@@ -42,6 +43,7 @@ CFontColorDlg::CFontColorDlg(const QFont& font, const QColor& colour, QWidget* p
     shown.setFamily(InstalledFace(font.family()));
     m_fonts->setCurrentFont(shown);
     m_shownFamily = m_fonts->currentFont().family();
+    MakeFontPickerJapanese(*m_fonts);
     // Esc or Enter inside the picker ends this dialog, not just the embedded picker.
     connect(m_fonts, &QDialog::finished, this,
             [this](int result) { result == QDialog::Accepted ? accept() : reject(); });

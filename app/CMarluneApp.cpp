@@ -140,11 +140,6 @@ QDate CMarluneApp::GetLogicalToday() const
     return LogicalToday(m_clock->Now(), m_settings.todayRange);
 }
 
-int CMarluneApp::TodayNumber() const
-{
-    return DateNumber(m_clock->Now().date());
-}
-
 QString CMarluneApp::DataFilePath() const
 {
     return ::DataFilePath(m_dataFolder);
@@ -218,47 +213,47 @@ void CMarluneApp::ScheduleDonationDate()
 bool CMarluneApp::RunPostFrameStartup()
 {
     BusyScope busy(m_busy);
-    for (;;) {
-        ++m_notesRun; // a creation still waiting for the first paint is dropped
-        if (m_notes)
-            m_notes->DestroyAll();
-        m_frame->HideSidebar();
-        m_store.SetKey(FileKey(
-            KeyPhrase(m_backend->ReadString(QStringLiteral("STORE"), QStringLiteral("FILE_KEY_PHRASE"), {})
-                          .toLatin1())));
-        int r = ResolveDataFolder();
-        if (r == Fail)
-            return false;
-        if (r == Retry)
-            continue;
-        r = CheckDataFile();
-        if (r == Fail)
-            return false;
-        if (r == Done)
-            break;
-    }
-    ShowDonationIfDue();
-    if (!OpenStoreAndReadHeader())
-        return false;
-    if (!m_password.isEmpty() && !AskStartupPassword())
-        return false;
-    m_passwordPassed = true;
-    // A command cut off by a crash is finished only now that the password was accepted.
-    if (!m_store.IsReadOnly())
-        m_store.Recover();
+    return CStartupSequence(*this, *m_prompts, *m_clock).Run();
+}
 
-    if (m_settings.backupAuto && !m_store.IsReadOnly()) {
-        // The window shows the diary at once; the day's copy runs under its progress window, with
-        // the store kept open (it holds the file, so nothing changes it during the copy).
-        m_frame->ApplyBarVisibility();
-        m_frame->Sidebar().FinishFirstDisplay(); // reads the shown year afresh
-        const bool ok = RunAutomaticBackup(*this);
-        if (!ok && m_prompts->Ask(Str::AutoBackupFailed, MsgIcon::Warning) != Answer::Yes)
-            return false;
-    }
-    if (!m_store.IsReadOnly())
-        OfferOlderData();
+void CMarluneApp::BeginAttempt()
+{
+    ++m_notesRun; // a creation still waiting for the first paint is dropped
+    if (m_notes)
+        m_notes->DestroyAll();
+    m_frame->HideSidebar();
+    m_store.SetKey(FileKey(KeyPhrase(
+        m_backend->ReadString(QStringLiteral("STORE"), QStringLiteral("FILE_KEY_PHRASE"), {}).toLatin1())));
+}
 
+StepOutcome CMarluneApp::FindDataFolder()
+{
+    const int r = ResolveDataFolder();
+    return r == Done ? StepOutcome::Done : r == Retry ? StepOutcome::Retry : StepOutcome::Fail;
+}
+
+StepOutcome CMarluneApp::CheckDataFileAtStart()
+{
+    const int r = CheckDataFile();
+    return r == Done ? StepOutcome::Done : r == Retry ? StepOutcome::Retry : StepOutcome::Fail;
+}
+
+void CMarluneApp::RecoverStore()
+{
+    m_store.Recover();
+}
+
+bool CMarluneApp::RunBackup()
+{
+    // The window shows the diary at once; the day's copy runs under its progress window, with the
+    // store kept open (it holds the file, so nothing changes it during the copy).
+    m_frame->ApplyBarVisibility();
+    m_frame->Sidebar().FinishFirstDisplay(); // reads the shown year afresh
+    return RunAutomaticBackup(*this);
+}
+
+void CMarluneApp::FinishStartup()
+{
     if (!m_store.IsOpen())
         m_store.Open();
     AskPlainTextMode();
@@ -277,7 +272,6 @@ bool CMarluneApp::RunPostFrameStartup()
     // ETC/IMEENABLE: input methods cannot be switched on from a program under Qt; they follow the
     // user's desktop, and the edits that must not use one say so themselves.
     m_frame->ApplyBarVisibility();
-    return true;
 }
 
 void CMarluneApp::CreateStickyNotes()
@@ -376,10 +370,8 @@ bool CMarluneApp::AskStartupPassword()
     return false;
 }
 
-void CMarluneApp::ShowDonationIfDue()
+void CMarluneApp::ShowDonation()
 {
-    if (TodayNumber() < m_nextDonation)
-        return;
     CDonationMsgDlg dialog(*m_prompts, true, m_frame.get());
     if (m_prompts->Run(dialog) != CDonationMsgDlg::Later)
         m_nextDonation = kNeverDonation;

@@ -7,6 +7,7 @@
 #include "app/AppStoreUi.h"
 #include "app/Clock.h"
 #include "app/FrameHooks.h"
+#include "app/StartupSequence.h"
 #include "app/TempFiles.h"
 #include "app/UserPrompts.h"
 #include "store/CDiaryStore.h"
@@ -26,7 +27,7 @@ class CSingleInstance;
 class CTerminationWatch;
 class QCloseEvent;
 
-class CMarluneApp : public QObject
+class CMarluneApp : public QObject, private IStartupSteps
 {
     Q_OBJECT
 public:
@@ -97,18 +98,33 @@ public:
     bool CloseFrame();
 
 private:
+    // ---- the steps of the start-up sequence ----
+    void BeginAttempt() override;
+    StepOutcome FindDataFolder() override;
+    StepOutcome CheckDataFileAtStart() override;
+    int DonationDue() const override { return m_nextDonation; }
+    void ShowDonation() override;
+    bool OpenStore() override { return OpenStoreAndReadHeader(); }
+    bool HasPassword() const override { return !m_password.isEmpty(); }
+    bool AskPassword() override { return AskStartupPassword(); }
+    void PasswordPassed() override { m_passwordPassed = true; }
+    bool CanWrite() const override { return !m_store.IsReadOnly(); }
+    void RecoverStore() override;
+    bool AutomaticBackupOn() const override { return m_settings.backupAuto; }
+    bool RunBackup() override;
+    void OfferOlderDataFiles() override { OfferOlderData(); }
+    void FinishStartup() override;
+
     enum StepResult { Fail = 0, Done = 1, Retry = 2 };
     int ResolveDataFolder();
     int CheckDataFile();
     bool AskStartupPassword();
     bool OpenStoreAndReadHeader();
-    void ShowDonationIfDue();
     void OfferOlderData();
     void AskPlainTextMode();
     void CreateStickyNotes();
     void LoadWeatherChoices();
     void ScheduleDonationDate();
-    int TodayNumber() const;
 
     Options m_options;
     std::unique_ptr<IUserPrompts> m_ownPrompts;

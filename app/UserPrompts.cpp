@@ -1,5 +1,6 @@
 #include "app/UserPrompts.h"
 
+#include "app/JapaneseUi.h"
 #include "res/MarluneStrings.h"
 
 #include <QApplication>
@@ -89,13 +90,14 @@ QString CMessageBoxPrompts::ChooseFolder(const QString& caption, const QString& 
 
 bool CMessageBoxPrompts::ChooseFont(QFont& font)
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, ParentOr(m_parent), QString(),
-                                              QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts |
-                                                  QFontDialog::MonospacedFonts);
-    if (ok)
-        font = chosen;
-    return ok;
+    QFontDialog dialog(font, ParentOr(m_parent));
+    dialog.setOptions(QFontDialog::ScalableFonts | QFontDialog::ProportionalFonts |
+                      QFontDialog::MonospacedFonts);
+    MakeFontPickerJapanese(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    font = dialog.selectedFont();
+    return true;
 }
 
 bool CMessageBoxPrompts::OpenUrl(const QUrl& url)

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -60,7 +61,7 @@ private:
 } // namespace
 
 CFileManageDlg::CFileManageDlg(CDiaryStore& store, IStoreUi& ui, IProgress* progress, QWidget* parent)
-    : QDialog(parent), m_store(store), m_ui(ui)
+    : QDialog(parent), m_store(store), m_ui(ui), m_progress(progress)
 {
     setObjectName(QStringLiteral("fileManageDialog"));
     setWindowTitle(QStringLiteral("添付ファイルの管理"));
@@ -83,6 +84,10 @@ CFileManageDlg::CFileManageDlg(CDiaryStore& store, IStoreUi& ui, IProgress* prog
     m_list->headerItem()->setTextAlignment(Size, Qt::AlignRight | Qt::AlignVCenter);
     m_list->headerItem()->setTextAlignment(Stored, Qt::AlignRight | Qt::AlignVCenter);
     m_list->headerItem()->setTextAlignment(Number, Qt::AlignRight | Qt::AlignVCenter);
+    const int numberWidth =
+        m_list->fontMetrics().horizontalAdvance(MarluneString(Str::ColumnNumber) + QStringLiteral("0000")) +
+        16;
+    m_list->setColumnWidth(Number, numberWidth);
 
     m_sizeTotal = new QLabel(this);
     m_sizeTotal->setObjectName(QStringLiteral("sizeTotal"));
@@ -110,7 +115,13 @@ CFileManageDlg::CFileManageDlg(CDiaryStore& store, IStoreUi& ui, IProgress* prog
     layout->addWidget(m_list, 1);
     layout->addLayout(totals);
     layout->addWidget(buttons);
-    resize(int(640 * scale), int(480 * scale));
+    // Wide enough that every column, the last (添付順) too, is in view at the start.
+    int columns = 0;
+    for (int c = Name; c <= Number; ++c)
+        columns += m_list->columnWidth(c);
+    const int chrome = 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                       layout->contentsMargins().left() + layout->contentsMargins().right() + 4;
+    resize(std::max(int(640 * scale), columns + chrome), int(480 * scale));
 
     connect(remove, &QPushButton::clicked, this, &CFileManageDlg::DeleteSelected);
     connect(buttons, &QDialogButtonBox::rejected, this, &CFileManageDlg::reject);
@@ -174,14 +185,25 @@ void CFileManageDlg::DeleteSelected()
     }
     if (!m_ui.AskYesNo(Str::AskDeleteAttachmentFiles, MsgIcon::Warning, {}))
         return;
+    // Several hundred take seconds: the progress window (shown after a moment) can stop the run; what
+    // was deleted until then stays deleted.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    for (qsizetype i = selected.size() - 1; i >= 0; --i) {
+    CNoProgress none;
+    IProgress& progress = m_progress ? *m_progress : none;
+    progress.Begin(Str::DeletingAttachments);
+    const qsizetype n = selected.size();
+    bool cancelled = false;
+    for (qsizetype i = n - 1; i >= 0 && !cancelled; --i) {
         auto* item = static_cast<CRowItem*>(selected[i]);
         if (m_store.DeleteAttachment(item->Row().date, item->Row().number)) {
             delete item;
             m_deleted = true;
         }
+        cancelled = !progress.Step(int((n - i) * 100 / n));
     }
+    progress.End();
     QGuiApplication::restoreOverrideCursor();
     UpdateTotals();
+    if (cancelled)
+        m_ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
 }

@@ -18,7 +18,7 @@ class CFileManageDlg : public QDialog
     Q_OBJECT
 public:
     // Reads the list at once (with `progress` when given); a cancelled walk shows 217 and what was
-    // read is not listed.
+    // read is not listed. `progress` also serves deleting, so it outlives the dialog.
     CFileManageDlg(CDiaryStore& store, IStoreUi& ui, IProgress* progress, QWidget* parent = nullptr);
 
     // Something was deleted: the caller refreshes the day list.
@@ -35,6 +35,7 @@ private:
 
     CDiaryStore& m_store;
     IStoreUi& m_ui;
+    IProgress* m_progress;
     QTreeWidget* m_list;
     QLabel* m_sizeTotal;
     QLabel* m_storedTotal;

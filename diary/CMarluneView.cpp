@@ -36,6 +36,17 @@ bool IsCtrl(const QKeyEvent* e)
 {
     return (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier);
 }
+
+// Files copied or dragged from a file manager come with their addresses as text too; they are
+// files to attach, not text to insert.
+bool HoldsLocalFiles(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return !urls.isEmpty() &&
+           std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+}
 } // namespace
 
 CMarluneView::CMarluneView(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent)
@@ -106,19 +117,25 @@ QByteArray CMarluneView::BodyRtf() const
     return rtf::writeRtf(document());
 }
 
+// A command's insert is an edit block of its own: the document would otherwise merge a one-line
+// insert with the typing just before it, and 元に戻す would take both (or neither) away.
 void CMarluneView::ReplaceSelection(const QString& text)
 {
     QTextCursor c = textCursor();
+    c.beginEditBlock();
     c.insertText(text);
+    c.endEditBlock();
     setTextCursor(c);
 }
 
 void CMarluneView::ApplyEdit(int start, int end, const QString& text)
 {
     QTextCursor c = textCursor();
+    c.beginEditBlock();
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
     c.insertText(text);
+    c.endEditBlock();
     setTextCursor(c);
     ensureCursorVisible();
 }
@@ -201,6 +218,10 @@ void CMarluneView::Paste()
     }
     if (isReadOnly())
         return;
+    if (HoldsLocalFiles(mime)) {
+        m_doc.TakeAttachmentData(mime, false);
+        return;
+    }
     QTextCursor c = textCursor();
     if (!m_plainMode && mime->hasFormat(kMarluneFormat)) {
         rtf::insertRtf(mime->data(kMarluneFormat), c);
@@ -224,7 +245,7 @@ void CMarluneView::insertFromMimeData(const QMimeData* source)
     // Whatever reaches the control itself (drops, its own pastes) enters as plain text only;
     // files from the shell become attachments.
     // Attachments of this program: copies into this entry, or the links of the entry's own.
-    if ((source->hasFormat(kAttachmentInternalFormat) || (source->hasUrls() && !source->hasText())) &&
+    if ((source->hasFormat(kAttachmentInternalFormat) || HoldsLocalFiles(source)) &&
         m_doc.TakeAttachmentData(source, true))
         return;
     if (source->hasText())

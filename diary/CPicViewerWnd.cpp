@@ -20,10 +20,44 @@
 #include <cmath>
 #include <tuple>
 
+#include <unistd.h>
+
 namespace
 {
 constexpr qint64 kSettleMs = 500; // clicks and focus changes this soon after opening do not close
 constexpr int kPanX = 4, kPanY = 5;
+constexpr int kMaxDecodeMegabytes = 4096;
+
+// What one decode of a whole picture may take: Qt's default (128 MB) refuses a 12000 × 9000 photo,
+// which then shows blurred. A quarter of the machine's memory, within 256 MB .. 4 GB.
+int DecodeLimitMegabytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 quarter = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / 4 / (1024 * 1024) : 0;
+    return int(std::clamp<qint64>(quarter, 256, kMaxDecodeMegabytes));
+}
+
+// Raises the reader's allocation limit (a process-wide value) for one decode.
+class DecodeLimit
+{
+public:
+    DecodeLimit() : m_before(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(std::max(m_before, DecodeLimitMegabytes()));
+    }
+    ~DecodeLimit() { QImageReader::setAllocationLimit(m_before); }
+    DecodeLimit(const DecodeLimit&) = delete;
+    DecodeLimit& operator=(const DecodeLimit&) = delete;
+
+private:
+    int m_before;
+};
+
+// Whether the picture's orientation tag turns it by a quarter (a phone photo taken upright).
+bool TagTurnsSideways(QImageReader& reader)
+{
+    return reader.transformation() & QImageIOHandler::TransformationRotate90;
+}
 } // namespace
 
 CPicViewerWnd::CPicViewerWnd(CDiaryStore& store, QWidget* owner)
@@ -65,12 +99,16 @@ QImage CPicViewerWnd::Decode(QSize scaled) const
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // The orientation tag is applied first, then the stored turn.
+    reader.setAutoTransform(true);
     const bool sideways = m_rotation % 2 == 1;
     const QSize unturned = scaled.isValid() && sideways ? scaled.transposed() : scaled;
-    // A JPEG decodes at a fraction of its size much faster than whole.
+    // A JPEG decodes at a fraction of its size much faster than whole. The reader's scaled size is
+    // in the file's own orientation, before the tag turns it.
     if (unturned.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(unturned);
+        reader.setScaledSize(m_tagSideways ? unturned.transposed() : unturned);
     QImage image;
+    const DecodeLimit limit;
     if (!reader.read(&image) || image.isNull())
         return {};
     if (unturned.isValid() && image.size() != unturned)
@@ -109,10 +147,14 @@ bool CPicViewerWnd::Load(const DiaryDate& date, int number)
         return false;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    const QSize size = QImageReader(&buffer).size();
-    if (!size.isValid())
+    QImageReader reader(&buffer);
+    const QSize stored = reader.size();
+    if (!stored.isValid())
         return false;
+    const bool tagSideways = TagTurnsSideways(reader);
+    const QSize size = tagSideways ? stored.transposed() : stored; // upright as the tag says
     m_data = std::move(data);
+    m_tagSideways = tagSideways;
     m_rotation = ((info.rotation % 4) + 4) % 4;
     m_size = m_rotation % 2 == 1 ? size.transposed() : size;
     m_image = QImage();
@@ -147,6 +189,11 @@ void CPicViewerWnd::Present()
     }
     setGeometry(CentredIn(window, area));
     EnsureResolution();
+    if (m_image.isNull()) {
+        // Nothing decoded: no empty window is left showing (or holding the focus).
+        hide();
+        return;
+    }
     setWindowTitle(m_name);
     show();
     raise();

@@ -99,6 +99,7 @@ private:
     QImage m_image;    // turned, at full size or reduced
     QSize m_size;      // full size, turned
     int m_rotation = 0;
+    bool m_tagSideways = false; // the orientation tag turns the stored pixels a quarter
     QString m_name;
     DiaryDate m_date;
     int m_number = 0;

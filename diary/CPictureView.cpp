@@ -52,7 +52,7 @@ QIcon TypeIcon(const QString& name)
 } // namespace
 
 CPictureView::CPictureView(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent)
-    : QAbstractScrollArea(parent), m_doc(doc), m_host(host)
+    : QAbstractScrollArea(parent), m_doc(doc), m_host(host), m_flags(doc)
 {
     setObjectName(QStringLiteral("pictureView"));
     setFrameShape(QFrame::NoFrame);
@@ -74,32 +74,42 @@ int CPictureView::Count() const
     return int(m_doc.Attachments().size());
 }
 
-int CPictureView::StripWidth() const
+int CPictureView::DocFlags::Count() const
 {
-    return int((kPitch * Count() + kLeft) * Scale());
+    return int(m_doc.Attachments().size());
+}
+
+bool CPictureView::DocFlags::Selected(int index) const
+{
+    return m_doc.Attachments()[size_t(index)].selected;
+}
+
+void CPictureView::DocFlags::SetSelected(int index, bool on)
+{
+    m_doc.Attachments()[size_t(index)].selected = on;
+}
+
+CPictureStripLayout CPictureView::Strip() const
+{
+    return CPictureStripLayout(Scale(), Count(), horizontalScrollBar()->value());
 }
 
 int CPictureView::RowHeight() const
 {
-    if (Count() == 0)
-        return 0;
-    const int row = int(kRowHeight * Scale());
-    return StripWidth() > width() ? row + horizontalScrollBar()->sizeHint().height() : row;
+    return Strip().RowHeight(width(), horizontalScrollBar()->sizeHint().height());
 }
 
 void CPictureView::Refresh()
 {
     const int n = Count();
-    m_focus = n == 0 ? -1 : std::clamp(m_focus, -1, n - 1);
-    if (m_anchor >= n)
-        m_anchor = -1;
+    m_selection.Clamp(n);
     m_dropIndex = -1;
     // Tab passes through the row only while it shows something.
     setFocusPolicy(n == 0 ? Qt::NoFocus : Qt::StrongFocus);
     setFixedHeight(RowHeight());
-    horizontalScrollBar()->setRange(0, std::max(0, StripWidth() - viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, Strip().StripWidth() - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setSingleStep(int(kPitch * Scale()));
+    horizontalScrollBar()->setSingleStep(Strip().ScrollStep());
     viewport()->update();
 }
 
@@ -109,7 +119,7 @@ void CPictureView::resizeEvent(QResizeEvent* event)
     const int wanted = RowHeight();
     if (height() != wanted)
         setFixedHeight(wanted);
-    horizontalScrollBar()->setRange(0, std::max(0, StripWidth() - viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, Strip().StripWidth() - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
@@ -120,25 +130,17 @@ void CPictureView::scrollContentsBy(int, int)
 
 QRect CPictureView::CellRect(int index) const
 {
-    const double s = Scale();
-    const int x = int((kLeft + kPitch * index) * s) - horizontalScrollBar()->value();
-    return QRect(x, int(kTop * s), int(kCellWidth * s), int(kCellHeight * s));
+    return Strip().CellRect(index);
 }
 
 int CPictureView::CellAt(const QPoint& pos) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (CellRect(i).contains(pos))
-            return i;
-    return -1;
+    return Strip().CellAt(pos);
 }
 
 int CPictureView::GapAt(const QPoint& pos) const
 {
-    const double pitch = kPitch * Scale();
-    const double x =
-        pos.x() + horizontalScrollBar()->value() - kLeft * Scale() + (kPitch - kCellWidth) * Scale() / 2;
-    return std::clamp(int(x / pitch + 0.5), 0, Count());
+    return Strip().GapAt(pos);
 }
 
 bool CPictureView::SelectAttachment(int number)
@@ -153,41 +155,15 @@ bool CPictureView::SelectAttachment(int number)
     return false;
 }
 
-void CPictureView::ClearSelection()
-{
-    for (CAttachFile& f : m_doc.Attachments())
-        f.selected = false;
-}
-
 void CPictureView::SelectOnly(int index)
 {
-    ClearSelection();
-    if (index >= 0 && index < Count())
-        m_doc.Attachments()[size_t(index)].selected = true;
-    m_focus = index;
-    viewport()->update();
-}
-
-void CPictureView::SelectRange(int from, int to)
-{
-    auto& list = m_doc.Attachments();
-    for (int i = std::min(from, to); i <= std::max(from, to); ++i)
-        if (i >= 0 && i < int(list.size()))
-            list[size_t(i)].selected = true;
+    m_selection.SelectOnly(m_flags, index);
     viewport()->update();
 }
 
 void CPictureView::EnsureVisible(int index)
 {
-    if (index < 0)
-        return;
-    const QRect cell = CellRect(index);
-    QScrollBar* bar = horizontalScrollBar();
-    const int margin = int(kLeft * Scale());
-    if (cell.left() < margin)
-        bar->setValue(bar->value() + cell.left() - margin);
-    else if (cell.right() > viewport()->width() - margin)
-        bar->setValue(bar->value() + cell.right() - viewport()->width() + margin);
+    horizontalScrollBar()->setValue(Strip().ScrollToShow(index, viewport()->width()));
 }
 
 // ---- painting ----
@@ -230,18 +206,15 @@ void CPictureView::paintEvent(QPaintEvent*)
             p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
                        fontMetrics().elidedText(f.name, Qt::ElideRight, cell.width()));
         }
-        if (i == m_focus && hasFocus()) {
+        if (i == m_selection.Focus() && hasFocus()) {
             QStyleOptionFocusRect option;
             option.initFrom(this);
             option.rect = enlarged.adjusted(-1, -1, 1, 1);
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
         }
     }
-    if (m_dropIndex >= 0) {
-        const double s = Scale();
-        const int x = int((kLeft + kPitch * m_dropIndex) * s) - horizontalScrollBar()->value() - int(5 * s);
-        p.fillRect(QRect(x, int(kTop * s), int(3 * s), int(kCellHeight * s)), Qt::gray);
-    }
+    if (m_dropIndex >= 0)
+        p.fillRect(Strip().GapMark(m_dropIndex), Qt::gray);
     if (m_banding && !m_band.isNull()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
@@ -282,33 +255,21 @@ void CPictureView::mousePressEvent(QMouseEvent* event)
     const int i = CellAt(pos);
     m_pressPos = pos;
     setFocus(Qt::MouseFocusReason);
-    auto& list = m_doc.Attachments();
     if (event->button() == Qt::LeftButton) {
         if (i >= 0) {
-            const int previous = m_focus;
-            if (event->modifiers() & Qt::ControlModifier) {
-                m_focus = i;
-                list[size_t(i)].selected = true;
-            } else if ((event->modifiers() & Qt::ShiftModifier) && previous >= 0) {
-                SelectRange(previous, i); // the focus stays where the run began
-            } else {
-                m_focus = i;
-                if (!list[size_t(i)].selected)
-                    SelectOnly(i);
-            }
+            m_selection.LeftPress(m_flags, i, event->modifiers() & Qt::ControlModifier,
+                                  event->modifiers() & Qt::ShiftModifier);
             m_dragArmed = true;
             m_dragSource = i;
         } else {
-            ClearSelection();
+            m_selection.ClearAll(m_flags);
             m_banding = true;
             m_bandStart = pos + QPoint(horizontalScrollBar()->value(), 0);
             m_band = QRect(m_bandStart, m_bandStart);
             m_edgeTimer.start(kEdgeScrollMs, this);
         }
     } else if (event->button() == Qt::RightButton && i >= 0) {
-        m_focus = i;
-        if (!list[size_t(i)].selected)
-            SelectOnly(i);
+        m_selection.RightPress(m_flags, i);
         m_rightArmed = true;
     }
     viewport()->update();
@@ -318,9 +279,9 @@ void CPictureView::UpdateBand(const QPoint& pos)
 {
     m_band = QRect(m_bandStart, pos + QPoint(horizontalScrollBar()->value(), 0)).normalized();
     const QRect band = m_band.translated(-horizontalScrollBar()->value(), 0);
-    auto& list = m_doc.Attachments();
-    for (int i = 0; i < int(list.size()); ++i)
-        list[size_t(i)].selected = band.intersects(CellRect(i));
+    const CPictureStripLayout strip = Strip();
+    for (int i = 0; i < strip.Count(); ++i)
+        m_flags.SetSelected(i, band.intersects(strip.CellRect(i)));
     viewport()->update();
 }
 
@@ -399,7 +360,7 @@ void CPictureView::timerEvent(QTimerEvent* event)
         return QAbstractScrollArea::timerEvent(event);
     // The band reaching an edge scrolls the strip.
     QScrollBar* bar = horizontalScrollBar();
-    const int step = int(kPitch * Scale() / 2);
+    const int step = Strip().ScrollStep() / 2;
     if (m_lastMouse.x() < 0)
         bar->setValue(bar->value() - step);
     else if (m_lastMouse.x() > viewport()->width())
@@ -429,35 +390,44 @@ void CPictureView::focusOutEvent(QFocusEvent* event)
 
 // ---- keys ----
 
+bool CPictureView::event(QEvent* event)
+{
+    // The main window's shortcuts share these keys (select all, copy and paste of the body, F2 to
+    // the title); with the focus here they are the pane's, so they are claimed before the window's
+    // shortcuts see them and come to keyPressEvent.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const int k = key->key();
+        const bool claimed =
+            (mods == Qt::ControlModifier && (k == Qt::Key_A || k == Qt::Key_C || k == Qt::Key_V)) ||
+            (mods == Qt::NoModifier &&
+             (k == Qt::Key_F2 || k == Qt::Key_Delete || k == Qt::Key_Return || k == Qt::Key_Enter)) ||
+            ((mods == Qt::NoModifier || mods == Qt::ShiftModifier) &&
+             (k == Qt::Key_Left || k == Qt::Key_Right));
+        if (claimed) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void CPictureView::keyPressEvent(QKeyEvent* event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const int n = Count();
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right: {
-        if (n == 0)
-            return;
-        const int from = m_focus < 0 ? 0 : m_focus;
-        const int to = std::clamp(from + (event->key() == Qt::Key_Left ? -1 : 1), 0, n - 1);
-        if (shift) {
-            if (m_anchor < 0)
-                m_anchor = from;
-            ClearSelection();
-            SelectRange(m_anchor, to);
-            m_focus = to;
-        } else {
-            m_anchor = -1;
-            SelectOnly(to);
-        }
+        const int to = m_selection.Step(m_flags, event->key() == Qt::Key_Left ? -1 : 1, shift);
         EnsureVisible(to);
         viewport()->update();
         return;
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        Open(m_focus);
+        Open(m_selection.Focus());
         return;
     case Qt::Key_Delete:
         m_doc.DeleteSelectedAttachments(true);
@@ -592,8 +562,8 @@ bool CPictureView::HandleCommand(int id)
         return true;
     switch (id) {
     case PaneCmd::OpenWithProgram:
-        if (m_focus >= 0 && m_focus < Count())
-            m_host.OpenWithProgram(m_doc.Date(), m_doc.Attachments()[size_t(m_focus)].number);
+        if (const int focus = m_selection.Focus(); focus >= 0 && focus < Count())
+            m_host.OpenWithProgram(m_doc.Date(), m_doc.Attachments()[size_t(focus)].number);
         return true;
     case PaneCmd::Delete:
         m_doc.DeleteSelectedAttachments(false);
@@ -621,9 +591,8 @@ bool CPictureView::HandleCommand(int id)
     }
     case PaneCmd::SelectAll:
     case PaneCmd::SelectAllKey:
-        SelectRange(0, Count() - 1);
-        if (m_focus < 0 && Count() > 0)
-            m_focus = 0;
+        m_selection.SelectAll(m_flags);
+        viewport()->update();
         return true;
     case PaneCmd::InsertLinks:
         m_doc.InsertSelectedLinks();

@@ -3,6 +3,8 @@
 // attaching by drop or paste, copying and dragging out, reordering, and the pane's commands.
 #pragma once
 
+#include "diary/PictureStrip.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QPoint>
@@ -41,8 +43,10 @@ class CPictureView : public QAbstractScrollArea
     Q_OBJECT
 public:
     // Geometry at 96 dpi, scaled by the screen's.
-    static constexpr int kLeft = 10, kTop = 4, kPitch = 74, kCellWidth = 64, kCellHeight = 46,
-                         kRowHeight = 56;
+    static constexpr int kLeft = CPictureStripLayout::kLeft, kTop = CPictureStripLayout::kTop,
+                         kPitch = CPictureStripLayout::kPitch, kCellWidth = CPictureStripLayout::kCellWidth,
+                         kCellHeight = CPictureStripLayout::kCellHeight,
+                         kRowHeight = CPictureStripLayout::kRowHeight;
 
     CPictureView(CMarluneDoc& doc, IDiaryHost& host, QWidget* parent);
 
@@ -53,7 +57,7 @@ public:
     bool SelectAttachment(int number);
     // The height the row needs: 0 without attachments.
     int RowHeight() const;
-    int FocusIndex() const { return m_focus; }
+    int FocusIndex() const { return m_selection.Focus(); }
     bool HandleCommand(int id);
     bool IsCommandEnabled(int id) const;
     // Cell `index` in viewport coordinates.
@@ -79,14 +83,26 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // The selected flags of the document's attachments, as the selection model sees them.
+    class DocFlags : public ISelectionFlags
+    {
+    public:
+        explicit DocFlags(CMarluneDoc& doc) : m_doc(doc) {}
+        int Count() const override;
+        bool Selected(int index) const override;
+        void SetSelected(int index, bool on) override;
+
+    private:
+        CMarluneDoc& m_doc;
+    };
+
     double Scale() const;
     int Count() const;
-    int StripWidth() const;
-    void ClearSelection();
+    CPictureStripLayout Strip() const;
     void SelectOnly(int index);
-    void SelectRange(int from, int to);
     void EnsureVisible(int index);
     void Open(int index);
     void ContextMenu(const QPoint& pos);
@@ -97,8 +113,8 @@ private:
 
     CMarluneDoc& m_doc;
     IDiaryHost& m_host;
-    int m_focus = -1;
-    int m_anchor = -1; // the focus when a Shift run began
+    DocFlags m_flags;
+    CPictureSelection m_selection;
     bool m_dragArmed = false;
     bool m_rightArmed = false;
     int m_dragSource = -1;

@@ -138,6 +138,18 @@ enum : int {
     ColumnNumber = 243,
     AttachDialogTitle = 301,
     SelectAttachment = 309,
+    // Qt's stock dialogs: the font sample, the style names fonts give in English, and the file
+    // types the file dialogs show that Qt's own translations lack
+    FontSample = 58200,
+    StyleRegular = 58201,
+    StyleBold = 58202,
+    StyleItalic = 58203,
+    StyleBoldItalic = 58204,
+    FileTypeFolder = 58210,
+    FileTypeFile = 58211,
+    FileTypeDrive = 58212,
+    FileTypeOfSuffix = 58213,
+    DeletingAttachments = 58220,
     SelectOneAttachment = 310,
     CliNoAttachment = 5100,
     CliNumberInUse = 5101,

@@ -6,7 +6,8 @@
 namespace
 {
 constexpr int kPollMs = 50; // well under the shortest blink interval a user notices
-}
+constexpr int kMargin = 4;  // between the frame and the text
+} // namespace
 
 CBlinkSample::CBlinkSample(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {
@@ -55,6 +56,15 @@ QSize CBlinkSample::sizeHint() const
     return {160, 40};
 }
 
+QString CBlinkSample::ShownText() const
+{
+    QString line = m_text;
+    for (QChar& c : line)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return fontMetrics().elidedText(line.simplified(), Qt::ElideRight, width() - 2 * kMargin);
+}
+
 void CBlinkSample::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -71,5 +81,5 @@ void CBlinkSample::paintEvent(QPaintEvent*)
     p.setPen(QColor(128, 128, 128));
     p.drawRect(r);
     p.setPen(text);
-    p.drawText(r, Qt::AlignCenter, m_text);
+    p.drawText(r.adjusted(kMargin, 0, -kMargin, 0), Qt::AlignCenter, ShownText());
 }

@@ -20,6 +20,9 @@ public:
     void SetBlinkSource(std::function<bool()> phase);
     bool PhaseOn() const { return m_phase; }
     QSize sizeHint() const override;
+    // The text as the preview shows it: on one line, and elided with "…" when it is wider than the
+    // preview (never cut at both ends).
+    QString ShownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

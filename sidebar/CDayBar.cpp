@@ -307,17 +307,14 @@ void CDayBar::TodayChanged()
 
 // ---- commands ----
 
-bool CDayBar::StickyCommand(const DiaryDate& date, bool create, int existsMessage)
+void CDayBar::StickyCommand(const DiaryDate& date, bool create, int existsMessage)
 {
-    if (!create) {
+    if (!create)
         m_host.RemoveStickyNote(date);
-        return true;
-    }
-    if (m_host.HasStickyNote(date))
+    else if (m_host.HasStickyNote(date))
         m_host.ShowMessage(existsMessage);
     else
         m_host.CreateStickyNote(date);
-    return true;
 }
 
 void CDayBar::CopyLink(const QString& dateText)
@@ -356,142 +353,17 @@ void CDayBar::ChooseColours(const DiaryDate& date)
 
 bool CDayBar::HandleCommand(int id)
 {
-    const QDate today = m_host.LogicalToday();
-    const DiaryDate& c = m_context;
-    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); };
-    const QString yearText = QStringLiteral("%1").arg(m_year, 4, 10, QChar(u'0'));
-    if (const int k = cmd::YearItemIndex(id); k >= 0) {
-        SetShownYear(calendar::YearOfItem(calendar::YearMenuBase(m_year), k));
-        return true;
-    }
-    if (id >= cmd::Month1 && id < cmd::Month1 + 12) {
-        ShowMonth(id - cmd::Month1 + 1);
-        return true;
-    }
-    if (id >= cmd::StyleNone && id < cmd::StyleNone + kStyleCount) {
-        ApplyStyle(c, id - cmd::StyleNone);
-        return true;
-    }
-    switch (id) {
-    case cmd::OpenToday:
-    case cmd::OpenYesterday:
-        m_host.RunFrameCommand(id);
-        return true;
-    case cmd::NextYear:
-    case cmd::FrameNextYear:
-    case cmd::CalNextYear:
-    case cmd::NextYearItem:
-        StepYear(+1);
-        return true;
-    case cmd::PreviousYear:
-    case cmd::FramePreviousYear:
-    case cmd::CalPreviousYear:
-    case cmd::PreviousYearItem:
-        StepYear(-1);
-        return true;
-    case cmd::MonthUp:
-    case cmd::MonthDown:
-        m_list->ScrollTo(m_list->ScrollTarget() + (id == cmd::MonthDown ? 31 : -31) * m_metrics.rowHeight,
-                         true);
-        return true;
-    case cmd::EntriesOnly:
-        ToggleFilter(false);
-        return true;
-    case cmd::PicturesOnly:
-        ToggleFilter(true);
-        return true;
-    case cmd::NarrowWide:
-        SetSidebarWidth(IsWide() ? m_metrics.narrowWidth : m_metrics.wideWidth);
-        return true;
-    case cmd::ToggleCalendar:
-    case cmd::CalendarButton:
-        ToggleCalendar();
-        return true;
-    case cmd::CalPreviousMonth:
-    case cmd::PreviousMonth:
-        StepCalendarMonth(-1);
-        return true;
-    case cmd::CalNextMonth:
-    case cmd::NextMonth:
-        StepCalendarMonth(+1);
-        return true;
-    case cmd::ThisMonthMove:
-    case cmd::MoveToToday:
-        MoveToDate(today.year(), today.month(), today.day());
-        return true;
-    case cmd::ThisYearMove:
-    case cmd::ThisYear:
-        SetShownYear(today.year());
-        return true;
-    case cmd::ThisMonth:
-        SetShownYear(today.year());
-        ShowMonth(today.month());
-        return true;
-    case cmd::MonthMenuOpen:
-        m_host.OpenDiary({m_year, m_calendarMonth, 0}, true);
-        return true;
-    case cmd::YearMenuOpen:
-    case cmd::OpenYearNote:
-        m_host.OpenDiary({m_year, 0, 0}, true);
-        return true;
-    case cmd::YearMonthDialog: {
-        int year = m_year, month = m_calendarMonth;
-        if (askYearMonth(&year, &month)) {
-            SetShownYear(year);
-            ShowMonth(month);
-        }
-        return true;
-    }
-    case cmd::OpenDay:
-    case cmd::OpenDayEntry:
-        m_host.OpenDiary({c.year, c.month, c.day}, true);
-        return true;
-    case cmd::DeleteDay:
-    case cmd::DeleteMonthNote:
-        m_host.DeleteEntry(c);
-        return true;
-    case cmd::DeleteYearNote:
-        m_host.DeleteEntry({m_year, 0, 0});
-        return true;
-    case cmd::OpenMonthNote:
-        m_host.OpenDiary({c.year, c.month, 0}, true);
-        return true;
-    case cmd::StickDay:
-        return StickyCommand(c, true, Str::DayHasStickyNote);
-    case cmd::StickMonth:
-        return StickyCommand({c.year, c.month, 0}, true, Str::MonthHasStickyNote);
-    case cmd::StickYear:
-        return StickyCommand({m_year, 0, 0}, true, Str::YearHasStickyNote);
-    case cmd::UnstickDay:
-        return StickyCommand(c, false, 0);
-    case cmd::UnstickMonth:
-        return StickyCommand({c.year, c.month, 0}, false, 0);
-    case cmd::UnstickYear:
-        return StickyCommand({m_year, 0, 0}, false, 0);
-    case cmd::CopyDayLink:
-        CopyLink(QStringLiteral("%1/%2/%3").arg(c.year, 4, 10, QChar(u'0')).arg(two(c.month), two(c.day)));
-        return true;
-    case cmd::CopyMonthLink:
-        CopyLink(QStringLiteral("%1/%2").arg(c.year, 4, 10, QChar(u'0')).arg(two(c.month)));
-        return true;
-    case cmd::CopyYearLink:
-        CopyLink(yearText);
-        return true;
-    case cmd::Colours:
-        ChooseColours(c);
-        return true;
-    case cmd::PictureInApp:
-    case cmd::CopyAttachment:
-    case cmd::CopyPictureLink:
-    case cmd::RotateRight:
-    case cmd::RotateLeft:
-    case cmd::Rotate180:
-        if (m_contextAttachment > 0)
-            m_host.AttachmentCommand(id, c, m_contextAttachment);
-        return true;
-    default:
-        return false;
-    }
+    return RunSidebarCommand(id, {m_year, m_calendarMonth, m_context, m_contextAttachment}, *this, m_host);
+}
+
+void CDayBar::ScrollListByMonths(int months)
+{
+    m_list->ScrollTo(m_list->ScrollTarget() + months * 31 * m_metrics.rowHeight, true);
+}
+
+void CDayBar::ToggleWidth()
+{
+    SetSidebarWidth(IsWide() ? m_metrics.narrowWidth : m_metrics.wideWidth);
 }
 
 // ---- layout, scroll bar and painting ----

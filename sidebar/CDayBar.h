@@ -4,6 +4,7 @@
 // The frame puts it into its dock and reaches it through the operations below.
 #pragma once
 
+#include "sidebar/SidebarCommands.h"
 #include "sidebar/SidebarContext.h"
 
 #include <QFont>
@@ -18,7 +19,7 @@ class CDayWnd;
 class CCalenderCtl;
 class CScrollBtn;
 
-class CDayBar : public QWidget, public ISidebarContext
+class CDayBar : public QWidget, public ISidebarContext, private ISidebarActions
 {
     Q_OBJECT
 public:
@@ -36,10 +37,10 @@ public:
     void TodayChanged();
     // The display settings changed: colours, filters of the text and thumbnails, the side.
     void ReloadSettings();
-    void MoveToDate(int year, int month, int day);
+    void MoveToDate(int year, int month, int day) override;
     // The active entry changed: the list and the calendar repaint their active-date frames.
     void ActiveEntryChanged();
-    void ShowMonth(int month);
+    void ShowMonth(int month) override;
     // After an entry was saved or deleted (a note when day or month is 0). Another year: nothing.
     void RefreshDay(const DiaryDate& date, const QString& title, const QString& text,
                     const EntryColours& colours);
@@ -67,7 +68,7 @@ public:
     CDayWnd* DayList() const { return m_list; }
     CCalenderCtl* Calendar() const { return m_calendar; }
 
-    void SetShownYear(int year);
+    void SetShownYear(int year) override;
     void SetCalendarMonth(int month) override;
     void SetContext(const DiaryDate& date, int attachmentNumber = 0) override;
     const DiaryDate& Context() const { return m_context; }
@@ -77,8 +78,8 @@ public:
     // Dialog 290; tests replace it.
     std::function<bool(int* year, int* month)> askYearMonth;
 
-    void ApplyStyle(const DiaryDate& date, int styleIndex);
-    void ChooseColours(const DiaryDate& date);
+    void ApplyStyle(const DiaryDate& date, int styleIndex) override;
+    void ChooseColours(const DiaryDate& date) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,12 +91,16 @@ protected:
 private:
     void Layout();
     void SettingsTouched();
-    void StepYear(int delta);
-    void StepCalendarMonth(int delta);
-    void ToggleCalendar();
-    void ToggleFilter(bool pictures);
-    bool StickyCommand(const DiaryDate& date, bool create, int existsMessage);
-    void CopyLink(const QString& dateText);
+    // ---- the bar's side of the command table ----
+    void StepYear(int delta) override;
+    void StepCalendarMonth(int delta) override;
+    void ScrollListByMonths(int months) override;
+    void ToggleWidth() override;
+    void ToggleCalendar() override;
+    void ToggleFilter(bool pictures) override;
+    bool AskYearMonth(int* year, int* month) override { return askYearMonth(year, month); }
+    void StickyCommand(const DiaryDate& date, bool create, int existsMessage) override;
+    void CopyLink(const QString& dateText) override;
     bool NearInnerEdge(int x) const;
     void OnScrollAction(int action);
     void UpdateScrollBar();

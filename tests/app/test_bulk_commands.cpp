@@ -315,6 +315,38 @@ TEST_F(BulkCommandTest, ImportFromAMissingFolderHasNothingToImport)
     EXPECT_EQ(run.app->Settings().importLocation, folder + QStringLiteral("/missing"));
 }
 
+// A merged file's sticky notes show at once, not after the next start.
+TEST_F(BulkCommandTest, MergedStickyNotesShowWithoutARestart)
+{
+    const QString target = testenv::NewDir(QStringLiteral("target"));
+    MakeDiary(target, {kEntries[0]});
+    const QString source = testenv::NewDir(QStringLiteral("merge-src"));
+    MakeDiary(source, {kEntries[3]});
+    {
+        CDiaryStore store;
+        store.SetPath(DataFilePath(source));
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+        StickyNote note;
+        note.date = kEntries[3].date;
+        note.face = QStringLiteral("Meiryo");
+        note.height = -12;
+        note.background = 0x80FFFF;
+        ASSERT_TRUE(store.WriteStickyNote(note));
+        store.Close();
+    }
+    StartOn(target);
+    ASSERT_FALSE(run.app->Frame()->HasStickyNote(kEntries[3].date));
+    run.prompts.dialogs.push_back([&](QDialog& d) {
+        d.findChild<QComboBox*>(QStringLiteral("folderCombo"))->setEditText(source);
+        ClickButton(d, "startButton");
+    });
+    run.prompts.answers = {Answer::Yes};
+    run.app->Frame()->ExecuteCommand(Cmd::Merge);
+    ASSERT_EQ(run.prompts.messages, QList<int>{Str::MergeDone});
+    EXPECT_TRUE(run.app->Store().HasStickyNote(kEntries[3].date));
+    EXPECT_TRUE(run.app->Frame()->HasStickyNote(kEntries[3].date));
+}
+
 TEST_F(BulkCommandTest, MergeEmptiesTheSourceAndKeepsFiveFoldersOfHistory)
 {
     const QString target = testenv::NewDir(QStringLiteral("target"));

@@ -22,7 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace
@@ -68,14 +68,19 @@ protected:
     {
         window->findChild<QComboBox*>(QStringLiteral("findText"))->setEditText(text);
     }
-    QTreeWidget* HitList() const { return window->findChild<QTreeWidget*>(QStringLiteral("findHitList")); }
+    QTreeView* HitList() const { return window->findChild<QTreeView*>(QStringLiteral("findHitList")); }
+    int HitRows() const { return HitList()->model()->rowCount(); }
+    QString HitText(int row, int column) const
+    {
+        return HitList()->model()->index(row, column).data().toString();
+    }
     // The list view's double-click on a row (a synthetic double click does not reach a tool
     // window offscreen).
     void DoubleClickRow(int row)
     {
-        QTreeWidgetItem* item = HitList()->topLevelItem(row);
-        ASSERT_NE(item, nullptr);
-        Q_EMIT HitList()->itemDoubleClicked(item, 0);
+        const QModelIndex index = HitList()->model()->index(row, 0);
+        ASSERT_TRUE(index.isValid());
+        Q_EMIT HitList()->doubleClicked(index);
     }
 
     QString folder;
@@ -157,7 +162,7 @@ TEST_F(SearchWindowTest, ValidationStopsWithTheMessageAndTheFocusOnTheEdit)
     ClickButton(*window, "findListButton");
     EXPECT_EQ(run.prompts.messages, QList<int>({Str::EnterSearchText, Str::WrongDay}));
     EXPECT_EQ(window->focusWidget(), window->findChild<QLineEdit*>(QStringLiteral("fromDay")));
-    EXPECT_EQ(HitList()->topLevelItemCount(), 0);
+    EXPECT_EQ(HitRows(), 0);
 }
 
 TEST_F(SearchWindowTest, HitListOpensAHitAndSelectsItOnlyUnderItsOwnConditions)
@@ -165,9 +170,9 @@ TEST_F(SearchWindowTest, HitListOpensAHitAndSelectsItOnlyUnderItsOwnConditions)
     frame->ExecuteCommand(Cmd::Find);
     SetFirstText(QString::fromUtf8("うみ"));
     ClickButton(*window, "findListButton");
-    ASSERT_EQ(HitList()->topLevelItemCount(), 2);
-    EXPECT_EQ(HitList()->topLevelItem(0)->text(0), QString::fromUtf8("2024年05月01日"));
-    EXPECT_EQ(HitList()->topLevelItem(1)->text(1), QString::fromUtf8("ｳﾐの写真を整理した。"));
+    ASSERT_EQ(HitRows(), 2);
+    EXPECT_EQ(HitText(0, 0), QString::fromUtf8("2024年05月01日"));
+    EXPECT_EQ(HitText(1, 1), QString::fromUtf8("ｳﾐの写真を整理した。"));
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("findCount"))->text(), QString::fromUtf8("2件"));
     // Grown for the list, the window stays on the screen.
     const QRect area = window->screen()->availableGeometry();

@@ -65,6 +65,32 @@ TEST_F(BodyTest, SeparatorIsOneUndoStepAndStampHasTheWeekday)
     EXPECT_EQ(doc->View()->BodyText(), QStringLiteral("a2024/01/05(金) 21:07:03"));
 }
 
+// Every command that changes the body is one step of 元に戻す, after typing and after another
+// command alike, whether it comes from its key or from the menu.
+TEST_F(BodyTest, EachBodyCommandIsOneUndoStep)
+{
+    const int commands[] = {Cmd::Timeline,       Cmd::ContinueWriting, Cmd::LongSeparator,
+                            Cmd::ShortSeparator, Cmd::InsertDateTime,  Cmd::LineBreak};
+    CMarluneDoc* doc = Open(kDay);
+    CMarluneView* view = doc->View();
+    for (const int id : commands)
+        for (const bool typedFirst : {true, false}) {
+            view->setPlainText(QStringLiteral("abc\n\n"));
+            view->moveCursor(QTextCursor::End);
+            if (typedFirst)
+                QTest::keyClicks(view, QStringLiteral("xy"));
+            else
+                view->HandleCommand(Cmd::ShortSeparator);
+            const QString before = view->BodyText();
+            view->HandleCommand(id);
+            ASSERT_NE(view->BodyText(), before) << id;
+            view->HandleCommand(Cmd::Undo);
+            EXPECT_EQ(view->BodyText(), before) << id << (typedFirst ? " after typing" : " after a command");
+            view->HandleCommand(Cmd::Redo);
+            EXPECT_NE(view->BodyText(), before) << id;
+        }
+}
+
 struct LinkCase {
     const char* name;
     QString text;

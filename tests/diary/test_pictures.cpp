@@ -8,8 +8,10 @@
 #include "diary/CMarluneView.h"
 #include "diary/CPicViewerWnd.h"
 #include "diary/CPictureView.h"
+#include "res/CommandIds.h"
 #include "res/MarluneStrings.h"
 #include "store/AttachmentTable.h"
+#include "store/Progress.h"
 #include "tests/diary/DiaryTestHost.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -17,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QMimeData>
@@ -24,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace
 {
@@ -429,6 +433,63 @@ TEST_F(ViewerFixture, AnyOtherKeyCloses)
     EXPECT_FALSE(viewer->isVisible());
 }
 
+// A phone photo taken upright is stored sideways with an orientation tag; the viewer shows it as the
+// tag says, and a stored turn goes on from there.
+TEST_F(ViewerFixture, ShowsAPhotoAsItsOrientationTagSays)
+{
+    const QString path = files + QStringLiteral("/tagged.jpg");
+    QImageWriter writer(path, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(Picture(400, 300)));
+    AttachAll(kLater, {path});
+    viewer->SetAlwaysFit(false);
+    ASSERT_TRUE(viewer->ShowAttachment(kLater, 2));
+    EXPECT_EQ(viewer->PictureSize(), QSize(300, 400));
+    EXPECT_EQ(viewer->DecodedSize(), QSize(300, 400));
+    viewer->HandleCommand(CPicViewerWnd::TurnRight);
+    EXPECT_EQ(viewer->PictureSize(), QSize(400, 300));
+    viewer->SetZoom(ZoomName::X2);
+    EXPECT_EQ(viewer->DecodedSize(), QSize(400, 300));
+}
+
+// A picture bigger than the image reader's default allowance (128 MB decoded) still shows at its
+// true resolution at 1x, not as a screen-sized copy scaled up.
+TEST_F(ViewerFixture, ABigPictureShowsAtItsTrueResolution)
+{
+    const QString path = files + QStringLiteral("/big.jpg");
+    QImage big(6000, 6000, QImage::Format_RGB32);
+    big.fill(QColor(30, 90, 160));
+    ASSERT_TRUE(big.save(path, "JPG", 50));
+    AttachAll(kLater, {path});
+    viewer->SetAlwaysFit(false);
+    ASSERT_TRUE(viewer->ShowAttachment(kLater, 2));
+    EXPECT_EQ(viewer->DecodedSize(), QSize(6000, 6000));
+    viewer->SetZoom(ZoomName::Desktop);
+    EXPECT_LT(viewer->DecodedSize().width(), 1100);
+    viewer->SetZoom(ZoomName::X2);
+    EXPECT_EQ(viewer->DecodedSize(), QSize(6000, 6000));
+}
+
+// A picture whose header reads but whose pixels do not leaves no empty window behind.
+TEST_F(ViewerFixture, APictureThatDoesNotDecodeLeavesNoWindow)
+{
+    const QString path = files + QStringLiteral("/broken.png");
+    ASSERT_TRUE(Picture(50, 40, true).save(path, "PNG"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype idat = bytes.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    for (qsizetype i = idat + 8; i < bytes.size() - 20; ++i)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    AttachAll(kLater, {path});
+    EXPECT_FALSE(viewer->ShowAttachment(kLater, 2));
+    EXPECT_FALSE(viewer->isVisible());
+}
+
 struct WheelCase {
     const char* name;
     ZoomName from;
@@ -503,5 +564,84 @@ TEST_F(PictureFixture, TheManagerListsTotalsAndDeletes)
     EXPECT_TRUE(dialog.Deleted());
     EXPECT_EQ(host->store.CountAttachments({2024, 1, 0}), 0);
     EXPECT_EQ(host->store.CountAttachments(kDay), 2);
+}
+} // namespace
+
+namespace
+{
+// Once armed, counts the steps and stops the run at the step given.
+class StoppingProgress : public IProgress
+{
+public:
+    explicit StoppingProgress(int stopAt) : m_stopAt(stopAt) {}
+    void Begin(int titleId) override { titles << titleId; }
+    bool Step(int) override { return !armed || ++steps < m_stopAt; }
+    bool armed = false;
+    void End() override { ++ends; }
+    QList<int> titles;
+    int steps = 0, ends = 0;
+
+private:
+    int m_stopAt;
+};
+
+TEST_F(PictureFixture, TheManagerShowsEveryColumnAndDeletesUnderAProgressThatCancels)
+{
+    QStringList paths;
+    for (int i = 0; i < 6; ++i)
+        paths << Text(QStringLiteral("n%1.txt").arg(i));
+    AttachAll(kDay, paths);
+    StoppingProgress progress(3);
+    CFileManageDlg dialog(host->store, *host, &progress);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The last column (添付順) is in view at the start.
+    QHeaderView* header = dialog.List()->header();
+    const int last = header->count() - 1;
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last),
+              dialog.List()->viewport()->width());
+
+    progress.titles.clear();
+    progress.armed = true;
+    dialog.List()->selectAll();
+    host->answers << AskAnswer::Yes;
+    dialog.DeleteSelected();
+    EXPECT_EQ(progress.titles, QList<int>{Str::DeletingAttachments});
+    EXPECT_EQ(progress.ends, 2); // the reading, then the deleting
+    // Stopped at the third: three gone, the rest kept and listed.
+    EXPECT_EQ(host->store.CountAttachments(kDay), 3);
+    EXPECT_EQ(dialog.RowCount(), 3);
+    EXPECT_EQ(host->messages, QList<int>{Str::Cancelled});
+}
+
+// Files copied or dragged from a file manager carry their addresses as text as well; in the body
+// they are attached, also to an entry that has no attachment (and so no pane) yet.
+TEST_F(PictureFixture, FilesPastedOrDroppedOnTheBodyAreAttached)
+{
+    CMarluneDoc* doc = Open(kDay);
+    ASSERT_EQ(Pane(doc)->height(), 0);
+    CMarluneView* body = doc->View();
+    for (const bool drop : {false, true}) {
+        const QString path = Photo(drop ? QStringLiteral("dropped.jpg") : QStringLiteral("pasted.jpg"));
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(path)});
+        mime->setText(QUrl::fromLocalFile(path).toString());
+        if (!drop) {
+            QApplication::clipboard()->setMimeData(mime);
+            body->HandleCommand(Cmd::Paste);
+            continue;
+        }
+        const QPointF at = body->viewport()->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &move);
+        QDropEvent dropEvent(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(body->viewport(), &dropEvent);
+        delete mime;
+    }
+    EXPECT_EQ(Names(kDay), (QStringList{QStringLiteral("1:pasted.jpg"), QStringLiteral("2:dropped.jpg")}));
+    EXPECT_FALSE(body->BodyText().contains(QStringLiteral("file:")));
+    EXPECT_GT(Pane(doc)->height(), 0);
 }
 } // namespace

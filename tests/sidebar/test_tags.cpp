@@ -1,11 +1,14 @@
 // The sticky notes' rules (placing, dragging, blinking, opacity, the blink period's checks) and the
 // two note dialogs driven through their widgets.
+#include "sidebar/CBlinkSample.h"
 #include "sidebar/CHusenDlg.h"
 #include "sidebar/CTagColorDlg.h"
 #include "sidebar/TagLogic.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -264,3 +267,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string("case") + std::to_string(info.index); });
 
 } // namespace
+
+namespace
+{
+// The columns of `image` (inside its one-pixel frame) that hold a dark pixel of black text.
+std::vector<int> InkColumns(const QImage& image)
+{
+    std::vector<int> columns;
+    for (int x = 1; x < image.width() - 1; ++x)
+        for (int y = 1; y < image.height() - 1; ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+} // namespace
+
+// The preview of the colour dialog shows a long note's beginning and an ellipsis, not a middle
+// piece cut at both ends.
+TEST(TagColorDlg, PreviewShowsALongTextFromItsStartWithAnEllipsis)
+{
+    const struct {
+        const char* text;
+        bool elided;
+    } cases[] = {
+        {"遠足", false},
+        {"今日は朝から雨が降っていたので、一日中家で本を読んで過ごした。夕方には晴れた。", true},
+        {"first line\nsecond line that is long enough to run past the preview's right edge", true},
+    };
+    for (const auto& c : cases) {
+        StickyNote note;
+        note.text = QString::fromUtf8(c.text);
+        note.textColour = 0x000000;
+        note.background = 0xFFFFFF;
+        CTagColorDlg dialog(note, nullptr);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* preview = dialog.findChild<CBlinkSample*>(QStringLiteral("preview"));
+        ASSERT_NE(preview, nullptr);
+        const QString shown = preview->ShownText();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << c.text;
+        EXPECT_FALSE(shown.contains(u'\n'));
+        if (!c.elided)
+            EXPECT_EQ(shown, note.text);
+        const std::vector<int> ink = InkColumns(preview->grab().toImage());
+        ASSERT_FALSE(ink.empty()) << c.text;
+        // Neither end of the text runs into the frame.
+        EXPECT_GT(ink.front(), 2) << c.text;
+        EXPECT_LT(ink.back(), preview->width() - 3) << c.text;
+    }
+}
