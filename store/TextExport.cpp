@@ -7,6 +7,7 @@
 #include "store/internal/BulkRecords.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -141,6 +142,7 @@ struct ExportRun {
     ExportOptions options;
     QString from, to;
     CProgressCounter& counter;
+    int written = 0; // files written so far: a failure leaves them, and says so
 
     int Fail(int message)
     {
@@ -189,6 +191,7 @@ int ExportRun::Entries()
         }
         switch (WriteWholeFile(folderFd, date.DashText() + QStringLiteral(".txt"), bytes)) {
         case WriteResult::Ok:
+            ++written;
             break;
         case WriteResult::DiskFull:
             return Fail(Str::CannotWriteMore);
@@ -219,6 +222,7 @@ Extracted ExportRun::Extract(const Listed& a, const DiaryDate& date, int dateFol
         return Extracted::Damaged;
     switch (WriteWholeFile(dateFolderFd, name, bytes, head)) {
     case WriteResult::Ok:
+        ++written;
         return Extracted::Ok;
     case WriteResult::DiskFull:
         ui.ShowMessage(Str::CannotWriteMore, MsgIcon::Warning);
@@ -317,5 +321,9 @@ int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& o
     progress.End();
     if (result == BulkCancelled)
         ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
+    // The files written before the failure are whole and stay (removing them could take what an
+    // earlier export put there under the same names); the user is told where they are.
+    if (result == BulkFailed && run.written > 0)
+        ui.ShowMessage(Str::ExportFailedFilesLeft, MsgIcon::Warning, {QDir::toNativeSeparators(folder)});
     return result;
 }
