@@ -10,19 +10,11 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <tuple>
 
 namespace
 {
-int ParseNumber(const QString& text, int min, int max)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < min || n > max)
-        throw CliError{Str::CliBadArguments, {}, 2};
-    return n;
-}
-
 QString IsoTime(int64_t seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
@@ -33,7 +25,8 @@ Unit Require(CDiaryStore& s, const DiaryDate& d, int number)
 {
     const Unit u = s.FindAttachment(0, d, number);
     if (u == 0)
-        throw CliError{Str::CliNoAttachment};
+        throw CliError{
+            Str::CliNoAttachment, {}, 1, d.DashText() + QLatin1Char(' ') + QString::number(number)};
     return u;
 }
 
@@ -42,7 +35,7 @@ int Attach(CCliContext& c, QStringList args)
 {
     const bool keep = TakeFlag(args, QStringLiteral("--no-convert"));
     if (args.size() < 2)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.isEmpty() ? QStringLiteral("DATE") : QStringLiteral("FILE"));
     const DiaryDate d = ParseDate(args.takeFirst());
     CDiaryStore& s = c.OpenStore();
     int failed = 0;
@@ -51,7 +44,9 @@ int Attach(CCliContext& c, QStringList args)
             throw CliError{Str::TooManyAttachments};
         const int number = s.HighestAttachmentNumber(d) + 1;
         if (s.Attach(file, d, number, nullptr, !keep))
-            PrintLine(QString::number(number));
+            PrintJson({{QStringLiteral("date"), d.DashText()},
+                       {QStringLiteral("number"), number},
+                       {QStringLiteral("file"), file}});
         else
             ++failed;
     }
@@ -61,7 +56,7 @@ int Attach(CCliContext& c, QStringList args)
 int List(CCliContext& c, QStringList args)
 {
     if (args.size() != 1)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(1, QStringLiteral("DATE")));
     const DiaryDate d = ParseDate(args.first());
     CDiaryStore& s = c.OpenStore(true);
     for (const AttachmentInfo& f : s.ListAttachments(d)) {
@@ -87,11 +82,19 @@ int Extract(CCliContext& c, QStringList args)
 {
     const bool readOnly = TakeFlag(args, QStringLiteral("--read-only"));
     if (args.size() != 3)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(3, QStringLiteral("…")));
     const DiaryDate d = ParseDate(args[0]);
     const int number = ParseNumber(args[1], 1, INT_MAX);
     CDiaryStore& s = c.OpenStore(true);
-    Require(s, d, number);
+    const Unit unit = Require(s, d, number);
+    if (args[2] == QStringLiteral("-")) {
+        // "-" is standard output, as for every tool that writes a file.
+        QByteArray bytes;
+        if (!s.ReadAttachmentData(unit, &bytes))
+            return 1;
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     const bool folder = QFileInfo(args[2]).isDir();
     return s.ExtractAttachment(d, number, args[2], !folder, readOnly) ? 0 : 1;
 }
@@ -99,7 +102,7 @@ int Extract(CCliContext& c, QStringList args)
 int Rename(CCliContext& c, QStringList args)
 {
     if (args.size() != 3)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(3, QStringLiteral("…")));
     const DiaryDate d = ParseDate(args[0]);
     const int number = ParseNumber(args[1], 1, INT_MAX);
     if (const int refused = CDiaryStore::CheckAttachmentName(args[2]))
@@ -114,7 +117,7 @@ int Rename(CCliContext& c, QStringList args)
 int Renumber(CCliContext& c, QStringList args)
 {
     if (args.size() != 3)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(3, QStringLiteral("…")));
     const DiaryDate d = ParseDate(args[0]);
     const int from = ParseNumber(args[1], 1, INT_MAX);
     const int to = ParseNumber(args[2], 1, INT_MAX);
@@ -133,8 +136,7 @@ int Renumber(CCliContext& c, QStringList args)
 // Every attachment of the data file as the attached-file manager lists it, then the totals.
 int ListAll(CCliContext& c, QStringList args)
 {
-    if (!args.isEmpty())
-        throw CliError{Str::CliBadArguments, {}, 2};
+    ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
     std::vector<DatedAttachment> all;
     if (auto read = s.AllAttachments())
@@ -168,7 +170,7 @@ int ListAll(CCliContext& c, QStringList args)
 int Rotate(CCliContext& c, QStringList args)
 {
     if (args.size() != 3)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(3, QStringLiteral("…")));
     const DiaryDate d = ParseDate(args[0]);
     const int number = ParseNumber(args[1], 1, INT_MAX);
     const int quarters = ParseNumber(args[2], -3, 3);
@@ -182,7 +184,7 @@ int Rotate(CCliContext& c, QStringList args)
 int Detach(CCliContext& c, QStringList args)
 {
     if (args.size() != 2)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(2, QStringLiteral("…")));
     const DiaryDate d = ParseDate(args[0]);
     const int number = ParseNumber(args[1], 1, INT_MAX);
     CDiaryStore& s = c.OpenStore();
@@ -195,32 +197,32 @@ int Detach(CCliContext& c, QStringList args)
 int Thumbnail(CCliContext& c, QStringList args)
 {
     if (args.size() != 3)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(3, QStringLiteral("…")));
     const DiaryDate d = ParseDate(args[0]);
     const int number = ParseNumber(args[1], 1, INT_MAX);
     CDiaryStore& s = c.OpenStore(true);
     const Unit u = s.FindThumbnail(0, d, number);
     if (u == 0)
-        throw CliError{Str::CliNoAttachment};
+        throw CliError{
+            Str::CliNoAttachment, {}, 1, d.DashText() + QLatin1Char(' ') + QString::number(number)};
     QByteArray bmp;
     if (!s.ReadThumbnailData(u, &bmp))
         return 1;
     QFile out(args[2]);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bmp) != bmp.size()) {
         out.remove();
-        throw CliError{Str::FileWriteFailed};
+        throw CliError{Str::FileWriteFailed, {}, 1, args[2]};
     }
     return 0;
 }
 
 const RegisterCommand kAttach("attach", "attach DATE FILE... [--no-convert]", Attach);
 const RegisterCommand kList("attachments", "attachments DATE", List);
-const RegisterCommand kExtract("extract", "extract DATE N PATH-OR-DIR [--read-only]", Extract);
+const RegisterCommand kExtract("extract", "extract DATE N PATH|DIR|- [--read-only]", Extract);
 const RegisterCommand kRename("rename", "rename DATE N NAME", Rename);
-const RegisterCommand kListAll("all-attachments", "all-attachments (every attachment, then the totals)",
-                               ListAll);
+const RegisterCommand kListAll("all-attachments", "all-attachments", ListAll);
 const RegisterCommand kRenumber("renumber", "renumber DATE OLD NEW", Renumber);
-const RegisterCommand kRotate("rotate", "rotate DATE N QUARTERS (-3..3, clockwise)", Rotate);
+const RegisterCommand kRotate("rotate", "rotate DATE N QUARTERS(-3..3)", Rotate);
 const RegisterCommand kDetach("detach", "detach DATE N", Detach);
 const RegisterCommand kThumbnail("thumbnail", "thumbnail DATE N OUT.bmp", Thumbnail);
 } // namespace

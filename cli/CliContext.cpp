@@ -153,7 +153,7 @@ QString CCliContext::ReadPassword(const QString& prompt)
     if (!passwordFile.isEmpty()) {
         QFile f(passwordFile);
         if (!f.open(QIODevice::ReadOnly))
-            throw CliError{Str::CliCannotRead};
+            throw CliError{Str::CliCannotRead, {}, 1, passwordFile};
         // Only the first line counts, and no password is anywhere near this long: a file without
         // line breaks (a device, say) is not read to its end.
         constexpr qint64 kLongestLine = 1024;
@@ -183,8 +183,8 @@ QString CCliContext::ReadPassword(const QString& prompt)
 DiaryDate ParseDate(const QString& text)
 {
     DiaryDate d;
-    if (!DiaryDate::FromDashText(text, &d) || !d.IsValid(1))
-        throw CliError{Str::CliBadDate, {}, 2};
+    if (!(DiaryDate::FromKey(text, &d) || DiaryDate::FromDashText(text, &d)) || !d.IsValid(1))
+        throw UsageError(text, Str::CliBadDate);
     return d;
 }
 
@@ -192,10 +192,7 @@ QString ParseKey(const QString& text, bool upperBound)
 {
     if (text.isNull())
         return QString();
-    DiaryDate d;
-    if (DiaryDate::FromKey(text, &d))
-        return text;
-    d = ParseDate(text);
+    const DiaryDate d = ParseDate(text);
     // A month or a year as the upper bound includes all of it.
     if (upperBound && d.month == 0 && d.day == 0)
         return QStringLiteral("%1").arg(d.year, 4, 10, QLatin1Char('0')) + QStringLiteral("9999");
@@ -210,7 +207,7 @@ QString TakeOption(QStringList& args, const QString& name)
     if (i < 0)
         return QString();
     if (i + 1 >= args.size())
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(name);
     const QString value = args.at(i + 1);
     args.remove(i, 2);
     return value.isNull() ? QStringLiteral("") : value;
@@ -224,7 +221,22 @@ bool TakeFlag(QStringList& args, const QString& name)
 void ExpectNoMore(const QStringList& args)
 {
     if (!args.isEmpty())
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.first());
+}
+
+int ParseNumber(const QString& text, int min, int max)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < min || n > max)
+        throw UsageError(text);
+    return n;
+}
+
+QString ColourText(uint32_t bgr)
+{
+    const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper();
 }
 
 namespace
@@ -264,6 +276,6 @@ QByteArray ReadInput(const QString& fileOrDash)
                         ? f.open(stdin, QIODevice::ReadOnly)
                         : (f.setFileName(fileOrDash), f.open(QIODevice::ReadOnly));
     if (!ok)
-        throw CliError{Str::CliCannotRead};
+        throw CliError{Str::CliCannotRead, {}, 1, fileOrDash};
     return f.readAll();
 }

@@ -2,6 +2,7 @@
 // the terminal, and the parsing and printing helpers.
 #pragma once
 
+#include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
 #include "store/StoreUi.h"
 
@@ -24,22 +25,31 @@ public:
     bool AskYesNo(int stringId, MsgIcon icon, const QStringList& args = {}) override;
 };
 
-// Thrown by commands to end with a message and an exit code.
+// Thrown by commands to end with a message and an exit code. `subject` is the value, option or
+// path that was wrong; the message names it.
 struct CliError {
-    CliError(int id, QStringList arguments = {}, int code = 1)
-        : stringId(id), args(std::move(arguments)), exitCode(code)
+    CliError(int id, QStringList arguments = {}, int code = 1, QString what = {})
+        : stringId(id), args(std::move(arguments)), exitCode(code), subject(std::move(what))
     {
     }
     int stringId;
     QStringList args;
     int exitCode;
+    QString subject;
 };
+
+// A usage error (exit code 2) about `what`.
+inline CliError UsageError(const QString& what, int id = Str::CliBadArguments)
+{
+    return CliError{id, {}, 2, what};
+}
 
 class CCliContext
 {
 public:
     QString dataDir;
     QString passwordFile;
+    QString command; // the command being run, for its usage on a usage error
     CCliUi ui;
 
     QString DataPath() const;
@@ -56,16 +66,22 @@ private:
 
 // The data file key of the phrase the profile names (STORE/FILE_KEY_PHRASE), the built-in one by default.
 QByteArray DataFileKey();
-// Parses "YYYY-MM-DD", "YYYY-MM" (month note) or "YYYY" (year note); throws CliError.
+// Parses "YYYY-MM-DD", "YYYY-MM" (month note), "YYYY" (year note) or the eight digits "YYYYMMDD"
+// ("YYYYMM00" a month note, "YYYY0000" a year note); throws CliError naming the text.
 DiaryDate ParseDate(const QString& text);
-// A range bound: a date as above or an eight-digit key; empty stays empty.
+// A range bound: a date as above (a month or a year as the upper bound takes all of it); empty
+// stays empty.
 QString ParseKey(const QString& text, bool upperBound);
 
 // Pulls "--name value" out of args; returns the value or a null string when absent.
 QString TakeOption(QStringList& args, const QString& name);
 bool TakeFlag(QStringList& args, const QString& name);
-// Throws when unexpected arguments remain.
+// Throws when unexpected arguments remain, naming the first.
 void ExpectNoMore(const QStringList& args);
+// A whole number in [min, max]; a usage error naming the text otherwise.
+int ParseNumber(const QString& text, int min, int max);
+// A colour as "#RRGGBB", the JSON form of a colour stored as 0x00BBGGRR.
+QString ColourText(uint32_t bgr);
 
 // Output lines never carry control characters: texts from the data file may hold terminal escape
 // sequences. PrintLine shows them as "\x1b"; PrintJson writes them as JSON escapes.
@@ -73,4 +89,5 @@ void PrintJson(const QJsonObject& object);
 void PrintLine(const QString& line);
 // `text` with every control character written as "\xHH".
 QString TerminalSafe(const QString& text);
+// The whole file, or standard input for "-"; throws CliError naming the file.
 QByteArray ReadInput(const QString& fileOrDash);

@@ -2,11 +2,14 @@
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
 #include "res/MarluneStrings.h"
+#include "rtf/PlainText.h"
+#include "rtf/RtfReader.h"
 #include "store/DataFolder.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSettings>
+#include <QTextDocument>
 #include <algorithm>
 #include <map>
 
@@ -18,8 +21,10 @@ const char* const kTypeNames[kRecordKinds] = {"free",       "entry_head", "plain
 void PutColours(QJsonObject& o, const EntryColours& c)
 {
     o[QStringLiteral("title_colour")] = qint64(c.titleColour);
+    o[QStringLiteral("title_colour_rgb")] = ColourText(c.titleColour);
     o[QStringLiteral("background_set")] = c.backgroundSet;
     o[QStringLiteral("background_colour")] = qint64(c.backgroundColour);
+    o[QStringLiteral("background_colour_rgb")] = ColourText(c.backgroundColour);
     o[QStringLiteral("blink")] = int(c.blink);
     o[QStringLiteral("colours_set")] = c.coloursSet;
 }
@@ -29,14 +34,14 @@ EntryColours ParseColours(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 5)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(text);
     uint32_t v[5];
     for (int i = 0; i < 5; ++i) {
         bool ok = false;
         v[i] = parts[i].trimmed().toUInt(&ok, 0);
         if (!ok || (i == 3 && v[i] > 2) || ((i == 1 || i == 4) && v[i] > 1) ||
             ((i == 0 || i == 2) && v[i] > 0xFFFFFF))
-            throw CliError{Str::CliBadArguments, {}, 2};
+            throw UsageError(parts[i]);
     }
     return EntryColours{v[0], v[1] != 0, v[2], uint8_t(v[3]), v[4] != 0};
 }
@@ -46,19 +51,27 @@ QString BodyFromBytes(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
+// The data folder is made when missing, its parent folders only when asked for (--parents): a
+// mistyped --data-dir should not grow a tree of folders.
 int Init(CCliContext& c, QStringList args)
 {
+    const bool parents = TakeFlag(args, QStringLiteral("--parents"));
     ExpectNoMore(args);
+    const QFileInfo folder(c.dataDir);
+    if (!parents && !folder.exists() && !QFileInfo(folder.absolutePath()).isDir())
+        throw CliError{Str::CliNoParentFolder, {}, 1, folder.absolutePath()};
     if (!EnsureDataFolder(c.dataDir, c.ui))
         return 1;
-    if (QFileInfo::exists(c.DataPath())) {
-        c.OpenStore();
-        return 0; // already there and valid
+    const bool existed = QFileInfo::exists(c.DataPath());
+    if (existed) {
+        c.OpenStore(); // already there: it must be valid
+    } else {
+        CDiaryStore store(&c.ui);
+        store.SetKey(DataFileKey());
+        if (!store.Create(c.DataPath()))
+            throw CliError{Str::CreateFailed, {}, 1, c.DataPath()};
     }
-    CDiaryStore store(&c.ui);
-    store.SetKey(DataFileKey());
-    if (!store.Create(c.DataPath()))
-        throw CliError{Str::CreateFailed};
+    PrintJson({{QStringLiteral("path"), c.DataPath()}, {QStringLiteral("created"), !existed}});
     return 0;
 }
 
@@ -66,7 +79,7 @@ int Verify(CCliContext& c, QStringList args)
 {
     ExpectNoMore(args);
     c.OpenStore(true);
-    PrintLine(QStringLiteral("ok"));
+    PrintJson({{QStringLiteral("path"), c.DataPath()}, {QStringLiteral("ok"), true}});
     return 0;
 }
 
@@ -100,7 +113,7 @@ int Info(CCliContext& c, QStringList args)
 int Put(CCliContext& c, QStringList args)
 {
     if (args.isEmpty())
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(QStringLiteral("DATE"));
     const DiaryDate date = ParseDate(args.takeFirst());
     const QString title = TakeOption(args, QStringLiteral("--title"));
     const QString weather = TakeOption(args, QStringLiteral("--weather"));
@@ -108,6 +121,14 @@ int Put(CCliContext& c, QStringList args)
     const QString rtfFile = TakeOption(args, QStringLiteral("--rtf-file"));
     const QString colours = TakeOption(args, QStringLiteral("--colours"));
     ExpectNoMore(args);
+    // A put that names no field would store nothing and say nothing.
+    if (title.isNull() && weather.isNull() && bodyFile.isNull() && rtfFile.isNull() && colours.isNull())
+        throw UsageError(QStringLiteral("--title|--weather|--body-file|--rtf-file|--colours"));
+    // Both read before the file is opened: a missing one changes nothing.
+    const std::optional<QByteArray> bodyBytes =
+        bodyFile.isNull() ? std::nullopt : std::optional(ReadInput(bodyFile));
+    const std::optional<QByteArray> rtfBytes =
+        rtfFile.isNull() ? std::nullopt : std::optional(ReadInput(rtfFile));
     CDiaryStore& s = c.OpenStore();
 
     // Options not given keep what the entry has, as the open document would. A new entry starts
@@ -126,15 +147,26 @@ int Put(CCliContext& c, QStringList args)
         e.weather = weather;
     if (!colours.isNull())
         e.colours = ParseColours(colours);
-    if (!bodyFile.isNull()) {
-        e.body = BodyFromBytes(ReadInput(bodyFile));
+    if (bodyBytes) {
+        e.body = BodyFromBytes(*bodyBytes);
         e.rtf = QByteArray();
     }
-    if (!rtfFile.isNull())
-        e.rtf = ReadInput(rtfFile);
+    if (rtfBytes) {
+        // The plain body is what search, export and the day list read: it is always the rich
+        // text's own, as the window's save writes it.
+        e.rtf = *rtfBytes;
+        QTextDocument document;
+        if (!rtf::readRtf(e.rtf, &document))
+            throw CliError{Str::CliNotRtf, {}, 1, rtfFile};
+        e.body = rtf::plainText(document).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
     if (e.title.size() > kTitleChars)
         c.ui.ShowMessage(Str::TitleTooLong, MsgIcon::Warning);
-    return s.SaveEntry(e) ? 0 : 1;
+    if (!s.SaveEntry(e))
+        return 1;
+    PrintJson(
+        QJsonObject{{QStringLiteral("date"), date.DashText()}, {QStringLiteral("saved"), s.HasEntry(date)}});
+    return 0;
 }
 
 QJsonObject EntryJson(CDiaryStore& s, const DiaryDate& d, bool withBody)
@@ -164,11 +196,11 @@ bool HasEntry(CDiaryStore& s, const DiaryDate& d)
 int Get(CCliContext& c, QStringList args)
 {
     if (args.size() != 1)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(1, QStringLiteral("DATE")));
     const DiaryDate d = ParseDate(args.first());
     CDiaryStore& s = c.OpenStore(true);
     if (!HasEntry(s, d))
-        throw CliError{Str::CliNoEntry};
+        throw CliError{Str::CliNoEntry, {}, 1, d.DashText()};
     PrintJson(EntryJson(s, d, true));
     return 0;
 }
@@ -190,7 +222,7 @@ int Delete(CCliContext& c, QStringList args)
     const bool attachments = TakeFlag(args, QStringLiteral("--attachments"));
     const bool sticky = TakeFlag(args, QStringLiteral("--sticky"));
     if (args.size() != 1)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(1, QStringLiteral("DATE")));
     const DiaryDate d = ParseDate(args.first());
     CDiaryStore& s = c.OpenStore();
     if (!s.DeleteEntry(d, attachments, sticky))
@@ -207,7 +239,7 @@ int Neighbour(CCliContext& c, QStringList args, bool next)
     const std::optional<DiaryDate> found = next ? s.NextEntryDate(d) : s.PreviousEntryDate(d);
     if (!found)
         throw CliError{Str::CliNoEntry};
-    PrintLine(found->DashText());
+    PrintJson({{QStringLiteral("date"), found->DashText()}});
     return 0;
 }
 
@@ -236,7 +268,7 @@ int Weather(CCliContext& c, QStringList args)
     if (!set.isNull()) {
         QStringList names = set.split(QLatin1Char(','));
         if (names.size() > kWeatherChoices)
-            throw CliError{Str::CliBadArguments, {}, 2};
+            throw UsageError(set);
         while (names.size() < kWeatherChoices)
             names.append(QString());
         if (!s.WriteWeatherList(names))
@@ -257,7 +289,7 @@ int NoteGet(CDiaryStore& s, const DiaryDate& d)
 {
     const std::optional<StickyNote> note = s.ReadStickyNote(d);
     if (!note)
-        throw CliError{Str::CliNoStickyNote};
+        throw CliError{Str::CliNoStickyNote, {}, 1, d.DashText()};
     QJsonObject o;
     o[QStringLiteral("date")] = d.DashText();
     o[QStringLiteral("text")] = note->text;
@@ -266,7 +298,9 @@ int NoteGet(CDiaryStore& s, const DiaryDate& d)
     o[QStringLiteral("font_weight")] = qint64(uint32_t(note->weight));
     o[QStringLiteral("italic")] = note->italic;
     o[QStringLiteral("text_colour")] = qint64(note->textColour);
+    o[QStringLiteral("text_colour_rgb")] = ColourText(note->textColour);
     o[QStringLiteral("background_colour")] = qint64(note->background);
+    o[QStringLiteral("background_colour_rgb")] = ColourText(note->background);
     o[QStringLiteral("position")] = qint64(note->position);
     o[QStringLiteral("edge")] = note->rightEdge ? QStringLiteral("right") : QStringLiteral("left");
     o[QStringLiteral("transparency")] = int(note->transparency);
@@ -329,7 +363,7 @@ int NotePut(CDiaryStore& s, const DiaryDate& d, QStringList& args)
         bool ok = false;
         const uint32_t n = v.toUInt(&ok, 0);
         if (!ok || n > max)
-            throw CliError{Str::CliBadArguments, {}, 2};
+            throw UsageError(v);
         return n;
     };
     if (!textColour.isNull())
@@ -343,13 +377,14 @@ int NotePut(CDiaryStore& s, const DiaryDate& d, QStringList& args)
     note.text = text;
     if (!s.WriteStickyNote(note))
         throw CliError{Str::DiskWriteFailed};
+    PrintJson({{QStringLiteral("date"), d.DashText()}, {QStringLiteral("saved"), true}});
     return 0;
 }
 
 int Note(CCliContext& c, QStringList args)
 {
     if (args.size() < 2)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(args.value(0, QStringLiteral("get|put|delete")));
     const QString verb = args.takeFirst();
     const DiaryDate d = ParseDate(args.takeFirst());
     if (verb == QStringLiteral("get")) {
@@ -362,13 +397,13 @@ int Note(CCliContext& c, QStringList args)
         ExpectNoMore(args);
         CDiaryStore& s = c.OpenStore();
         if (!s.HasStickyNote(d))
-            throw CliError{Str::CliNoStickyNote};
+            throw CliError{Str::CliNoStickyNote, {}, 1, d.DashText()};
         return s.DeleteStickyNote(d) ? 0 : 1;
     }
-    throw CliError{Str::CliBadArguments, {}, 2};
+    throw UsageError(verb);
 }
 
-const RegisterCommand kInit("init", "init", Init);
+const RegisterCommand kInit("init", "init [--parents]", Init);
 const RegisterCommand kVerify("verify", "verify", Verify);
 const RegisterCommand kInfo("info", "info", Info);
 const RegisterCommand kPut("put",
@@ -376,13 +411,13 @@ const RegisterCommand kPut("put",
                            "[--colours TITLE,BGON,BG,BLINK,SET]",
                            Put);
 const RegisterCommand kGet("get", "get DATE", Get);
-const RegisterCommand kList("list", "list [--from KEY] [--to KEY]", List);
+const RegisterCommand kList("list", "list [--from DATE] [--to DATE]", List);
 const RegisterCommand kDelete("delete", "delete DATE [--attachments] [--sticky]", Delete);
 const RegisterCommand kNext("next", "next DATE",
                             [](CCliContext& c, QStringList a) { return Neighbour(c, a, true); });
 const RegisterCommand kPrev("prev", "prev DATE",
                             [](CCliContext& c, QStringList a) { return Neighbour(c, a, false); });
-const RegisterCommand kCount("count", "count [--from KEY] [--to KEY]", Count);
+const RegisterCommand kCount("count", "count [--from DATE] [--to DATE]", Count);
 const RegisterCommand kWeather("weather", "weather [--set a,b,...]", Weather);
 const RegisterCommand kNote("note",
                             "note get|put|delete DATE [--text T] [--text-colour C] [--background C] "

@@ -92,13 +92,13 @@ TextEncoding Encoding(QStringList& args)
         return TextEncoding::ShiftJis;
     if (e == QStringLiteral("utf16"))
         return TextEncoding::Utf16;
-    throw CliError{Str::CliBadArguments, {}, 2};
+    throw UsageError(e);
 }
 
 QString OneFolder(QStringList& args)
 {
     if (args.isEmpty())
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(QStringLiteral("DIR"));
     const QString folder = QFileInfo(args.takeFirst()).absoluteFilePath();
     return folder;
 }
@@ -120,7 +120,7 @@ int BackupCommand(CCliContext& c, QStringList args)
     CCliProgress progress;
     if (!Backup(c.OpenStore(), manual, settings, QDateTime::currentDateTime(), progress))
         return 1;
-    PrintLine(BackupPath(c.DataPath(), settings, QDateTime::currentDateTime()));
+    PrintJson({{QStringLiteral("backup"), BackupPath(c.DataPath(), settings, QDateTime::currentDateTime())}});
     return 0;
 }
 
@@ -155,7 +155,7 @@ int Export(CCliContext& c, QStringList args)
     o.encoding = Encoding(args);
     ExpectNoMore(args);
     if (!QFileInfo(folder).isDir())
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(folder);
     CCliProgress progress;
     const int r = ExportText(c.OpenStore(true), folder, o, progress);
     if (r != BulkCancelled)
@@ -199,7 +199,7 @@ int Merge(CCliContext& c, QStringList args)
 int MigrateDatabase(CCliContext& c, const QString& path)
 {
     if (!QFileInfo(path).isFile())
-        throw CliError{Str::CliCannotRead, {}, 1};
+        throw CliError{Str::CliCannotRead, {}, 1, path};
     CCliPassword password(c);
     OldDatabaseOptions o;
     o.password = &password;
@@ -218,7 +218,7 @@ int MigrateDatabase(CCliContext& c, const QString& path)
 int Migrate(CCliContext& c, QStringList args)
 {
     if (args.isEmpty())
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(QStringLiteral("FILE"));
     const QString given = args.takeFirst();
     const QString name = QFileInfo(given).fileName();
     ExpectNoMore(args);
@@ -232,7 +232,7 @@ int Migrate(CCliContext& c, QStringList args)
         if (OlderDataFileName(i).compare(name, Qt::CaseInsensitive) == 0)
             index = i;
     if (index == 0)
-        throw CliError{Str::CliBadArguments, {}, 2};
+        throw UsageError(given);
     CCliPassword password(c);
     OlderFileOptions o;
     o.password = &password;
@@ -248,7 +248,7 @@ const RegisterCommand kBackup("backup", "backup [--manual] [--backup-dir DIR]", 
 const RegisterCommand kRestore("restore", "restore [--backup-dir DIR]", Restore);
 const RegisterCommand kCopy("copy", "copy DIR", Copy);
 const RegisterCommand kExport("export",
-                              "export DIR [--no-entries] [--no-attachments] [--from KEY] [--to KEY] "
+                              "export DIR [--no-entries] [--no-attachments] [--from DATE] [--to DATE] "
                               "[--encoding sjis|utf16]",
                               Export);
 const RegisterCommand kImport("import", "import DIR [--encoding sjis|utf16]", Import);

@@ -8,15 +8,15 @@ namespace
 {
 int Holidays(CCliContext&, QStringList args)
 {
-    bool ok = false;
-    const int year = args.size() == 1 ? args.first().toInt(&ok) : 0;
-    if (!ok || year < 1 || year > 9999)
-        throw CliError{Str::CliBadArguments, {}, 2};
+    if (args.size() != 1)
+        throw UsageError(args.value(1, QStringLiteral("YEAR")));
+    const int year = ParseNumber(args.first(), 1, 9999);
     CCheckHoliday holidays;
     if (!holidays.Load(CCheckHoliday::ProgramFolderPath()))
-        throw CliError{Str::CliCannotRead};
+        throw CliError{Str::CliCannotRead, {}, 1, CCheckHoliday::ProgramFolderPath()};
+    // Each line of the list is "YYYY-MM-DD name".
     for (const QString& line : holidays.ListYear(year))
-        PrintLine(line);
+        PrintJson({{QStringLiteral("date"), line.left(10)}, {QStringLiteral("name"), line.mid(11)}});
     return 0;
 }
 

@@ -25,8 +25,12 @@ int Search(CCliContext& c, QStringList args)
     conditions.fold.distinguishCase = TakeFlag(args, QStringLiteral("--case"));
     conditions.fold.distinguishWidth = TakeFlag(args, QStringLiteral("--width"));
     conditions.fold.distinguishKana = TakeFlag(args, QStringLiteral("--kana"));
-    if (args.size() != 1 || (!andText.isNull() && !orText.isNull()) || (without && andText.isNull()))
-        throw CliError{Str::CliBadArguments, {}, 2};
+    if (args.size() != 1)
+        throw UsageError(args.value(1, QStringLiteral("TEXT")));
+    if (!andText.isNull() && !orText.isNull())
+        throw UsageError(QStringLiteral("--and/--or"));
+    if (without && andText.isNull())
+        throw UsageError(QStringLiteral("--not"));
     conditions.firstText = args.first();
     if (conditions.firstText.isEmpty())
         throw CliError{Str::EnterSearchText, {}, 2};

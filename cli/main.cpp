@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,7 +26,8 @@ void PrintUsage(std::FILE* out)
         std::fprintf(out, "  %s\n", command.usage.toUtf8().constData());
 }
 
-// Only printing lays out text and needs fonts; every other command starts without a GUI.
+// Only printing and reading rich text (a rich put, for its plain body) lay out text and need fonts;
+// every other command starts without a GUI.
 bool CommandDrawsText(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -35,6 +37,9 @@ bool CommandDrawsText(int argc, char** argv)
         }
         if (argv[i][0] == '-')
             continue;
+        if (!std::strcmp(argv[i], "put"))
+            return std::any_of(argv + i, argv + argc,
+                               [](const char* a) { return !std::strcmp(a, "--rtf-file"); });
         return !std::strcmp(argv[i], "print");
     }
     return false;
@@ -65,28 +70,54 @@ int main(int argc, char** argv)
             context.ui.answer = CCliUi::Answer::Yes;
         if (TakeFlag(args, QStringLiteral("--no")))
             context.ui.answer = CCliUi::Answer::No;
-        // Asked for, the usage is the whole answer, wherever --help stands.
-        if (args.contains(QStringLiteral("--help")) ||
-            (!args.isEmpty() && args.first() == QStringLiteral("help"))) {
-            PrintUsage(stdout);
+        if (args.contains(QStringLiteral("--version"))) {
+            std::printf("marlune-cli %s\n", MARLUNE_VERSION);
+            return 0;
+        }
+        // Asked for, the usage is the whole answer, wherever --help stands: the command's own
+        // when one is named ("put --help", "help put"), else the list of all.
+        const bool help = args.removeAll(QStringLiteral("--help")) + args.removeAll(QStringLiteral("-h")) > 0;
+        if (help || (!args.isEmpty() && args.first() == QStringLiteral("help"))) {
+            if (!help)
+                args.removeFirst();
+            const auto named = args.isEmpty() ? CliCommands().end() : CliCommands().find(args.first());
+            if (named == CliCommands().end())
+                PrintUsage(stdout);
+            else
+                std::printf("%s\n", named->second.usage.toUtf8().constData());
             return 0;
         }
         if (args.isEmpty()) {
             PrintUsage(stderr);
             return 2;
         }
-        const auto it = CliCommands().find(args.takeFirst());
+        const QString name = args.takeFirst();
+        const auto it = CliCommands().find(name);
         if (it == CliCommands().end())
-            throw CliError{Str::CliUnknownCommand, {}, 2};
+            throw CliError{Str::CliUnknownCommand, {}, 2, name};
+        context.command = name;
         const int code = it->second.run(context, args);
         context.CloseStore();
         std::fflush(stdout);
         return code;
     } catch (const CliError& error) {
         context.CloseStore();
-        context.ui.ShowMessage(error.stringId, MsgIcon::Warning, error.args);
-        if (error.exitCode == 2 && error.stringId != Str::CliBadDate)
-            PrintUsage(stderr);
+        if (error.subject.isNull()) {
+            context.ui.ShowMessage(error.stringId, MsgIcon::Warning, error.args);
+        } else {
+            context.ui.lastMessage = error.stringId;
+            context.ui.ShowText(FormatMessage(error.stringId, error.args) + QStringLiteral(": ") +
+                                    error.subject,
+                                MsgIcon::Warning);
+        }
+        // A usage error shows the usage of the command that was run, or the list of all.
+        if (error.exitCode == 2 && error.stringId != Str::CliBadDate) {
+            const auto it = CliCommands().find(context.command);
+            if (it == CliCommands().end())
+                PrintUsage(stderr);
+            else
+                std::fprintf(stderr, "%s\n", it->second.usage.toUtf8().constData());
+        }
         return error.exitCode;
     }
 }

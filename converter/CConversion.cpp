@@ -64,7 +64,7 @@ int CConversion::Run(const QString& oldPath, const QString& intermediatePath)
     {
         // A database without its System table, or with an empty one, is no diary database.
         COldDatabase::CRows system(db, QStringLiteral("System"));
-        if (!system.Next()) {
+        if (!system.Next() || db.Damaged()) {
             Send(Str::ConvDataBroken);
             return 1;
         }
@@ -82,7 +82,15 @@ int CConversion::Run(const QString& oldPath, const QString& intermediatePath)
         return 1;
     const bool ok = Main(db) && Husen(db) && Attachments(db);
     m_file.Close();
-    return ok ? 0 : 1;
+    if (!ok)
+        return 1;
+    // What could not be read must not arrive as a diary that merely lacks it: the whole migration
+    // fails, and the database stays where it is.
+    if (db.Damaged()) {
+        Send(Str::ConvDataBroken);
+        return 1;
+    }
+    return 0;
 }
 
 bool CConversion::Written(CConv21File::Result r)

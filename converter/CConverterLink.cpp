@@ -22,20 +22,13 @@ CConverterLink::CConverterLink(CConvertChannel& channel, pid_t diaryProcess)
 
 void CConverterLink::SendMessage(const QString& text)
 {
-    const QByteArray bytes = ToCp932(text).left(int(sizeof(ConvertBlock::message)) - 1);
-    m_channel.Lock();
-    ConvertBlock* b = m_channel.Block();
-    std::memset(b->message, 0, sizeof b->message);
-    std::memcpy(b->message, bytes.constData(), size_t(bytes.size()));
-    m_channel.Unlock();
+    CConvertChannel::CLocked(m_channel).SetMessage(ToCp932(text));
     m_channel.Set(CConvertChannel::Message);
 }
 
 void CConverterLink::SendProgress(int percent)
 {
-    m_channel.Lock();
-    m_channel.Block()->progress = percent;
-    m_channel.Unlock();
+    CConvertChannel::CLocked(m_channel).SetProgress(percent);
     m_channel.Set(CConvertChannel::Progress);
 }
 
@@ -61,24 +54,15 @@ bool CConverterLink::DiaryProgramAlive() const
 
 PasswordAnswer CConverterLink::AskPassword(const QByteArray& cp932)
 {
-    m_channel.Lock();
-    ConvertBlock* b = m_channel.Block();
-    std::memset(b->password, 0, sizeof b->password);
-    std::memcpy(b->password, cp932.constData(), size_t(std::min<qsizetype>(cp932.size(), 15)));
-    m_channel.Unlock();
+    CConvertChannel::CLocked(m_channel).SetPassword(cp932);
     m_channel.Set(CConvertChannel::PasswordRequest);
-    while (!m_channel.Wait(CConvertChannel::PasswordAnswered, kAnswerSliceMs))
+    bool answered = false;
+    while (!(answered = m_channel.Wait(CConvertChannel::PasswordAnswered, kAnswerSliceMs)))
         if (!DiaryProgramAlive())
-            return PasswordAnswer::Cancelled;
-    m_channel.Lock();
-    const int32_t answer = m_channel.Block()->answer;
-    m_channel.Unlock();
-    switch (answer) {
-    case int32_t(PasswordAnswer::Right):
-        return PasswordAnswer::Right;
-    case int32_t(PasswordAnswer::WrongThrice):
-        return PasswordAnswer::WrongThrice;
-    default:
-        return PasswordAnswer::Cancelled;
-    }
+            break;
+    // The diary program wipes the slot as it reads it; a program killed before that leaves it to
+    // this side, so that the password does not outlive the exchange in shared memory.
+    CConvertChannel::CLocked block(m_channel);
+    block.WipePassword();
+    return answered ? block.Answer() : PasswordAnswer::Cancelled;
 }

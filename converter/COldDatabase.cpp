@@ -1,6 +1,7 @@
 #include "converter/COldDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <mdbtools.h>
 
 #include <algorithm>
@@ -35,6 +36,10 @@ bool COldDatabase::Open(const QString& path)
     if (!m_mdb)
         return false;
     mdb_set_bind_size(Handle(m_mdb), kBindSize);
+    // A database is a whole number of pages; a file cut anywhere else has lost part of one.
+    const qint64 size = QFileInfo(path).size();
+    const qint64 page = Handle(m_mdb)->fmt->pg_size;
+    m_damaged = page <= 0 || size % page != 0;
     if (!mdb_read_catalog(Handle(m_mdb), MDB_TABLE)) {
         Close();
         return false;
@@ -47,6 +52,7 @@ void COldDatabase::Close()
     if (m_mdb)
         mdb_close(Handle(m_mdb));
     m_mdb = nullptr;
+    m_damaged = false;
 }
 
 bool COldDatabase::HasTable(const QString& name)
@@ -92,7 +98,26 @@ uint64_t COldDatabase::CRows::Count() const
 
 bool COldDatabase::CRows::Next()
 {
-    return m_table && mdb_fetch_row(Table(m_table));
+    if (!m_table)
+        return false;
+    if (mdb_fetch_row(Table(m_table))) {
+        ++m_fetched;
+        return true;
+    }
+    // libmdb ends a table at the first page it cannot read, as it ends it at the last row.
+    if (m_fetched < Count())
+        m_db.m_damaged = true;
+    return false;
+}
+
+int64_t COldDatabase::CRows::DeclaredLength(int column) const
+{
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(Table(m_table)->columns, guint(column)));
+    if ((col->col_type != MDB_MEMO && col->col_type != MDB_OLE) || col->cur_value_len < 12 ||
+        col->cur_value_start < 0 || col->cur_value_start + 4 > int(sizeof(MdbHandle::pg_buf)))
+        return -1;
+    // The value's head in the row: its length in the low 30 bits, flags above.
+    return int64_t(mdb_get_int32(Handle(m_db.m_mdb)->pg_buf, col->cur_value_start) & 0x3FFFFFFF);
 }
 
 int COldDatabase::CRows::Column(const QString& name) const
@@ -106,10 +131,16 @@ int COldDatabase::CRows::Column(const QString& name) const
 QString COldDatabase::CRows::Text(const QString& column) const
 {
     const int i = Column(column);
-    if (i < 0 || m_lengths[size_t(i)] <= 0)
+    if (i < 0)
         return QString();
-    const int length = std::min<int>(m_lengths[size_t(i)], int(kBindSize) - 1);
-    return QString::fromUtf8(m_buffers[size_t(i)].get(), length);
+    const int length = std::max(0, std::min<int>(m_lengths[size_t(i)], int(kBindSize) - 1));
+    // A memo's declared length counts its stored bytes: two a character, or one in the compressed
+    // form, and never more than a character's UTF-8. Text much shorter than half of it was cut off
+    // where a page could not be read.
+    const int64_t declared = DeclaredLength(i);
+    if (declared > 0 && int64_t(length) * 2 + 8 < declared)
+        m_db.m_damaged = true;
+    return length > 0 ? QString::fromUtf8(m_buffers[size_t(i)].get(), length) : QString();
 }
 
 QByteArray COldDatabase::CRows::Bytes(const QString& column) const
@@ -120,8 +151,11 @@ QByteArray COldDatabase::CRows::Bytes(const QString& column) const
     auto* col = static_cast<MdbColumn*>(g_ptr_array_index(Table(m_table)->columns, guint(i)));
     if (col->col_type != MDB_OLE)
         return QByteArray(m_buffers[size_t(i)].get(), m_lengths[size_t(i)]);
+    const int64_t declared = DeclaredLength(i);
     size_t size = 0;
     void* data = mdb_ole_read_full(Handle(m_db.m_mdb), col, &size);
+    if (declared > 0 && (!data || int64_t(size) < declared))
+        m_db.m_damaged = true;
     if (!data)
         return QByteArray();
     QByteArray bytes(static_cast<const char*>(data), qsizetype(size));

@@ -19,6 +19,10 @@ public:
     bool Open(const QString& path);
     void Close();
     bool HasTable(const QString& name);
+    // True once anything of the file could not be read whole: a file that is not a whole number of
+    // pages, a table whose rows end before the count it declares, a memo or long binary value that
+    // ends before its declared length. libmdb itself only skips what it cannot read.
+    bool Damaged() const { return m_damaged; }
 
     // The rows of one table in the order the file stores them.
     class CRows
@@ -31,6 +35,7 @@ public:
         bool Exists() const { return m_table != nullptr; }
         // The row count the table declares (0 for a missing table).
         uint64_t Count() const;
+        // False at the end; an end before Count() rows marks the database damaged.
         bool Next();
         // The value of a column as text: numbers in decimal, empty for NULL or an unknown column.
         QString Text(const QString& column) const;
@@ -39,8 +44,11 @@ public:
 
     private:
         int Column(const QString& name) const;
+        // The length a memo or long binary value declares in its row, -1 for other columns or NULL.
+        int64_t DeclaredLength(int column) const;
         COldDatabase& m_db;
         void* m_table = nullptr;
+        uint64_t m_fetched = 0;
         std::vector<QString> m_names;
         std::vector<std::unique_ptr<char[]>> m_buffers;
         std::vector<int> m_lengths;
@@ -48,4 +56,5 @@ public:
 
 private:
     void* m_mdb = nullptr;
+    bool m_damaged = false;
 };

@@ -9,6 +9,7 @@
 #include "diary/DiaryDates.h"
 #include "diary/IDiaryHost.h"
 #include "res/CommandIds.h"
+#include "rtf/PlainText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CDiaryStore.h"
@@ -105,11 +106,7 @@ void CMarluneView::FinishLoad()
 
 QString CMarluneView::BodyText() const
 {
-    QString text = document()->toRawText();
-    for (QChar& c : text)
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    return text;
+    return rtf::plainText(*document());
 }
 
 QByteArray CMarluneView::BodyRtf() const

@@ -156,9 +156,7 @@ void CConverterRun::Pump()
 
 void CConverterRun::OnProgress()
 {
-    m_channel.Lock();
-    const int32_t value = m_channel.Block()->progress;
-    m_channel.Unlock();
+    const int value = CConvertChannel::CLocked(m_channel).Progress();
     // The converter's work fills the first half of the bar.
     m_position = std::clamp(int(value), 0, 100) / 2;
     Pump();
@@ -166,21 +164,16 @@ void CConverterRun::OnProgress()
 
 void CConverterRun::OnMessage()
 {
-    char text[sizeof(ConvertBlock::message) + 1] = {};
-    m_channel.Lock();
-    std::memcpy(text, m_channel.Block()->message, sizeof(ConvertBlock::message));
-    m_channel.Unlock();
-    m_ui.ShowText(FromCp932(QByteArray(text)).left(99), MsgIcon::Warning);
+    const QByteArray text = CConvertChannel::CLocked(m_channel).Message();
+    m_ui.ShowText(FromCp932(text).left(99), MsgIcon::Warning);
 }
 
 void CConverterRun::OnPasswordRequest()
 {
-    char bytes[sizeof(ConvertBlock::password) + 1] = {};
-    m_channel.Lock();
-    std::memcpy(bytes, m_channel.Block()->password, sizeof(ConvertBlock::password));
-    m_channel.Unlock();
-    const QString expected = FromCp932(QByteArray(bytes));
-    std::memset(bytes, 0, sizeof bytes);
+    // Taken out of shared memory at once: a kill while the user types leaves nothing there.
+    QByteArray bytes = CConvertChannel::CLocked(m_channel).TakePassword();
+    const QString expected = FromCp932(bytes);
+    explicit_bzero(bytes.data(), size_t(bytes.size()));
 
     m_ui.ShowMessage(Str::OlderPasswordProtected, MsgIcon::Information);
     PasswordAnswer answer = PasswordAnswer::Cancelled;
@@ -196,9 +189,7 @@ void CConverterRun::OnPasswordRequest()
         if (attempt == kPasswordAttempts)
             answer = PasswordAnswer::WrongThrice;
     }
-    m_channel.Lock();
-    m_channel.Block()->answer = int32_t(answer);
-    m_channel.Unlock();
+    CConvertChannel::CLocked(m_channel).SetAnswer(answer);
     m_channel.Set(CConvertChannel::PasswordAnswered);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -37,7 +38,7 @@ sem_t* Sem(void* p)
 timespec Deadline(int milliseconds)
 {
     timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     t.tv_sec += milliseconds / 1000;
     t.tv_nsec += long(milliseconds % 1000) * 1000000L;
     if (t.tv_nsec >= 1000000000L) {
@@ -183,7 +184,7 @@ void CConvertChannel::Lock()
     if (!m_lock)
         return;
     const timespec until = Deadline(kAbandonedLockMs);
-    while (sem_timedwait(Sem(m_lock), &until) != 0 && errno == EINTR) {
+    while (sem_clockwait(Sem(m_lock), CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
     }
     // A time-out means the holder died holding it; the block is taken over as it is.
 }
@@ -197,15 +198,102 @@ void CConvertChannel::Unlock()
         sem_post(Sem(m_lock));
 }
 
+CConvertChannel::CLocked::CLocked(CConvertChannel& channel) : m_channel(channel), m_block(channel.m_block)
+{
+    m_channel.Lock();
+}
+
+CConvertChannel::CLocked::~CLocked()
+{
+    m_channel.Unlock();
+}
+
+int CConvertChannel::CLocked::Progress() const
+{
+    return m_block ? m_block->progress : 0;
+}
+
+void CConvertChannel::CLocked::SetProgress(int percent)
+{
+    if (m_block)
+        m_block->progress = percent;
+}
+
+QByteArray CConvertChannel::CLocked::Message() const
+{
+    if (!m_block)
+        return QByteArray();
+    return QByteArray(m_block->message, qsizetype(strnlen(m_block->message, sizeof m_block->message)));
+}
+
+void CConvertChannel::CLocked::SetMessage(const QByteArray& cp932)
+{
+    if (!m_block)
+        return;
+    const size_t n = std::min(size_t(cp932.size()), sizeof m_block->message - 1);
+    std::memset(m_block->message, 0, sizeof m_block->message);
+    std::memcpy(m_block->message, cp932.constData(), n);
+}
+
+QByteArray CConvertChannel::CLocked::TakePassword()
+{
+    if (!m_block)
+        return QByteArray();
+    QByteArray bytes(m_block->password, qsizetype(strnlen(m_block->password, sizeof m_block->password)));
+    WipePassword();
+    return bytes;
+}
+
+void CConvertChannel::CLocked::SetPassword(const QByteArray& cp932)
+{
+    if (!m_block)
+        return;
+    WipePassword();
+    std::memcpy(m_block->password, cp932.constData(),
+                std::min(size_t(cp932.size()), sizeof m_block->password - 1));
+}
+
+void CConvertChannel::CLocked::WipePassword()
+{
+    if (m_block)
+        explicit_bzero(m_block->password, sizeof m_block->password);
+}
+
+bool CConvertChannel::CLocked::HasPassword() const
+{
+    return m_block && m_block->password[0] != 0;
+}
+
+PasswordAnswer CConvertChannel::CLocked::Answer() const
+{
+    switch (m_block ? m_block->answer : int32_t(PasswordAnswer::Cancelled)) {
+    case int32_t(PasswordAnswer::Right):
+        return PasswordAnswer::Right;
+    case int32_t(PasswordAnswer::WrongThrice):
+        return PasswordAnswer::WrongThrice;
+    default:
+        return PasswordAnswer::Cancelled;
+    }
+}
+
+void CConvertChannel::CLocked::SetAnswer(PasswordAnswer answer)
+{
+    if (m_block)
+        m_block->answer = int32_t(answer);
+}
+
 void CConvertChannel::Set(Event event)
 {
     sem_t* s = Sem(m_events[event]);
     if (!s)
         return;
+    // Under the lock, so that two sides setting the event at once cannot both see it unset and both
+    // post: an event is signalled once, never counted.
+    Lock();
     int value = 0;
-    if (sem_getvalue(s, &value) == 0 && value > 0)
-        return; // already signalled: an event, not a counter
-    sem_post(s);
+    if (sem_getvalue(s, &value) == 0 && value == 0)
+        sem_post(s);
+    Unlock();
 }
 
 bool CConvertChannel::TryWait(Event event)
@@ -225,7 +313,7 @@ bool CConvertChannel::Wait(Event event, int milliseconds)
     if (!s)
         return false;
     const timespec until = Deadline(milliseconds);
-    while (sem_timedwait(s, &until) != 0)
+    while (sem_clockwait(s, CLOCK_MONOTONIC, &until) != 0)
         if (errno != EINTR)
             return false;
     return true;

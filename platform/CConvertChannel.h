@@ -5,6 +5,7 @@
 // writable by the current user only, since the block carries the old database's password.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -44,16 +45,43 @@ public:
     void Close();
     bool IsOpen() const { return m_block != nullptr; }
 
-    // Takes and releases the lock around every access to the block.
-    void Lock();
-    void Unlock();
-    ConvertBlock* Block() const { return m_block; }
+    // The block, held under the lock for the guard's lifetime; its fields only through these
+    // accessors. A side that died holding the lock is waited for a few seconds, then overruled.
+    class CLocked
+    {
+    public:
+        explicit CLocked(CConvertChannel& channel);
+        ~CLocked();
+        CLocked(const CLocked&) = delete;
+        CLocked& operator=(const CLocked&) = delete;
 
-    // Signals an event; like an auto-reset event it stays signalled once until one wait consumes it.
+        int Progress() const;
+        void SetProgress(int percent);
+        // The message as code page 932 bytes, without the NUL; a longer one is cut to fit.
+        QByteArray Message() const;
+        void SetMessage(const QByteArray& cp932);
+        // The password's code page 932 bytes; the slot is wiped as it is read, so that it stays in
+        // shared memory no longer than the exchange.
+        QByteArray TakePassword();
+        // At most 15 bytes are kept.
+        void SetPassword(const QByteArray& cp932);
+        void WipePassword();
+        bool HasPassword() const;
+        PasswordAnswer Answer() const;
+        void SetAnswer(PasswordAnswer answer);
+
+    private:
+        CConvertChannel& m_channel;
+        ConvertBlock* m_block; // null when the channel is not open: reads give nothing
+    };
+
+    // Signals an event; like an auto-reset event it stays signalled once until one wait consumes it,
+    // however many sides set it meanwhile. Not while this thread holds a CLocked.
     void Set(Event event);
     // Consumes the event when it is signalled; never waits.
     bool TryWait(Event event);
-    // Waits up to `milliseconds` for the event and consumes it.
+    // Waits up to `milliseconds` (on the monotonic clock: a change of the wall clock neither ends
+    // nor stretches the wait) for the event and consumes it.
     bool Wait(Event event, int milliseconds);
 
     // The names used for the intermediate file `intermediatePath` (tests check they are gone).
@@ -67,6 +95,8 @@ public:
 
 private:
     bool OpenAll(const QString& intermediatePath, bool create);
+    void Lock();
+    void Unlock();
 
     ConvertBlock* m_block = nullptr;
     void* m_lock = nullptr;

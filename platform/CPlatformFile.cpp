@@ -23,6 +23,16 @@ CPlatformFile::OpenResult CPlatformFile::Open(const QString& path, bool readOnly
     return OpenFd(path, readOnly ? O_RDONLY : O_RDWR);
 }
 
+CPlatformFile::OpenResult CPlatformFile::CreateNew(const QString& path)
+{
+    return OpenFd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+CPlatformFile::OpenResult CPlatformFile::OpenNoFollow(const QString& path)
+{
+    return OpenFd(path, O_RDWR | O_NOFOLLOW);
+}
+
 CPlatformFile::OpenResult CPlatformFile::Create(const QString& path)
 {
     // Truncate only once the lock is ours, so that creating over a file in use never destroys it.
@@ -192,7 +202,7 @@ void CPlatformFile::Close()
     m_position = 0;
 }
 
-void CPlatformFile::CloseInBackground()
+void CPlatformFile::CloseInBackground() noexcept
 {
     if (m_fd >= 0)
         CloseInBackground(m_fd);
@@ -200,10 +210,17 @@ void CPlatformFile::CloseInBackground()
     m_position = 0;
 }
 
-void CPlatformFile::CloseInBackground(int fd)
+void CPlatformFile::CloseInBackground(int fd) noexcept
 {
-    if (fd >= 0)
+    if (fd < 0)
+        return;
+    // A thread that cannot be started (no memory, a process limit) must not take the caller, a
+    // swap halfway through, down with it: the descriptor is then closed here, only more slowly.
+    try {
         std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        ::close(fd);
+    }
 }
 
 int64_t CPlatformFile::Read(void* buffer, int64_t count)

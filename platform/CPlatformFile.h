@@ -21,11 +21,17 @@ public:
     OpenResult Open(const QString& path, bool readOnly);
     // Creates the file (truncating an existing one) for reading and writing, with exclusive sharing.
     OpenResult Create(const QString& path);
+    // Creates a file that must not exist yet, never through a link: for the work files the program
+    // makes in a folder others may write into. Fails when anything is at `path`.
+    OpenResult CreateNew(const QString& path);
+    // Opens an existing regular file for reading and writing; a link at `path` is refused.
+    OpenResult OpenNoFollow(const QString& path);
     void Close();
     // Closes on another thread. The last descriptor of a large file that was replaced frees the
-    // file's blocks when it closes, which can take a good part of a second.
-    void CloseInBackground();
-    static void CloseInBackground(int fd);
+    // file's blocks when it closes, which can take a good part of a second. Never throws: without
+    // a thread the descriptor is closed on this one.
+    void CloseInBackground() noexcept;
+    static void CloseInBackground(int fd) noexcept;
     bool IsOpen() const { return m_fd >= 0; }
     // Renames the open file to `path`, replacing what is there, and keeps it open and locked: the
     // file under the new name is ours from the first moment any other opener can see it.

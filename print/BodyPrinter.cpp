@@ -6,11 +6,61 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace print
 {
+namespace
+{
+// The first top and the last bottom of the lines a page owns: a line belongs to the page its top
+// is on, whatever the layout did with a line that crosses a page's end.
+struct OwnedLines {
+    qreal top = 0, bottom = 0;
+    bool any = false;
+};
+
+// The layout keeps positions as 26.6 fixed-point numbers: beyond this many device pixels from the
+// top they wrap around, and the pages come out short or empty.
+constexpr qreal kLayoutLimit = qreal(INT_MAX / 64 - 65536);
+
+// Empty when a line lies outside what the layout can place.
+std::vector<OwnedLines> LinesByPage(const QTextDocument& doc, qreal pageHeight, int pages, bool* tooLarge)
+{
+    std::vector<OwnedLines> owned(size_t(std::max(pages, 0)));
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines)
+            continue;
+        // Line positions are relative to the block's layout, whose place in the document (frames
+        // and table cells included) is the top of its bounding rectangle.
+        const qreal base = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qreal top = base + line.y();
+            if (top < -1 || top + line.height() > kLayoutLimit) {
+                *tooLarge = true;
+                return {};
+            }
+            const int page =
+                std::clamp(int(std::floor((top + 0.01) / pageHeight)), 0, std::max(pages - 1, 0));
+            OwnedLines& o = owned[size_t(page)];
+            o.top = o.any ? std::min(o.top, top) : top;
+            o.bottom = o.any ? std::max(o.bottom, top + line.height()) : top + line.height();
+            o.any = true;
+        }
+    }
+    return owned;
+}
+} // namespace
 
 int PrintBody(const QTextDocument& body, QPagedPaintDevice& device)
 {
@@ -32,6 +82,12 @@ int PrintBody(const QTextDocument& body, QPagedPaintDevice& device)
     doc->setDocumentMargin(0);
     doc->setPageSize(QSizeF(text.size()));
     const int pages = doc->pageCount();
+    // A page count that wrapped around comes out negative, or short with lines out of place.
+    bool tooLarge = pages <= 0 || qreal(pages) * text.height() > kLayoutLimit;
+    const std::vector<OwnedLines> owned =
+        tooLarge ? std::vector<OwnedLines>() : LinesByPage(*doc, text.height(), pages, &tooLarge);
+    if (tooLarge)
+        return kTooLarge; // before the device is opened: nothing is written
 
     QPainter painter;
     if (!painter.begin(&device))
@@ -45,13 +101,20 @@ int PrintBody(const QTextDocument& body, QPagedPaintDevice& device)
             device.newPage();
         painter.save();
         painter.translate(text.left(), text.top() - i * text.height());
-        const QRectF clip(0, i * text.height(), text.width(), text.height());
-        painter.setClipRect(clip);
+        QRectF clip(0, i * text.height(), text.width(), text.height());
         QAbstractTextDocumentLayout::PaintContext context;
-        // The layout moves a line that would cross a page's end to the top of the next page, where
-        // it starts exactly on the boundary; the selection is kept half a unit inside the page so
-        // that such a line is drawn on its own page only (clipped text would still be in a PDF).
+        // Each line is drawn on exactly one page, the one its top is on: the layout draws every
+        // line that meets its clip, so a line crossing a page's end would be drawn on both pages
+        // (clipped text is still text in a PDF). The page's clip runs from its first line's top to
+        // its last line's bottom, a little inside, and such a line is drawn whole into the bottom
+        // margin. A page that starts no line (inside a picture taller than a page) shows its part.
         context.clip = clip.adjusted(0, 0.5, 0, -0.5);
+        if (const OwnedLines& o = owned[size_t(i)]; o.any) {
+            context.clip = QRectF(0, o.top + 0.25, text.width(), std::max(o.bottom - o.top - 0.5, 0.01));
+            const qreal foot = std::min(o.bottom, (i + 1) * qreal(text.height()) + dpiY - 1);
+            clip.setBottom(std::max(clip.bottom(), foot));
+        }
+        painter.setClipRect(clip);
         context.palette.setColor(QPalette::Text, Qt::black);
         doc->documentLayout()->draw(&painter, context);
         painter.restore();

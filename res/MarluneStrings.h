@@ -91,6 +91,11 @@ enum : int {
     CliPasswordPrompt = 5011,
     CliAnsweredNo = 5012,
     CliCannotWritePdf = 5013,
+    CliNoParentFolder = 5014,
+    CliNotRtf = 5015,
+    CliNotAFileTarget = 5016,
+    CliPdfTooLarge = 5017,
+    ExportFailedFilesLeft = 5018,
     NoPrinter = 5150,        // "プリンタが取得できません"
     NoPrinterCaption = 5151, // "Error"
     // The diary windows and the sidebar.

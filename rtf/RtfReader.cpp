@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -31,7 +32,27 @@ constexpr int kMaxTableEntries = 4096;
 constexpr int kMaxHalfPoints = 3276;
 constexpr int kMaxControlWordLength = 32;
 
-enum class Destination { Text, FontTable, ColorTable, Skip };
+enum class Destination { Text, FontTable, ColorTable, StyleSheet, Skip };
+
+// Which characters a run holds, as \loch, \hich and \dbch mark them (LibreOffice marks every run;
+// Rich Edit none), and which set the associated properties (\ab, \afs, ...) that follow belong to.
+enum CharClass : uint8_t { LowAnsi, HighAnsi, DoubleByte, RightToLeft, CharClassCount };
+
+// Associated character properties: they apply to the runs of their class only. -1: not given.
+struct AssociatedFormat {
+    int font = -1;
+    int halfPoints = -1;
+    int8_t bold = -1;
+    int8_t italic = -1;
+};
+
+// The character formatting of a paragraph style of the style sheet.
+struct StyleEntry {
+    int basedOn = -1;
+    int halfPoints = -1;
+    int8_t bold = -1;
+    int8_t italic = -1;
+};
 
 struct GroupState {
     Destination destination = Destination::Text;
@@ -46,7 +67,11 @@ struct GroupState {
     int highlight = 0;
     QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
     Qt::Alignment alignment = Qt::AlignLeft;
-    int unicodeSkip = 1; // \uc: fallback characters that follow each \u
+    int unicodeSkip = 1;                  // \uc: fallback characters that follow each \u
+    bool inTable = false;                 // \intbl: the paragraph is in a table's cell, until \pard
+    CharClass runClass = LowAnsi;         // the class of the text that follows
+    CharClass associatedTarget = LowAnsi; // the class the next \a... words describe
+    AssociatedFormat associated[CharClassCount];
 };
 
 struct FontEntry {
@@ -63,6 +88,10 @@ enum class Word {
     Super, Sub, NoSuperSub, Plain,
     Pard, Left, Centre, Right, Justify,
     Par, Line, Tab, Cell, UnicodeSkip, Unicode, Binary, Character,
+    StyleSheet, Style, BasedOn, OtherStyle,
+    RowDefaults, CellEdge, InTable, Row,
+    LowChars, HighChars, DoubleChars, RtlChars, LtrChars,
+    AssocFont, AssocSize, AssocBold, AssocItalic,
 };
 // clang-format on
 
@@ -112,13 +141,31 @@ const std::unordered_map<std::string_view, WordInfo>& wordTable()
             {"par", {Word::Par}},
             {"sect", {Word::Par}},
             {"page", {Word::Par}},
-            {"row", {Word::Par}},
+            {"row", {Word::Row}},
+            {"trowd", {Word::RowDefaults}},
+            {"cellx", {Word::CellEdge}},
+            {"intbl", {Word::InTable}},
             {"line", {Word::Line}},
             {"tab", {Word::Tab}},
             {"cell", {Word::Cell}},
             {"uc", {Word::UnicodeSkip}},
             {"u", {Word::Unicode}},
             {"bin", {Word::Binary}},
+            {"stylesheet", {Word::StyleSheet}},
+            {"s", {Word::Style}},
+            {"sbasedon", {Word::BasedOn}},
+            {"cs", {Word::OtherStyle}},
+            {"ds", {Word::OtherStyle}},
+            {"ts", {Word::OtherStyle}},
+            {"loch", {Word::LowChars}},
+            {"hich", {Word::HighChars}},
+            {"dbch", {Word::DoubleChars}},
+            {"rtlch", {Word::RtlChars}},
+            {"ltrch", {Word::LtrChars}},
+            {"af", {Word::AssocFont}},
+            {"afs", {Word::AssocSize}},
+            {"ab", {Word::AssocBold}},
+            {"ai", {Word::AssocItalic}},
             {"emdash", {Word::Character, 0x2014}},
             {"endash", {Word::Character, 0x2013}},
             {"emspace", {Word::Character, 0x2003}},
@@ -142,7 +189,7 @@ const std::unordered_map<std::string_view, WordInfo>& wordTable()
         // Groups whose content is never body text. Destinations marked with \* are skipped anyway.
         // clang-format off
         for (const char* dest : {
-                 "stylesheet", "info", "pict", "object", "themedata", "colorschememapping", "latentstyles",
+                 "info", "pict", "object", "themedata", "colorschememapping", "latentstyles",
                  "datastore", "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator",
                  "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
                  "footnote", "annotation", "atnid", "atnauthor", "fldinst", "filetbl", "revtbl",
@@ -208,6 +255,15 @@ private:
     void pushGroup();
     // Returns false once the outermost group has closed.
     bool popGroup();
+    // The style sheet's entries: one style per group; its name ends it.
+    bool styleWord(Word word, bool on, int param);
+    void commitStyle();
+    void applyStyle(int number);
+    // Tables: \trowd and \cellx define a row, \intbl paragraphs fill its cells, \cell ends one,
+    // \row the row. Before anything lands, the cursor is put where the paragraph belongs: into the
+    // table (made, or grown by a row, as needed) or after it.
+    void placeCursorForParagraph();
+    void endCell();
 
     const char* m_p;
     const char* m_end;
@@ -221,6 +277,13 @@ private:
     int m_defaultFont = -1;
     QHash<int, FontEntry> m_fonts;
     QList<QColor> m_colours; // entry 0 is the automatic colour when the table starts with ";"
+    QHash<int, StyleEntry> m_styles;
+    QList<int> m_rowEdges; // the \cellx of the row being defined, in twips
+    QTextTable* m_table = nullptr;
+    int m_row = 0, m_column = 0;
+    bool m_rowEnded = false;
+    int m_entryStyle = -1; // the style sheet entry being read, -1 for one that is not kept
+    StyleEntry m_styleEntry;
 
     // The font table entry being read.
     int m_entryNumber = -1;
@@ -286,6 +349,10 @@ void Reader::run()
     }
     // Truncated input: what was read so far stands.
     flushText();
+    if (m_table) {
+        m_cursor.setPosition(m_table->lastPosition() + 1);
+        m_table = nullptr;
+    }
     if (m_wholeDocument) {
         if (m_pendingBreak)
             endParagraph(m_pendingAlignment, m_pendingMarkFormat);
@@ -314,6 +381,7 @@ bool Reader::keepEmbeddedGroup()
 
     flushText();
     m_skipFallback = 0;
+    placeCursorForParagraph();
     startPendingBlock();
     QTextDocument* document = m_cursor.document();
     const EmbeddedPicture shown = embeddedPicture(group);
@@ -338,6 +406,10 @@ void Reader::pushGroup()
         return;
     }
     m_stack.push_back(m_state);
+    if (m_state.destination == Destination::StyleSheet) {
+        m_entryStyle = 0; // an entry without \s is style 0, the normal style
+        m_styleEntry = StyleEntry();
+    }
 }
 
 bool Reader::popGroup()
@@ -350,6 +422,8 @@ bool Reader::popGroup()
     }
     if (m_state.destination == Destination::FontTable)
         commitFont();
+    if (m_state.destination == Destination::StyleSheet)
+        commitStyle();
     if (m_stack.size() <= 1) {
         // The outermost group: its state stays, for the last paragraph's format.
         m_stack.clear();
@@ -470,6 +544,10 @@ void Reader::textByte(char byte)
             m_bytes.append(byte);
         }
         break;
+    case Destination::StyleSheet:
+        if (byte == ';')
+            commitStyle();
+        break;
     case Destination::ColorTable:
         if (byte == ';' && m_colours.size() < kMaxTableEntries) {
             m_colours.append(m_colourGiven ? QColor(m_red, m_green, m_blue) : QColor());
@@ -490,6 +568,8 @@ void Reader::dispatch(std::string_view name, bool hasParam, int param)
         return; // \lang, \viewkind, \sa and the many others that change nothing we keep
     const bool on = !hasParam || param != 0;
     const Destination dest = m_state.destination;
+    if (dest == Destination::StyleSheet && styleWord(found->second.word, on, param))
+        return;
 
     switch (found->second.word) {
     case Word::Rtf:
@@ -621,11 +701,15 @@ void Reader::dispatch(std::string_view name, bool hasParam, int param)
         plain.alignment = m_state.alignment;
         plain.unicodeSkip = m_state.unicodeSkip;
         m_state = plain;
+        // A paragraph without a style has the normal style.
+        if (plain.destination == Destination::Text)
+            applyStyle(0);
         break;
     }
     case Word::Pard:
         flushText();
         m_state.alignment = Qt::AlignLeft;
+        m_state.inTable = false;
         break;
     case Word::Left:
         m_state.alignment = Qt::AlignLeft;
@@ -642,6 +726,7 @@ void Reader::dispatch(std::string_view name, bool hasParam, int param)
     case Word::Par:
         if (dest == Destination::Text) {
             flushText();
+            placeCursorForParagraph();
             startPendingBlock();
             m_pendingBreak = true;
             m_pendingAlignment = m_state.alignment;
@@ -652,8 +737,39 @@ void Reader::dispatch(std::string_view name, bool hasParam, int param)
         appendCharacter(QChar::LineSeparator);
         break;
     case Word::Tab:
-    case Word::Cell:
         appendCharacter(QLatin1Char('\t'));
+        break;
+    case Word::Cell:
+        if (dest != Destination::Text)
+            break;
+        flushText();
+        if (m_state.inTable || m_table)
+            endCell();
+        else
+            appendCharacter(QLatin1Char('\t')); // a cell outside any table: as a tab, as before
+        break;
+    case Word::RowDefaults:
+        flushText();
+        m_rowEdges.clear();
+        break;
+    case Word::CellEdge:
+        if (hasParam && m_rowEdges.size() < 63)
+            m_rowEdges.append(param);
+        break;
+    case Word::InTable:
+        flushText();
+        m_state.inTable = true;
+        break;
+    case Word::Row:
+        if (dest == Destination::Text) {
+            flushText();
+            if (m_table) {
+                m_rowEnded = true;
+                m_pendingBreak = false;
+            } else {
+                dispatch("par", false, 0); // a row without cells read as a table: one paragraph
+            }
+        }
         break;
     case Word::Character:
         appendCharacter(QChar(found->second.character));
@@ -676,7 +792,175 @@ void Reader::dispatch(std::string_view name, bool hasParam, int param)
         if (hasParam && param > 0)
             m_p += std::min<ptrdiff_t>(param, m_end - m_p);
         break;
+    case Word::StyleSheet:
+        if (dest != Destination::Skip) {
+            flushText();
+            m_state.destination = Destination::StyleSheet;
+        }
+        break;
+    case Word::Style:
+        if (dest == Destination::Text && hasParam) {
+            flushText();
+            applyStyle(param);
+        }
+        break;
+    case Word::BasedOn:
+    case Word::OtherStyle:
+        break;
+    case Word::LowChars:
+    case Word::HighChars:
+    case Word::DoubleChars:
+        flushText();
+        m_state.runClass = found->second.word == Word::LowChars    ? LowAnsi
+                           : found->second.word == Word::HighChars ? HighAnsi
+                                                                   : DoubleByte;
+        m_state.associatedTarget = m_state.runClass;
+        break;
+    case Word::RtlChars:
+        m_state.associatedTarget = RightToLeft;
+        break;
+    case Word::LtrChars:
+        m_state.associatedTarget = m_state.runClass;
+        break;
+    case Word::AssocFont:
+    case Word::AssocSize:
+    case Word::AssocBold:
+    case Word::AssocItalic: {
+        flushText();
+        AssociatedFormat& a = m_state.associated[m_state.associatedTarget];
+        if (found->second.word == Word::AssocFont)
+            a.font = param;
+        else if (found->second.word == Word::AssocSize)
+            a.halfPoints = param > 0 ? std::min(param, kMaxHalfPoints) : -1;
+        else if (found->second.word == Word::AssocBold)
+            a.bold = on;
+        else
+            a.italic = on;
+        break;
     }
+    }
+}
+
+bool Reader::styleWord(Word word, bool on, int param)
+{
+    switch (word) {
+    case Word::Style:
+        m_entryStyle = param;
+        return true;
+    case Word::OtherStyle: // character, section and table styles carry no paragraph's format
+        m_entryStyle = -1;
+        return true;
+    case Word::BasedOn:
+        m_styleEntry.basedOn = param;
+        return true;
+    case Word::FontSize:
+        m_styleEntry.halfPoints = param > 0 ? std::min(param, kMaxHalfPoints) : -1;
+        return true;
+    case Word::Bold:
+        m_styleEntry.bold = on;
+        return true;
+    case Word::Italic:
+        m_styleEntry.italic = on;
+        return true;
+    case Word::SkipDestination:
+        return false; // a destination inside an entry is skipped as anywhere
+    default:
+        return true; // nothing else of a style is kept, and none of it is text
+    }
+}
+
+void Reader::placeCursorForParagraph()
+{
+    if (m_state.inTable) {
+        if (!m_table) {
+            // The paragraph before the table ends here; the table's frame is the break.
+            if (m_pendingBreak) {
+                endParagraph(m_pendingAlignment, m_pendingMarkFormat);
+                m_pendingBreak = false;
+            }
+            const int columns = std::max<int>(1, int(m_rowEdges.size()));
+            QTextTableFormat format;
+            format.setCellPadding(2);
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            QList<QTextLength> widths;
+            for (int i = 0, left = 0; i < m_rowEdges.size(); ++i) {
+                // Twips to pixels at 96 dots an inch, as the editor shows them.
+                widths.append(
+                    QTextLength(QTextLength::FixedLength, std::max(1, m_rowEdges[i] - left) / 15.0));
+                left = m_rowEdges[i];
+            }
+            if (!widths.isEmpty())
+                format.setColumnWidthConstraints(widths);
+            m_table = m_cursor.insertTable(1, columns, format);
+            m_row = m_column = 0;
+            m_rowEnded = false;
+        } else if (m_rowEnded) {
+            m_table->appendRows(1);
+            ++m_row;
+            m_column = 0;
+            m_cursor = m_table->cellAt(m_row, 0).firstCursorPosition();
+            m_rowEnded = false;
+        }
+        return;
+    }
+    if (m_table) {
+        // The first paragraph after the table goes into the block that follows it.
+        m_cursor.setPosition(m_table->lastPosition() + 1);
+        m_table = nullptr;
+        m_pendingBreak = false;
+    }
+}
+
+void Reader::endCell()
+{
+    placeCursorForParagraph();
+    // The cell's last paragraph has no break after it.
+    if (m_pendingBreak) {
+        endParagraph(m_pendingAlignment, m_pendingMarkFormat);
+        m_pendingBreak = false;
+    } else {
+        endParagraph(m_state.alignment, charFormat());
+    }
+    if (!m_table)
+        return;
+    if (m_column + 1 < m_table->columns()) {
+        ++m_column;
+        m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
+    }
+    // Cells beyond the row's definition keep their text in its last cell.
+}
+
+void Reader::commitStyle()
+{
+    if (m_entryStyle >= 0 && m_styles.size() < kMaxTableEntries)
+        m_styles.insert(m_entryStyle, m_styleEntry);
+    m_entryStyle = -1; // the group's end after the name commits nothing more
+    m_styleEntry = StyleEntry();
+}
+
+// \sN: the paragraph's style gives the formatting its text starts with (writers such as LibreOffice
+// give a run only what differs from it), through the styles it is based on.
+void Reader::applyStyle(int number)
+{
+    StyleEntry merged;
+    for (int depth = 0; depth < 16 && m_styles.contains(number); ++depth) {
+        const StyleEntry& e = m_styles[number];
+        if (merged.halfPoints < 0)
+            merged.halfPoints = e.halfPoints;
+        if (merged.bold < 0)
+            merged.bold = e.bold;
+        if (merged.italic < 0)
+            merged.italic = e.italic;
+        if (e.basedOn == number)
+            break;
+        number = e.basedOn;
+    }
+    if (merged.halfPoints > 0)
+        m_state.halfPoints = merged.halfPoints;
+    if (merged.bold >= 0)
+        m_state.bold = merged.bold;
+    if (merged.italic >= 0)
+        m_state.italic = merged.italic;
 }
 
 int Reader::currentCodePage() const
@@ -716,6 +1000,7 @@ void Reader::flushText()
         m_entryName += m_text;
     } else if (m_state.destination == Destination::Text && !m_state.hidden) {
         removeNonText(m_text);
+        placeCursorForParagraph();
         startPendingBlock();
         m_cursor.insertText(m_text, charFormat());
     }
@@ -758,13 +1043,24 @@ void Reader::commitFont()
 QTextCharFormat Reader::charFormat() const
 {
     QTextCharFormat format;
-    const auto font = m_fonts.constFind(m_state.font >= 0 ? m_state.font : m_defaultFont);
+    // A run marked as high-ANSI or double-byte text takes the associated properties of its class
+    // where they are given.
+    const AssociatedFormat none;
+    const AssociatedFormat& a = m_state.runClass == LowAnsi ? none : m_state.associated[m_state.runClass];
+    int fontNumber = m_state.font >= 0 ? m_state.font : m_defaultFont;
+    if (a.font >= 0 && m_fonts.contains(a.font))
+        fontNumber = a.font;
+    const auto font = m_fonts.constFind(fontNumber);
     if (font != m_fonts.constEnd() && !font->name.isEmpty())
         format.setFontFamilies({font->name});
-    if (m_state.halfPoints > 0)
-        format.setFontPointSize(m_state.halfPoints / 2.0);
-    format.setFontWeight(m_state.bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(m_state.italic);
+    // Without a size, the normal style's (style 0) is the document's default.
+    int halfPoints = a.halfPoints > 0 ? a.halfPoints : m_state.halfPoints;
+    if (halfPoints <= 0 && m_styles.contains(0))
+        halfPoints = m_styles[0].halfPoints;
+    if (halfPoints > 0)
+        format.setFontPointSize(halfPoints / 2.0);
+    format.setFontWeight((a.bold >= 0 ? a.bold != 0 : m_state.bold) ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(a.italic >= 0 ? a.italic != 0 : m_state.italic);
     format.setFontUnderline(m_state.underline);
     format.setFontStrikeOut(m_state.strike);
     if (m_state.colour > 0 && m_state.colour < m_colours.size() && m_colours[m_state.colour].isValid())

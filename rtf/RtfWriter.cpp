@@ -11,8 +11,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 
 namespace rtf
 {
@@ -72,6 +74,11 @@ private:
     void controlWord(const char* word, int param);
     void controlWord(const char* word);
     void writeText(QStringView text, int codePage, QByteArray& out, bool* needDelimiter);
+    // \pard and the paragraph's alignment when they change (always in a table's cell).
+    void paragraphStart(const QTextBlock& block, bool inTable);
+    // The block's text between `from` and `to` in its formats.
+    void writeRuns(const QTextBlock& block, int from, int to);
+    void writeTable(const QTextTable* table, int from, int to);
     QByteArray fontTable();
 
     const QTextDocument* m_document;
@@ -84,6 +91,8 @@ private:
     QByteArray m_body;
     RunFormat m_current;
     bool m_needDelimiter = false;
+    Qt::Alignment m_alignment;
+    bool m_alignmentWritten = false;
 };
 
 int Writer::fontIndex(const QString& family)
@@ -245,54 +254,111 @@ QByteArray Writer::fontTable()
     return table;
 }
 
+void Writer::writeRuns(const QTextBlock& block, int from, int to)
+{
+    bool wroteText = false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int start = std::max(from, fragment.position());
+        const int end = std::min(to, fragment.position() + fragment.length());
+        if (start >= end)
+            continue;
+        const QString text = fragment.text();
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.isImageFormat() && format.hasProperty(kRawGroupProperty)) {
+            // A picture or object the reader kept: its group goes back as it came.
+            const QByteArray group = format.property(kRawGroupProperty).toByteArray();
+            for (int i = start; i < end; ++i) {
+                if (text[i - fragment.position()] == QChar::ObjectReplacementCharacter)
+                    m_body += group;
+            }
+            m_needDelimiter = false;
+            wroteText = true;
+            continue;
+        }
+        setFormat(runFormat(format));
+        const int codePage = m_japanese[m_current.font] ? kCodePageJapanese : kCodePageWestern;
+        writeText(QStringView(text).mid(start - fragment.position(), end - start), codePage, m_body,
+                  &m_needDelimiter);
+        wroteText = true;
+    }
+    // An empty line keeps its own format: the one the next typed text takes.
+    if (!wroteText)
+        setFormat(runFormat(block.charFormat()));
+}
+
+void Writer::paragraphStart(const QTextBlock& block, bool inTable)
+{
+    const Qt::Alignment blockAlignment = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    if (!inTable && m_alignmentWritten && blockAlignment == m_alignment)
+        return;
+    controlWord("pard");
+    if (inTable)
+        controlWord("intbl");
+    if (blockAlignment == Qt::AlignHCenter)
+        controlWord("qc");
+    else if (blockAlignment == Qt::AlignRight)
+        controlWord("qr");
+    else if (blockAlignment == Qt::AlignJustify)
+        controlWord("qj");
+    m_alignment = blockAlignment;
+    // A paragraph after a table restates its properties: the table's \intbl must not run on.
+    m_alignmentWritten = !inTable;
+}
+
+// A table as Rich Edit writes one: per row, \trowd and the right edge of every cell in twips, then
+// the cells' paragraphs marked \intbl, each cell ended by \cell and the row by \row.
+void Writer::writeTable(const QTextTable* table, int from, int to)
+{
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    for (int r = 0; r < table->rows(); ++r) {
+        controlWord("trowd");
+        int edge = 0;
+        for (int c = 0; c < table->columns(); ++c) {
+            // Pixels at 96 dots an inch; a column without a fixed width gets an inch.
+            const bool fixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
+            edge += std::max(1, int(std::lround((fixed ? widths[c].rawValue() : 96.0) * 15)));
+            controlWord("cellx", edge);
+        }
+        m_body += "\r\n";
+        m_needDelimiter = false;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            // A cell spanning others is written where it starts; the cells it covers stay empty.
+            if (cell.row() == r && cell.column() == c) {
+                bool firstBlock = true;
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    const QTextBlock block = it.currentBlock();
+                    if (!block.isValid())
+                        continue; // a table inside the cell: its text is not kept
+                    if (!firstBlock)
+                        controlWord("par");
+                    paragraphStart(block, true);
+                    writeRuns(block, from, to);
+                    firstBlock = false;
+                }
+            } else {
+                paragraphStart(table->cellAt(r, c).firstCursorPosition().block(), true);
+            }
+            controlWord("cell");
+        }
+        controlWord("row");
+        m_body += "\r\n";
+        m_needDelimiter = false;
+    }
+}
+
 QByteArray Writer::write(int from, int to)
 {
-    Qt::Alignment alignment;
-    bool first = true;
     for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
-        const Qt::Alignment blockAlignment = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-        if (first || blockAlignment != alignment) {
-            controlWord("pard");
-            if (blockAlignment == Qt::AlignHCenter)
-                controlWord("qc");
-            else if (blockAlignment == Qt::AlignRight)
-                controlWord("qr");
-            else if (blockAlignment == Qt::AlignJustify)
-                controlWord("qj");
-            alignment = blockAlignment;
-            first = false;
+        if (const QTextTable* table = QTextCursor(block).currentTable()) {
+            writeTable(table, from, to);
+            block = m_document->findBlock(table->lastPosition());
+            continue;
         }
-
-        bool wroteText = false;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int start = std::max(from, fragment.position());
-            const int end = std::min(to, fragment.position() + fragment.length());
-            if (start >= end)
-                continue;
-            const QString text = fragment.text();
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat() && format.hasProperty(kRawGroupProperty)) {
-                // A picture or object the reader kept: its group goes back as it came.
-                const QByteArray group = format.property(kRawGroupProperty).toByteArray();
-                for (int i = start; i < end; ++i) {
-                    if (text[i - fragment.position()] == QChar::ObjectReplacementCharacter)
-                        m_body += group;
-                }
-                m_needDelimiter = false;
-                wroteText = true;
-                continue;
-            }
-            setFormat(runFormat(format));
-            const int codePage = m_japanese[m_current.font] ? kCodePageJapanese : kCodePageWestern;
-            writeText(QStringView(text).mid(start - fragment.position(), end - start), codePage, m_body,
-                      &m_needDelimiter);
-            wroteText = true;
-        }
-        // An empty line keeps its own format: the one the next typed text takes.
-        if (!wroteText)
-            setFormat(runFormat(block.charFormat()));
+        paragraphStart(block, false);
+        writeRuns(block, from, to);
         controlWord("par");
         m_body += "\r\n";
         m_needDelimiter = false;

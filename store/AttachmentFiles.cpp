@@ -93,15 +93,24 @@ QString ProgramTempFolder()
 
 CTempFile::CTempFile(const QString& fileName)
 {
+    const bool existed =
+        QFileInfo(QDir::tempPath() + QLatin1Char('/') + MarluneString(Str::ProgramName)).isDir();
     const QString folder = ProgramTempFolder();
-    if (!folder.isEmpty())
-        m_path = folder + QLatin1Char('/') + SafeFileName(fileName, 0);
+    if (folder.isEmpty())
+        return;
+    m_path = folder + QLatin1Char('/') + SafeFileName(fileName, 0);
+    if (!existed)
+        m_madeFolder = folder;
 }
 
 CTempFile::~CTempFile()
 {
     if (!m_path.isEmpty())
         QFile::remove(m_path);
+    // A folder this file made goes with it (when nothing else was put there meanwhile), so that a
+    // command that attached a picture leaves no empty folder behind.
+    if (!m_madeFolder.isEmpty())
+        QDir().rmdir(m_madeFolder);
 }
 
 bool CTempFile::Prepare()

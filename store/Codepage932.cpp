@@ -20,6 +20,28 @@ template <typename Char> bool PlainAscii(const Char* p, qsizetype n)
 }
 } // namespace
 
+const char* WindowsForm(char16_t c)
+{
+    // Windows converts these to the code page's look-alikes (the JIS forms its table decodes as
+    // ～ ∥ － ￠ ￡ ￢); ICU's table has no entry for them. 〜 and − are what input methods here type.
+    switch (c) {
+    case 0x301C:
+        return "\x81\x60"; // 〜 wave dash
+    case 0x2016:
+        return "\x81\x61"; // ‖ double vertical line
+    case 0x2212:
+        return "\x81\x7C"; // − minus sign
+    case 0x00A2:
+        return "\x81\x91"; // ¢
+    case 0x00A3:
+        return "\x81\x92"; // £
+    case 0x00AC:
+        return "\x81\xCA"; // ¬
+    default:
+        return nullptr;
+    }
+}
+
 QByteArray ToCp932(const QString& text)
 {
     if (PlainAscii(text.utf16(), text.size()))
@@ -32,6 +54,11 @@ QByteArray ToCp932(const QString& text)
     // becomes '?' rather than the codec's own substitute.
     out.clear();
     for (qsizetype i = 0; i < text.size();) {
+        if (const char* windows = WindowsForm(text.at(i).unicode())) {
+            out += windows;
+            ++i;
+            continue;
+        }
         const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         QStringEncoder one(kCodec, QStringConverter::Flag::Stateless);
         const QByteArray bytes = one.encode(QStringView(text).mid(i, len));

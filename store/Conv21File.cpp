@@ -4,8 +4,12 @@
 #include "store/internal/Blowfish.h"
 #include "store/internal/RecordLayout.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -81,8 +85,20 @@ QByteArray CConv21File::ShortenName(const QByteArray& name)
 
 bool CConv21File::CreateEmpty(const QString& path, const QByteArray& key)
 {
+    // The file sits in the data folder under a fixed name: whatever stands there (a stale file, or a
+    // link planted to make us overwrite another file) is removed, never written through, and the
+    // new file is created exclusively.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {
+    };
+    if (::lstat(native.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return false;
+        if (::unlink(native.constData()) != 0)
+            return false;
+    }
     CPlatformFile file;
-    if (file.Create(path) != CPlatformFile::OpenResult::Opened)
+    if (file.CreateNew(path) != CPlatformFile::OpenResult::Opened)
         return false;
     QByteArray header(rec::kUnit, '\0');
     auto* h = Bytes(header);
@@ -104,7 +120,8 @@ bool CConv21File::CreateEmpty(const QString& path, const QByteArray& key)
 bool CConv21File::Open(const QString& path)
 {
     Close();
-    if (m_file->Open(path, false) != CPlatformFile::OpenResult::Opened)
+    // Not through a link that replaced the file after it was made.
+    if (m_file->OpenNoFollow(path) != CPlatformFile::OpenResult::Opened)
         return false;
     m_header = QByteArray(rec::kUnit, '\0');
     m_file->Seek(0);

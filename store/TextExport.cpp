@@ -8,6 +8,7 @@
 #include "store/internal/StoreAccess.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -142,6 +143,7 @@ struct ExportRun {
     ExportOptions options;
     QString from, to;
     CProgressCounter& counter;
+    int written = 0; // files written so far: a failure leaves them, and says so
 
     int Fail(int message)
     {
@@ -190,6 +192,7 @@ int ExportRun::Entries()
         }
         switch (WriteWholeFile(folderFd, date.DashText() + QStringLiteral(".txt"), bytes)) {
         case WriteResult::Ok:
+            ++written;
             break;
         case WriteResult::DiskFull:
             return Fail(Str::CannotWriteMore);
@@ -220,6 +223,7 @@ Extracted ExportRun::Extract(const Listed& a, const DiaryDate& date, int dateFol
         return Extracted::Damaged;
     switch (WriteWholeFile(dateFolderFd, name, bytes, head)) {
     case WriteResult::Ok:
+        ++written;
         return Extracted::Ok;
     case WriteResult::DiskFull:
         ui.ShowMessage(Str::CannotWriteMore, MsgIcon::Warning);
@@ -318,5 +322,9 @@ int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& o
     progress.End();
     if (result == BulkCancelled)
         ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
+    // The files written before the failure are whole and stay (removing them could take what an
+    // earlier export put there under the same names); the user is told where they are.
+    if (result == BulkFailed && run.written > 0)
+        ui.ShowMessage(Str::ExportFailedFilesLeft, MsgIcon::Warning, {QDir::toNativeSeparators(folder)});
     return result;
 }

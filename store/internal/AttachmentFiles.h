@@ -35,6 +35,7 @@ public:
 
 private:
     QString m_path;
+    QString m_madeFolder; // the program's temporary folder when this file made it: removed with it
 };
 
 // Makes a stored file name safe to create in a folder: only the part after the last '/' or '\',

@@ -2,6 +2,7 @@
 #include "tests/attachments/AttachmentTestUtil.h"
 
 #include "tests/support/CliRunner.h"
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -33,7 +34,10 @@ TEST(CliAttachments, ScriptedSession)
     const QString S;
     const std::vector<Step> steps = {
         {Args("init"), 0, S, S},
-        {Args("attach 2024-05-06 memo.txt pic.png"), 0, QStringLiteral("1\n2\n"), S},
+        {Args("attach 2024-05-06 memo.txt pic.png"), 0,
+         QStringLiteral("\"file\":\"memo.txt\",\"number\":1}\n{\"date\":\"2024-05-06\",\"file\":\"pic.png\","
+                        "\"number\":2}\n"),
+         S},
         {Args("attach 2024-05-06 missing.txt"), 1, S, QStringLiteral("missing.txt")},
         {Args("attachments 2024-05-06"), 0, QStringLiteral("\"has_thumbnail\":false,\"modified\":"), S},
         {Args("attachments 2024-05-06"), 0, QStringLiteral("\"name\":\"pic.png\",\"number\":2"), S},
@@ -50,6 +54,8 @@ TEST(CliAttachments, ScriptedSession)
         {Args("thumbnail 2024-05-06 1 out/none.bmp"), 1, S, MarluneString(Str::CliNoAttachment)},
         {Args("extract 2024-05-06 1 out"), 0, S, S},
         {Args("extract 2024-05-06 5 out/copy.png"), 0, S, S},
+        // "-" is standard output, not a file of that name.
+        {Args("extract 2024-05-06 1 -"), 0, QStringLiteral("memo text"), S},
         {Args("detach 2024-05-06 5"), 0, S, S},
         {Args("detach 2024-05-06 5"), 1, S, MarluneString(Str::CliNoAttachment)},
         {Args("count"), 0, QStringLiteral("\"thumbnail\":0"), S},
@@ -69,6 +75,7 @@ TEST(CliAttachments, ScriptedSession)
     EXPECT_EQ(memo.readAll(), QByteArray("memo text"));
     EXPECT_EQ(QImage(root + QStringLiteral("/out/t.bmp")).size(), QSize(128, 92));
     EXPECT_EQ(QImage(root + QStringLiteral("/out/copy.png")).size(), QSize(400, 100));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/-")));
 }
 
 // Stored names may come from anywhere (another PC, a merged file): whatever control characters they
@@ -127,6 +134,6 @@ TEST(CliAttachments, AttachStopsAtFiftyPerDate)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(MarluneString(Str::TooManyAttachments))) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 50);
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n50\n")));
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\"number\":50}\n"))) << r.out.toStdString();
 }
 } // namespace

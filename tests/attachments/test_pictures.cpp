@@ -5,6 +5,7 @@
 #include "store/Pictures.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace
@@ -117,6 +118,31 @@ TEST_P(Shrinking, FitsTheMaximumSizeAndKeepsTheMetadata)
         EXPECT_TRUE(data.contains("MarluneCam"));
     }
     EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+// Each attach of a picture used to leave an empty "$TMPDIR/マルーン" behind; a folder that was
+// there before (the window program keeps opened attachments in it) stays.
+TEST_F(AttachFixture, ATemporaryFolderMadeForAPictureGoesWithIt)
+{
+    const QString folder = QDir::tempPath() + QLatin1Char('/') + MarluneString(Str::ProgramName);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&b, "png").write(Picture(2000, 1000)));
+    }
+    store.SetAutoResize(true);
+    for (const bool existed : {false, true}) {
+        QDir(folder).removeRecursively();
+        if (existed) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        const int number = existed ? 2 : 1;
+        ASSERT_TRUE(
+            store.Attach(File(QStringLiteral("wide%1.png").arg(number), png), day, number, nullptr, true));
+        EXPECT_EQ(QFileInfo(folder).isDir(), existed) << existed;
+        EXPECT_TRUE(TempFiles().isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

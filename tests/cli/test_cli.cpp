@@ -5,8 +5,11 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "tests/support/CliRunner.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -88,8 +91,16 @@ TEST(Cli, ScriptedSessionOnOneDataFolder)
          0,
          QStringLiteral("\"date\":\"2024-05\""),
          S},
-        {{QStringLiteral("next"), QStringLiteral("2024-04-30")}, {}, 0, QStringLiteral("2024-05\n"), S},
-        {{QStringLiteral("prev"), QStringLiteral("2024-05-01")}, {}, 0, QStringLiteral("2024-05\n"), S},
+        {{QStringLiteral("next"), QStringLiteral("2024-04-30")},
+         {},
+         0,
+         QStringLiteral("{\"date\":\"2024-05\"}\n"),
+         S},
+        {{QStringLiteral("prev"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("{\"date\":\"2024-05\"}\n"),
+         S},
         {{QStringLiteral("count"), QStringLiteral("--from"), QStringLiteral("2024"), QStringLiteral("--to"),
           QStringLiteral("2024")},
          {},
@@ -153,7 +164,7 @@ TEST(Cli, ScriptedSessionOnOneDataFolder)
         {{QStringLiteral("holidays"), QStringLiteral("2024")},
          {},
          0,
-         QStringLiteral("2024-02-12 振替休日\n"),
+         QStringLiteral("{\"date\":\"2024-02-12\",\"name\":\"振替休日\"}\n"),
          S},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -313,5 +324,169 @@ TEST(Cli, OnlyAWriterWithThePasswordFinishesACutOffCommand)
     QString title;
     ASSERT_TRUE(store.ReadEntryHead({2024, 5, 1}, &title, nullptr, nullptr));
     EXPECT_EQ(title, QStringLiteral("new"));
+}
+} // namespace
+
+namespace
+{
+using testenv::CliRun;
+
+QJsonObject Json(const CliRun& r)
+{
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+// Usage, versions and the one JSON object of every command that prints.
+TEST(CliConventions, HelpVersionAndJsonResults)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-conv")) + QStringLiteral("/data");
+    const QString S;
+    const std::vector<Step> steps = {
+        {{QStringLiteral("--version")}, {}, 0, QStringLiteral("marlune-cli 4."), S},
+        {{QStringLiteral("-h")}, {}, 0, QStringLiteral("get DATE"), S},
+        {{QStringLiteral("init")}, {}, 0, QStringLiteral("\"created\":true"), S},
+        {{QStringLiteral("init")}, {}, 0, QStringLiteral("\"created\":false"), S},
+        {{QStringLiteral("verify")}, {}, 0, QStringLiteral("\"ok\":true"), S},
+        {{QStringLiteral("put"), QStringLiteral("2024-05-01"), QStringLiteral("--title"), QStringLiteral("t"),
+          QStringLiteral("--colours"), QStringLiteral("0x0000FF,1,0x20C0FF,0,1")},
+         {},
+         0,
+         QStringLiteral("{\"date\":\"2024-05-01\",\"saved\":true}"),
+         S},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"title_colour_rgb\":\"#FF0000\""),
+         S},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"background_colour_rgb\":\"#FFC020\""),
+         S},
+        {{QStringLiteral("note"), QStringLiteral("put"), QStringLiteral("2024-05-01"),
+          QStringLiteral("--text"), QStringLiteral("n")},
+         {},
+         0,
+         QStringLiteral("{\"date\":\"2024-05-01\",\"saved\":true}"),
+         S},
+        {{QStringLiteral("note"), QStringLiteral("get"), QStringLiteral("2024-05-01")},
+         {},
+         0,
+         QStringLiteral("\"text_colour_rgb\":\"#"),
+         S},
+        // One grammar of dates for every command: the eight digits of the range options too.
+        {{QStringLiteral("get"), QStringLiteral("20240501")}, {}, 0, QStringLiteral("\"title\":\"t\""), S},
+        {{QStringLiteral("next"), QStringLiteral("20240430")},
+         {},
+         0,
+         QStringLiteral("{\"date\":\"2024-05-01\"}"),
+         S},
+        {{QStringLiteral("list"), QStringLiteral("--from"), QStringLiteral("20241399")},
+         {},
+         2,
+         S,
+         QStringLiteral("20241399")},
+        // Errors name what was wrong.
+        {{QStringLiteral("get"), QStringLiteral("2024-13-01")}, {}, 2, S, QStringLiteral("2024-13-01")},
+        {{QStringLiteral("list"), QStringLiteral("--from")}, {}, 2, S, QStringLiteral("--from")},
+        {{QStringLiteral("list"), QStringLiteral("--fromm"), QStringLiteral("2024")},
+         {},
+         2,
+         S,
+         QStringLiteral("--fromm")},
+        {{QStringLiteral("frobnicate")}, {}, 2, S, QStringLiteral("frobnicate")},
+        {{QStringLiteral("put"), QStringLiteral("2024-05-02"), QStringLiteral("--body-file"),
+          QStringLiteral("/no/such/body.txt")},
+         {},
+         1,
+         S,
+         QStringLiteral("/no/such/body.txt")},
+        // A put that names no field is a usage error and stores nothing.
+        {{QStringLiteral("put"), QStringLiteral("2024-05-03")}, {}, 2, S, QStringLiteral("--title")},
+        {{QStringLiteral("get"), QStringLiteral("2024-05-03")}, {}, 1, S, S},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const CliRun r = Cli(dir, s.args, s.input);
+        const std::string what =
+            "step " + std::to_string(i) + ": " + s.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.exitCode, s.exitCode) << what << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(s.outContains)) << what << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(s.errContains)) << what << "\n" << r.err.toStdString();
+    }
+}
+
+// "COMMAND --help" and "help COMMAND" give that command's usage alone; the list is in one language.
+TEST(CliConventions, CommandHelpIsTheCommandsOwnUsage)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-help"));
+    for (const QStringList& args : {QStringList{QStringLiteral("put"), QStringLiteral("--help")},
+                                    QStringList{QStringLiteral("help"), QStringLiteral("put")},
+                                    QStringList{QStringLiteral("put"), QStringLiteral("-h")}}) {
+        const CliRun r = Cli(dir, args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("put DATE"))) << r.out.toStdString();
+        EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1) << r.out.toStdString();
+    }
+    const CliRun all = Cli(dir, {QStringLiteral("--help")});
+    EXPECT_TRUE(all.out.contains(QStringLiteral("put DATE")));
+    for (const char* prose : {"every attachment", "clockwise", "then the totals"})
+        EXPECT_FALSE(all.out.contains(QLatin1String(prose))) << prose;
+}
+
+TEST(CliConventions, InitMakesParentFoldersOnlyWhenAsked)
+{
+    const QString root = testenv::NewDir(QStringLiteral("cli-parents"));
+    const QString dir = root + QStringLiteral("/a/b/data");
+    const CliRun refused = Cli(dir, {QStringLiteral("init")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(root + QStringLiteral("/a/b"))) << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/a")));
+    EXPECT_EQ(Cli(dir, {QStringLiteral("init"), QStringLiteral("--parents")}).exitCode, 0);
+    EXPECT_TRUE(QFileInfo::exists(DataFilePath(dir)));
+}
+
+QByteArray PngHex()
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data().toHex();
+}
+
+// The plain body of a rich put is the rich text's own: search, export and the day list read it.
+// A picture stands in it as a space.
+TEST(CliConventions, RichPutWritesThePlainBodyFromTheRichText)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-rtf")) + QStringLiteral("/data");
+    ASSERT_EQ(Cli(dir, {QStringLiteral("init")}).exitCode, 0);
+    ASSERT_EQ(Cli(dir,
+                  {QStringLiteral("put"), QStringLiteral("2024-05-01"), QStringLiteral("--body-file"),
+                   QStringLiteral("-")},
+                  "old body")
+                  .exitCode,
+              0);
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fcharset128 MS Gothic;}}"
+                           "\\f0 \\b \\'93\\'fa\\'8b\\'4c\\b0  one\\par two{\\pict\\pngblip\\picw2\\pich2 " +
+                           PngHex() + "}three}";
+    const CliRun put = Cli(dir,
+                           {QStringLiteral("put"), QStringLiteral("2024-05-01"), QStringLiteral("--rtf-file"),
+                            QStringLiteral("-")},
+                           rtf);
+    ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
+    const CliRun got = Cli(dir, {QStringLiteral("get"), QStringLiteral("2024-05-01")});
+    const QJsonObject o = Json(got);
+    EXPECT_TRUE(o.value(QStringLiteral("has_rich")).toBool());
+    EXPECT_EQ(o.value(QStringLiteral("body")).toString(), QStringLiteral("日記 one\r\ntwo three"));
+    const CliRun notRtf = Cli(dir,
+                              {QStringLiteral("put"), QStringLiteral("2024-05-01"),
+                               QStringLiteral("--rtf-file"), QStringLiteral("-")},
+                              "plain words");
+    EXPECT_EQ(notRtf.exitCode, 1);
+    EXPECT_EQ(
+        Json(Cli(dir, {QStringLiteral("get"), QStringLiteral("2024-05-01")})).value(QStringLiteral("body")),
+        QStringLiteral("日記 one\r\ntwo three"));
 }
 } // namespace

@@ -1,4 +1,5 @@
 // Text export and import.
+#include "res/MarluneStrings.h"
 #include "store/CDibImage.h"
 #include "store/Codepage932.h"
 #include "tests/fileops/FileOpsTestUtil.h"
@@ -354,6 +355,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportAttachmentWriteFailure,
                          ::testing::Values(AttachmentWriteCase{"NameTakenByAFolder", false, 124},
                                            AttachmentWriteCase{"FullDisk", true, 123}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A failure after some files were written says that they are there.
+TEST_F(TextTest, AFailedExportTellsOfTheFilesItLeft)
+{
+    ASSERT_TRUE(store.SaveEntry(Entry(kDay, QStringLiteral("A"), QStringLiteral("x"))));
+    ASSERT_TRUE(AddAttachment(store, kDay, 1, QStringLiteral("big.bin"), "data"));
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/2024-03-15/big.bin/inside")));
+    EXPECT_EQ(ExportText(store, out, ExportOptions{}, none), BulkFailed);
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/2024-03-15.txt")));
+    EXPECT_EQ(ui.messages, (QList<int>{124, Str::ExportFailedFilesLeft}));
+}
 
 TEST_F(TextTest, CancelStopsTheExport)
 {

@@ -117,6 +117,38 @@ TEST(Conv21File, FreedRecordsAreReused)
     EXPECT_EQ(rec::Get32(reinterpret_cast<const uint8_t*>(PlainUnit(path, 3).constData()), 8), 2u);
 }
 
+// Whoever can write into the data folder must not make the intermediate file overwrite another
+// file: a link in its place is replaced, and a link put there after it was made is not opened.
+TEST(Conv21File, ALinkAtItsNameIsReplacedNeverFollowed)
+{
+    const QString dir = testenv::NewDir();
+    const QString path = QDir(dir).filePath(QStringLiteral("conv21.tmp"));
+    const QString victim = QDir(dir).filePath(QStringLiteral("victim.txt"));
+    const QByteArray key = FileKey(BuiltInKeyPhrase());
+    auto plant = [&] {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        v.write("keep me");
+        v.close();
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(victim, path));
+    };
+    plant();
+    ASSERT_TRUE(CConv21File::CreateEmpty(path, key));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("keep me"));
+    v.close();
+
+    ASSERT_TRUE(CConv21File::CreateEmpty(victim + QStringLiteral(".conv"), key));
+    plant();
+    ASSERT_TRUE(QFile::remove(victim));
+    ASSERT_TRUE(QFile::rename(victim + QStringLiteral(".conv"), victim)); // a valid file behind the link
+    CConv21File file(key);
+    EXPECT_FALSE(file.Open(path));
+}
+
 TEST(OldRows, DatesNumbersAndFileFacts)
 {
     const struct {

@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -214,6 +219,39 @@ private:
     QString m_path;
 };
 
+// Looks into the shared block while the user is asked: the password is no longer there, so a kill
+// of the program now leaves nothing of it in shared memory.
+class PasswordGoneWhileAsked : public FixedPassword
+{
+public:
+    explicit PasswordGoneWhileAsked(const QString& intermediate)
+        : FixedPassword({QStringLiteral("abc")}), m_path(intermediate)
+    {
+    }
+    std::optional<QString> AskPassword() override
+    {
+        CConvertChannel channel;
+        EXPECT_TRUE(channel.Open(m_path));
+        slotHeldPassword = CConvertChannel::CLocked(channel).HasPassword();
+        return FixedPassword::AskPassword();
+    }
+    bool slotHeldPassword = true;
+
+private:
+    QString m_path;
+};
+
+TEST(MigrateOldDatabase, ThePasswordLeavesSharedMemoryAsSoonAsItIsTaken)
+{
+    OldDbSetup s(QStringLiteral("Marlune11.mdb"));
+    PasswordGoneWhileAsked password(s.options.intermediatePath);
+    s.options.password = &password;
+    ScriptedProgress progress;
+    EXPECT_TRUE(s.Migrate(progress));
+    EXPECT_EQ(password.asked, 1);
+    EXPECT_FALSE(password.slotHeldPassword);
+}
+
 TEST(MigrateOldDatabase, CancelInEitherHalfChangesNothing)
 {
     for (int half = 1; half <= 2; ++half) {
@@ -312,6 +350,32 @@ TEST(MigrateOldDatabase, DamagedDatabasesFailWithAMessage)
     EXPECT_LT(timer.elapsed(), 30000);
 }
 
+// Cut where libmdb still opens every table: the last page (the attachments) gone, or a cut inside a
+// page (a long body and the sticky note). What could not be read fails the whole migration.
+TEST(MigrateOldDatabase, APartlyReadableDatabaseIsDamagedNotMigratedInPart)
+{
+    QFile fixture(testenv::Fixture(QStringLiteral("olddb/Marlune.mdb")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray good = fixture.readAll();
+    ASSERT_EQ(good.size(), 53 * 4096);
+    for (const qsizetype cut : {qsizetype(52 * 4096), qsizetype(150000)}) {
+        OldDbSetup s(QStringLiteral("Marlune.mdb"));
+        QFile f(s.oldPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(good.left(cut));
+        f.close();
+        const QByteArray before = Checksum(s.dataPath);
+        ScriptedProgress progress;
+        EXPECT_FALSE(s.Migrate(progress)) << cut;
+        EXPECT_TRUE(s.ui.texts.contains(MarluneString(Str::ConvDataBroken))) << cut;
+        EXPECT_TRUE(QFile::exists(s.oldPath)) << cut;
+        EXPECT_FALSE(QFile::exists(s.BackupPath())) << cut;
+        s.store.Close();
+        EXPECT_EQ(Checksum(s.dataPath), before) << cut;
+        s.ExpectNothingLeft();
+    }
+}
+
 TEST(MigrateOldDatabase, NoSystemRowIsADamagedDatabase)
 {
     OldDbSetup s(QStringLiteral("broken-nosystemrow.mdb"));
@@ -350,6 +414,62 @@ TEST(MigrateOldDatabase, StaleObjectsOfACrashedRunAreReplaced)
     s.ExpectNothingLeft();
 }
 
+// An event is signalled once however many set it at once: two sides setting it together must not
+// leave it counted twice, or a later wait would see a report that was never sent.
+TEST(ConvertChannel, AnEventSetFromManySidesAtOnceIsSignalledOnce)
+{
+    const QString path =
+        QDir(testenv::NewDir(QStringLiteral("channel"))).filePath(QStringLiteral("conv21.tmp"));
+    CConvertChannel owner;
+    ASSERT_TRUE(owner.Create(path));
+    constexpr int kSides = 4;
+    std::vector<std::unique_ptr<CConvertChannel>> sides;
+    for (int i = 0; i < kSides; ++i) {
+        sides.push_back(std::make_unique<CConvertChannel>());
+        ASSERT_TRUE(sides.back()->Open(path));
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (auto& side : sides)
+            threads.emplace_back([&ready, &side] {
+                ++ready;
+                while (ready.load() < kSides) {
+                }
+                side->Set(CConvertChannel::Progress);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        int taken = 0;
+        while (owner.TryWait(CConvertChannel::Progress))
+            ++taken;
+        ASSERT_EQ(taken, 1) << "round " << round;
+    }
+}
+
+// The block's fields only through the lock's guard; a message too long is cut, the password slot is
+// empty once taken.
+TEST(ConvertChannel, TheGuardedBlockKeepsItsFieldsInBounds)
+{
+    const QString path =
+        QDir(testenv::NewDir(QStringLiteral("channel"))).filePath(QStringLiteral("conv21.tmp"));
+    CConvertChannel diary, converter;
+    ASSERT_TRUE(diary.Create(path));
+    ASSERT_TRUE(converter.Open(path));
+    {
+        CConvertChannel::CLocked block(converter);
+        block.SetMessage(QByteArray(5000, 'm'));
+        block.SetPassword(QByteArray(40, 'p'));
+        block.SetProgress(42);
+    }
+    CConvertChannel::CLocked block(diary);
+    EXPECT_EQ(block.Message(), QByteArray(1023, 'm'));
+    EXPECT_EQ(block.Progress(), 42);
+    EXPECT_EQ(block.TakePassword(), QByteArray(15, 'p'));
+    EXPECT_FALSE(block.HasPassword());
+    EXPECT_EQ(block.TakePassword(), QByteArray());
+}
+
 // The converter waiting for its password answer ends when the program that started it is gone.
 TEST(Converter, EndsWhenTheDiaryProgramIsGone)
 {
@@ -379,6 +499,8 @@ TEST(Converter, EndsWhenTheDiaryProgramIsGone)
     while (running() && timer.elapsed() < 5000)
         QThread::msleep(20);
     EXPECT_FALSE(running());
+    // The converter wiped the password it had put up: nobody took it.
+    EXPECT_FALSE(CConvertChannel::CLocked(channel).HasPassword());
 }
 
 TEST(Cli, MigratesAnOldDatabase)

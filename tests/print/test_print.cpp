@@ -5,7 +5,10 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QProcess>
@@ -13,6 +16,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -172,6 +180,171 @@ TEST(CliPrint, WritesTheEntrysPagesToAPdfAndNothingForAnEmptyBody)
                   dir, {QStringLiteral("print"), QStringLiteral("2024-05-03"), QStringLiteral("--pdf"), none})
                   .exitCode,
               1);
+}
+// Every line of a long body lands on exactly one page: a line the layout moved to the next page is
+// not also drawn, clipped, at the foot of the one before.
+struct LongBodyCase {
+    int lines;
+    double points;
+    const char* face;
+    QPageSize::PageSizeId paper;
+    int dpi;
+};
+
+class LongBodies : public ::testing::TestWithParam<LongBodyCase>
+{
+};
+
+TEST_P(LongBodies, EveryLineIsOnExactlyOnePage)
+{
+    const LongBodyCase c = GetParam();
+    QTextDocument body;
+    body.setDefaultFont(QFont(QString::fromUtf8(c.face), 1));
+    QFont font = body.defaultFont();
+    font.setPointSizeF(c.points);
+    body.setDefaultFont(font);
+    QStringList lines;
+    for (int i = 1; i <= c.lines; ++i)
+        lines << QStringLiteral("L%1x").arg(i);
+    body.setPlainText(lines.join(QLatin1Char('\n')));
+    const QString path = PdfPath("long.pdf");
+    int pages = 0;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(c.dpi);
+        writer.setPageSize(QPageSize(c.paper));
+        pages = print::PrintBody(body, writer);
+    }
+    ASSERT_GT(pages, 1);
+    std::map<QString, int> seen;
+    for (const Page& page : ReadPdf(path))
+        for (const Word& w : page.words)
+            if (w.text.startsWith(QLatin1Char('L')))
+                ++seen[w.text];
+    int twice = 0, missing = 0;
+    for (const QString& line : lines) {
+        const int n = seen.count(line) ? seen[line] : 0;
+        twice += n > 1;
+        missing += n == 0;
+        EXPECT_EQ(n, 1) << line.toStdString();
+        if (twice + missing > 3)
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongBodies,
+                         ::testing::Values(LongBodyCase{5000, 12, "ＭＳ Ｐゴシック", QPageSize::A4, 1200},
+                                           LongBodyCase{5950, 12, "ＭＳ Ｐゴシック", QPageSize::A4, 1200},
+                                           LongBodyCase{3000, 10.5, "ＭＳ 明朝", QPageSize::B5, 1200},
+                                           LongBodyCase{3000, 17, "DejaVu Sans", QPageSize::Letter, 300},
+                                           LongBodyCase{2000, 9, "ＭＳ Ｐゴシック", QPageSize::A5, 600}));
+
+// Past what the text layout can place (its positions wrap after about 33 million device pixels) the
+// body is refused before a page is started, instead of giving a short or empty PDF.
+TEST(PrintPainter, ABodyTooLongToLayOutIsRefused)
+{
+    QTextDocument body;
+    body.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    QStringList lines;
+    for (int i = 0; i < 30000; ++i)
+        lines << QStringLiteral("L%1").arg(i);
+    body.setPlainText(lines.join(QLatin1Char('\n')));
+    const QString path = PdfPath("huge.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(9600); // eight times the pixels of 1200 dpi: the limit comes sooner
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        EXPECT_EQ(print::PrintBody(body, writer), print::kTooLarge);
+    }
+    EXPECT_TRUE(!QFile::exists(path) || QFile(path).size() == 0);
+}
+
+// The PDF goes to a new file beside the target and replaces it once whole: a failure leaves the old
+// file, and a link at the target is replaced, never written through.
+struct CliPrintSetup {
+    CliPrintSetup()
+    {
+        root = testenv::NewDir(QStringLiteral("cliprint-safe"));
+        dir = root + QStringLiteral("/data");
+        EXPECT_EQ(testenv::RunCli(dir, {QStringLiteral("init")}).exitCode, 0);
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i)
+            lines << QStringLiteral("長い本文の%1行目").arg(i);
+        EXPECT_EQ(testenv::RunCli(dir,
+                                  {QStringLiteral("put"), QStringLiteral("2024-05-01"),
+                                   QStringLiteral("--body-file"), QStringLiteral("-")},
+                                  lines.join(QLatin1Char('\n')).toUtf8())
+                      .exitCode,
+                  0);
+    }
+    testenv::CliRun Print(const QString& pdf) const
+    {
+        return testenv::RunCli(
+            dir, {QStringLiteral("print"), QStringLiteral("2024-05-01"), QStringLiteral("--pdf"), pdf});
+    }
+    QString root, dir;
+};
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+TEST(CliPrint, ALinkAtTheTargetIsReplacedAndAFifoOrDeviceRefused)
+{
+    const CliPrintSetup s;
+    const QString victim = s.root + QStringLiteral("/victim.txt");
+    const QString link = s.root + QStringLiteral("/link.pdf");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("keep me");
+    v.close();
+    ASSERT_TRUE(QFile::link(victim, link));
+    const testenv::CliRun r = s.Print(link);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(Bytes(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(Bytes(link).startsWith("%PDF"));
+
+    const QString fifo = s.root + QStringLiteral("/pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& special : {fifo, QStringLiteral("/dev/full")}) {
+        QElapsedTimer timer;
+        timer.start();
+        const testenv::CliRun refused = s.Print(special);
+        EXPECT_EQ(refused.exitCode, 1) << special.toStdString();
+        EXPECT_TRUE(refused.err.contains(special)) << refused.err.toStdString();
+        EXPECT_LT(timer.elapsed(), 20000);
+    }
+    EXPECT_EQ(QDir(s.root).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3) // no leftovers
+        << QDir(s.root).entryList(QDir::Files | QDir::Hidden | QDir::System).join(u' ').toStdString();
+}
+
+TEST(CliPrint, AFullDiskFailsAndKeepsTheOldFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a full file system needs root and tmpfs";
+    const CliPrintSetup s;
+    const QString full = s.root + QStringLiteral("/full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=48k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    const QString pdf = full + QStringLiteral("/out.pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old pdf");
+    }
+    const testenv::CliRun r = s.Print(pdf);
+    const QByteArray after = Bytes(pdf);
+    const QStringList left = QDir(full).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ::umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("\"pages\""))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(pdf)) << r.err.toStdString();
+    EXPECT_EQ(after, QByteArray("old pdf"));
+    EXPECT_EQ(left, QStringList{QStringLiteral("out.pdf")});
 }
 } // namespace
 

@@ -136,7 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CpCase{"a\xE2\x80\x95"
                              "b",
                              QByteArray::fromHex("61815c62")}, // horizontal bar
-                      CpCase{"\xE2\x80\x94", QByteArray("?")}));
+                      CpCase{"\xE2\x80\x94", QByteArray("?")},
+                      // What input methods here type for 〜 and −, and the other characters Windows
+                      // converts to the code page's own forms rather than to "?".
+                      CpCase{"〜‖−", QByteArray::fromHex("81608161817c")},
+                      CpCase{"¢£¬", QByteArray::fromHex("8191819281ca")},
+                      CpCase{"a〜b€", QByteArray::fromHex("618160623f")}));
 
 TEST(Codepage932, DecodesUpToTheFirstNul)
 {

@@ -2,12 +2,17 @@
 #include "store/internal/StoreAccess.h"
 #include "tests/store/StoreTestUtil.h"
 
+#include "platform/CPlatformFile.h"
 #include "res/MarluneStrings.h"
 
 #include <QFileInfo>
 #include <QProcess>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -357,5 +362,36 @@ TEST_F(StoreFixture, GrowthOnAFullDiskShowsCannotWriteMoreAndRestoresTheLength)
         small.Close();
     }
     umount(QFile::encodeName(mnt).constData());
+}
+} // namespace
+
+namespace
+{
+// A process with no room left for another thread's stack: the background close cannot start its
+// thread, and must close the descriptor itself instead of throwing out of the file swap.
+TEST(PlatformFile, CloseInBackgroundWithoutAThreadClosesHereAndDoesNotThrow)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (256u << 10);
+        const rlimit limit{room, room};
+        if (fd < 0 || pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        CPlatformFile::CloseInBackground(fd);
+        const bool closed = ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+        ::_exit(closed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the close threw (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 } // namespace
