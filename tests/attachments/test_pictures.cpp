@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 
 namespace
 {
@@ -161,6 +162,48 @@ TEST_F(AttachFixture, TheMaximumPictureSizeComesFromTheHeader)
     ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/m.jpg"), Picture(1000, 250), "jpeg"), day,
                              1, nullptr, true));
     EXPECT_EQ(StoredPictureSize(Data(day, 1)), QSize(500, 125));
+}
+
+// A phone photo taken upright is stored sideways with an orientation tag: its thumbnail, made from
+// the file or from a decoded copy, stands upright, and a stored turn goes on from there.
+TEST(ThumbnailOrientation, FollowsTheOrientationTagThenTheStoredTurn)
+{
+    QByteArray jpeg;
+    {
+        QBuffer b(&jpeg);
+        b.open(QIODevice::WriteOnly);
+        QImageWriter writer(&b, "jpeg");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(writer.write(Picture(400, 100)));
+    }
+    const auto covered = [](const CDibImage& thumb) {
+        const QImage t = QImage::fromData(thumb.ToBmp(), "BMP");
+        QRect r;
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x)
+                if (t.pixel(x, y) != qRgb(255, 255, 255))
+                    r |= QRect(x, y, 1, 1);
+        return r.size();
+    };
+    CDibImage decoded;
+    ASSERT_TRUE(decoded.LoadFromData(jpeg));
+    EXPECT_EQ(covered(CDibImage::ThumbnailFromData(jpeg)), QSize(23, 92));
+    EXPECT_EQ(covered(decoded.MakeThumbnail()), QSize(23, 92));
+    EXPECT_EQ(covered(CDibImage::ThumbnailFromData(jpeg, 1)), QSize(128, 32));
+    EXPECT_EQ(covered(decoded.MakeThumbnail(1)), QSize(128, 32));
+}
+
+// A shrunk photo is stored upright: its pixels are turned as its orientation tag said, and the tag
+// it keeps says so, so nothing turns it a second time.
+TEST_F(AttachFixture, AShrunkTaggedPhotoIsStoredUpright)
+{
+    store.SetMaxPictureSize(500);
+    const QString path = files + QStringLiteral("/phone.jpg");
+    QImageWriter writer(path, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(Picture(2000, 1000)));
+    ASSERT_TRUE(store.Attach(path, day, 1, nullptr, true));
+    EXPECT_EQ(StoredPictureSize(Data(day, 1)), QSize(250, 500));
 }
 
 struct ThumbCase {
