@@ -23,6 +23,10 @@ bool CMarluneFile::Write(const void* buffer, int64_t count)
     }
     if (InjectedFailure())
         return false;
+    if (count > 0 && Position() + uint64_t(count) > m_diskEnd) {
+        SetError(Error::DiskFull, 28 /* ENOSPC */);
+        return false;
+    }
     return WriteRaw(buffer, count);
 }
 

@@ -40,7 +40,11 @@ bool CRecordFile::StepBegin()
 {
     if (!m_chainIntact || m_file.IsReadOnly())
         return false;
-    return !m_step.empty() || Recover();
+    if (!m_step.empty())
+        return true;
+    m_stepStartTotal = m_total;
+    m_stepStartLength = m_file.Length();
+    return Recover();
 }
 
 Unit CRecordFile::StepAdd(QByteArray& record)
@@ -107,6 +111,33 @@ void CRecordFile::StepAbandon()
         if (a.op == rec::journal::MakeLive)
             SetHidden(a.unit, false);
     m_step.clear();
+    GiveBackGrowth();
+}
+
+// A step that failed on a full disk leaves the units it grew the file by free; they go back, so
+// that a failed save does not leave the file larger. The header's total goes first: a crash before
+// the file is cut leaves free records past the total, which the next open takes in again.
+void CRecordFile::GiveBackGrowth()
+{
+    if (m_total <= m_stepStartTotal || m_stepStartTotal == 0)
+        return;
+    const auto& entries = m_index.Entries();
+    const size_t first = m_index.LowerBound(m_stepStartTotal);
+    if (first >= entries.size() || entries[first].unit != m_stepStartTotal)
+        return;
+    for (size_t i = first; i < entries.size(); ++i)
+        if (entries[i].type != rec::Free || entries[i].hidden)
+            return;
+    uint8_t header[rec::kUnit];
+    if (!ReadHeader(header))
+        return;
+    rec::Put32(header, rec::hdr::Total, uint32_t(m_stepStartTotal));
+    if (!WriteHeader(header) || !m_file.Flush())
+        return;
+    m_total = m_stepStartTotal;
+    m_index.Replace(first, entries.size(), {});
+    if (m_file.Length() > m_stepStartLength)
+        m_file.CPlatformFile::SetLength(m_stepStartLength);
 }
 
 // In order, stopping at the first failure: the journal tells a step whose first k actions are done

@@ -19,6 +19,9 @@ public:
         m_failAfter = writes;
         m_failError = error;
     }
+    // Test seam: a full disk as the file sees it, where bytes already in the file can be written
+    // again but nothing beyond `bytes` can be; UINT64_MAX clears it.
+    void FailWritesBeyond(uint64_t bytes) { m_diskEnd = bytes; }
     bool SetLength(uint64_t length);
     bool Flush();
     // Counts writes and length changes, so that a copy of the file's bytes knows when it is stale.
@@ -30,5 +33,6 @@ private:
     bool m_guardArmed = false;
     uint64_t m_changes = 0;
     int m_failAfter = -1;
+    uint64_t m_diskEnd = UINT64_MAX;
     Error m_failError = Error::Other;
 };

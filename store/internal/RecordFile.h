@@ -156,6 +156,7 @@ private:
     void DropJournalState();
     bool ReadyToWrite();
     bool RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc);
+    void GiveBackGrowth();
 
     IStoreUi* const& m_ui;
     Blowfish m_cipher;
@@ -174,6 +175,9 @@ private:
 
     // The step being built, in the order its actions are carried out.
     std::vector<rec::JournalAction> m_step;
+    // The chain's total and the file's length when the step began.
+    uint64_t m_stepStartTotal = 0;
+    uint64_t m_stepStartLength = 0;
     // A committed step not yet carried out on disk, and what reads show of it until it is: the types
     // of its new records and the new bytes of its rewritten units.
     Unit m_journal = 0;

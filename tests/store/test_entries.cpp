@@ -230,6 +230,32 @@ TEST_F(StoreFixture, FailedSaveReportsDiskWriteFailureAndKeepsTheOldEntry)
     EXPECT_EQ(store.ReadPlainBodyText(d), QStringLiteral("old body"));
 }
 
+// On a full disk the file can grow (its new blocks are holes) but hardly be written past its old end
+// (the rest of its last block): the failed save gives back what it grew the file by.
+TEST_F(StoreFixture, ASaveFailedOnAFullDiskLeavesTheFileItsOldSize)
+{
+    const DiaryDate d{2022, 1, 1};
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("old"), QStringLiteral("old body"))));
+    CMarluneFile& file = RecordFileOf(store).File();
+    const uint64_t length = file.Length();
+    const uint64_t total = store.TotalUnits();
+    QString noise; // a body that does not compress, so the save needs new space
+    for (uint32_t i = 0, x = 1; i < 20000; ++i, x = x * 1103515245u + 12345u)
+        noise += QChar(char16_t(0x4E00 + (x >> 16) % 0x5000));
+    file.FailWritesBeyond(length + 128);
+    EXPECT_FALSE(store.SaveEntry(Entry(d, QStringLiteral("new"), noise)));
+    file.FailWritesBeyond(UINT64_MAX);
+    EXPECT_EQ(file.Length(), length);
+    EXPECT_EQ(store.TotalUnits(), total);
+    EXPECT_TRUE(store.Verify());
+    Reopen();
+    EXPECT_TRUE(store.Verify());
+    EXPECT_EQ(store.TotalUnits(), total);
+    EXPECT_EQ(store.ReadPlainBodyText(d), QStringLiteral("old body"));
+    ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("new"), QStringLiteral("new body"))));
+    EXPECT_EQ(store.ReadPlainBodyText(d), QStringLiteral("new body"));
+}
+
 TEST_F(StoreFixture, CorruptBodyGivesDecompressMessageAndNoText)
 {
     const DiaryDate d{2022, 2, 2};
