@@ -17,14 +17,7 @@ if [ "$(id -u)" -eq 0 ]; then
         bash "$0" "$display"
 fi
 
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$root/scripts/xvfb-session.sh"
 fail() {
     echo "FAIL: $*" >&2
     [ -n "${MARLUNE_IME_SHOTS:-}" ] && import -display "$display" -window root "$MARLUNE_IME_SHOTS/ime-fail.png" || true
@@ -33,15 +26,7 @@ fail() {
 }
 shot() { [ -n "${MARLUNE_IME_SHOTS:-}" ] && import -window root "$MARLUNE_IME_SHOTS/ime-$1.png" || true; }
 
-# A private home: nothing touches the user's own diary or settings.
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
-export XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb
 eval "$(dbus-launch --sh-syntax)"
 export QT_IM_MODULE=ibus GTK_IM_MODULE=ibus XMODIFIERS=@im=ibus
 ibus-daemon --xim --replace >"$tmp/ibus.log" 2>&1 &
@@ -56,21 +41,8 @@ done
 [ "$(ibus engine 2>/dev/null)" = mozc-jp ] || fail "IBus has no Mozc engine (run scripts/setup-input-method.sh)"
 
 today="$(date -d '-3 hours' +%Y-%m-%d)" # before 03:00 the diary's today is the day before
-"$build/app/Marlune" >"$tmp/marlune.log" 2>&1 &
-marlune=$!
-pids+=($marlune)
-window="$(xdotool search --sync --onlyvisible --name 'マルーン' | head -1)"
-# A fresh settings file asks once whether to use plain-text mode: No.
-for _ in $(seq 50); do
-    for w in $(xdotool search --onlyvisible --name '^マルーン$'); do
-        [ "$w" = "$window" ] && continue
-        xdotool windowfocus --sync "$w" key alt+n
-        break 2
-    done
-    sleep 0.1
-done
-sleep 2
-xdotool windowfocus --sync "$window"
+start_marlune
+xdotool windowfocus --sync "$main"
 
 # 1. The body of today's entry has the focus; Mozc starts in direct input, 半角/全角 turns it on.
 ibus engine mozc-jp 2>/dev/null || true

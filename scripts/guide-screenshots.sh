@@ -6,17 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${MARLUNE_BUILD_DIR:-$root/build}"
 display="${1:-:93}"
 out="$root/docs/guide/images"
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    [ -n "${MARLUNE_KEEP_TMP:-}" ] || rm -rf "$tmp"
-}
-trap cleanup EXIT
-[ -n "${MARLUNE_KEEP_TMP:-}" ] && echo "temporary home: $tmp"
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
-export XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/runtime" TMPDIR="$tmp"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$out" && chmod 700 "$XDG_RUNTIME_DIR"
+source "$root/scripts/xvfb-session.sh"
+mkdir -p "$out"
 cli="$build/cli/marlune-cli"
 today="$(date -d '-3 hours' +%Y-%m-%d)"
 day() { date -d "$today $1 days" +%Y-%m-%d; }
@@ -39,23 +30,8 @@ for i in 1 2; do
     "$cli" attach "$today" "$tmp/photo$i.jpg" >/dev/null
 done
 
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-"$build/app/Marlune" >"$tmp/marlune.log" 2>&1 &
-pids+=($!)
-main="$(xdotool search --sync --onlyvisible --name 'マルーン' | head -1)"
-# A fresh settings file asks once whether to use plain-text mode: No, so that decorations show.
-for _ in $(seq 50); do
-    for w in $(xdotool search --onlyvisible --name '^マルーン$'); do
-        [ "$w" = "$main" ] && continue
-        xdotool windowfocus --sync "$w" key alt+n
-        break 2
-    done
-    sleep 0.1
-done
-sleep 2
+start_xvfb
+start_marlune
 xdotool windowmove "$main" 0 0 windowsize "$main" 1200 820
 sleep 2
 grab() { import -window "$1" "$out/$2.png"; }
