@@ -5,6 +5,7 @@
 #include "diary/CColorSettingDlg.h"
 #include "diary/CTitleColorButton.h"
 #include "diary/IDiaryHost.h"
+#include "platform/InputMode.h"
 #include "res/MarluneStrings.h"
 
 #include <QAbstractButton>
@@ -170,6 +171,7 @@ CAppearanceDlg::CAppearanceDlg(IUserPrompts& prompts, const CAppSettings& settin
     m_blinkInterval = new QLineEdit(QString::number(s.titleBlinkInterval), this);
     m_blinkInterval->setObjectName(QStringLiteral("blinkIntervalEdit"));
     m_blinkInterval->setMaxLength(4);
+    SetLatinOnlyInput(m_blinkInterval, LatinInput::Digits);
     auto* shrink =
         Check(QStringLiteral("画像サイズが画面サイズを超える場合、縮小表示する"), "shrinkCheck", false, this);
     for (QWidget* w : {static_cast<QWidget*>(m_saturday), static_cast<QWidget*>(m_transparent),
@@ -188,6 +190,7 @@ CAppearanceDlg::CAppearanceDlg(IUserPrompts& prompts, const CAppSettings& settin
     m_rate = new CTransparencySpin(m_transparencyGroup);
     m_rate->setObjectName(QStringLiteral("transparencyEdit"));
     m_rate->setValue(s.tagTransparentRate);
+    SetLatinOnlyInput(m_rate);
     auto* rateLabel = new QLabel(QStringLiteral("透明度(&T)"), m_transparencyGroup);
     rateLabel->setBuddy(m_rate);
     tLayout->addWidget(m_individual);

@@ -1,13 +1,12 @@
 #include "app/CDonationMsgDlg.h"
 
 #include "app/DialogHelpers.h"
+#include "app/HelpPages.h"
 #include "app/UserPrompts.h"
-#include "app/WebSearch.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 
 CDonationMsgDlg::CDonationMsgDlg(IUserPrompts& prompts, bool atStartup, QWidget* parent) : QDialog(parent)
 {
@@ -23,8 +22,7 @@ CDonationMsgDlg::CDonationMsgDlg(IUserPrompts& prompts, bool atStartup, QWidget*
     // Enter closes the dialog: the web page opens only on a deliberate click or Space.
     open->setAutoDefault(false);
     layout->addWidget(open);
-    connect(open, &QPushButton::clicked, this,
-            [&prompts] { prompts.OpenUrl(QUrl(CurrentWebAddresses().donation)); });
+    connect(open, &QPushButton::clicked, this, [&prompts] { OpenMakerPage(prompts, MakerPage::Donation); });
     auto* row = new QHBoxLayout;
     row->addStretch();
     if (atStartup) {

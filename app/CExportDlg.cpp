@@ -4,6 +4,7 @@
 #include "app/ExportPeriod.h"
 #include "app/FolderHistory.h"
 #include "app/UserPrompts.h"
+#include "platform/InputMode.h"
 #include "res/MarluneStrings.h"
 
 #include <QBoxLayout>
@@ -77,7 +78,7 @@ CExportDlg::CExportDlg(IUserPrompts& prompts, const QString& folder, QWidget* pa
         edit->setMaxLength(year ? 4 : 2);
         edit->setFixedWidth(year ? 48 : 32);
         edit->setValidator(new QIntValidator(0, year ? 9999 : 99, edit));
-        edit->setInputMethodHints(Qt::ImhDigitsOnly);
+        SetLatinOnlyInput(edit, LatinInput::Digits);
         m_dates[size_t(i)] = edit;
         row->addWidget(edit);
         row->addWidget(new QLabel(units[i % 3], period));

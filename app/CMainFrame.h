@@ -128,7 +128,6 @@ private:
     void ToggleToolbar();
     void ToggleSidebar();
     void ToggleFormatBar();
-    void OpenWebPage(const QString& address);
     void AboutCommand();
     void DonationCommand();
     void ConvertOldCommand();

@@ -3,6 +3,7 @@
 #include "app/DialogHelpers.h"
 #include "app/UserPrompts.h"
 #include "app/WebSearch.h"
+#include "platform/InputMode.h"
 #include "res/MarluneStrings.h"
 
 #include <QBoxLayout>
@@ -33,7 +34,7 @@ QLineEdit* NumberEdit(const char* name, int value, int maxLength, QWidget* paren
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMaxLength(maxLength);
     edit->setFixedWidth(16 + 10 * maxLength);
-    edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    SetLatinOnlyInput(edit, LatinInput::Digits);
     return edit;
 }
 

@@ -12,6 +12,7 @@
 #include "app/CSpecifyDateDlg.h"
 #include "app/Commands.h"
 #include "app/DateInput.h"
+#include "app/HelpPages.h"
 #include "app/WholeFileCommands.h"
 #include "diary/IDiaryHost.h"
 #include "res/MarluneStrings.h"
@@ -139,11 +140,11 @@ void CMainFrame::ExecuteCommand(int id)
     case Cmd::TakeOver:
         return TakeOverCommand(m_app);
     case Cmd::Help:
-        return OpenWebPage(CurrentWebAddresses().help);
+        return OpenHelp(m_app.Prompts());
     case Cmd::HomePage:
-        return OpenWebPage(CurrentWebAddresses().home);
+        return OpenMakerPage(m_app.Prompts(), MakerPage::Home);
     case Cmd::CheckUpdate:
-        return OpenWebPage(CurrentWebAddresses().version + QStringLiteral("4.7.0"));
+        return OpenMakerPage(m_app.Prompts(), MakerPage::Version);
     case Cmd::About:
         return AboutCommand();
     case Cmd::Donation:
@@ -310,11 +311,6 @@ void CMainFrame::SearchWeb(SearchEngine engine, const QString& text)
         return;
     }
     m_app.Prompts().OpenUrl(QUrl(*address));
-}
-
-void CMainFrame::OpenWebPage(const QString& address)
-{
-    m_app.Prompts().OpenUrl(QUrl(address));
 }
 
 void CMainFrame::AboutCommand()

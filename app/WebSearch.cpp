@@ -1,5 +1,7 @@
 #include "app/WebSearch.h"
 
+#include "app/HelpPages.h"
+
 #include <QSettings>
 
 namespace
@@ -23,11 +25,12 @@ WebAddresses& Addresses()
             if (!value.isEmpty())
                 a.*field = value;
         }
-        const WebAddresses defaults;
-        if (a.importHelp == defaults.importHelp)
-            a.importHelp = a.help + QStringLiteral("import.html");
-        if (a.pictureSizeHelp == defaults.pictureSizeHelp)
-            a.pictureSizeHelp = a.help + QStringLiteral("picture-size.html");
+        if (a.importHelp.isEmpty())
+            a.importHelp =
+                HelpPageAddress(a.help, QStringLiteral("import.html"), QStringLiteral("backup.html#import"));
+        if (a.pictureSizeHelp.isEmpty())
+            a.pictureSizeHelp = HelpPageAddress(a.help, QStringLiteral("picture-size.html"),
+                                                QStringLiteral("pictures.html#size"));
         return a;
     }();
     return addresses;

@@ -7,20 +7,22 @@
 enum class SearchEngine { Google = 0, Yahoo = 1, Bing = 2 };
 
 // Every address the program opens, kept in one place so that it can be changed without hunting.
+// The maker's pages have no built-in address: until the profile names one, the commands that open
+// them say so. Help without an address of its own is the user guide installed with the program.
 struct WebAddresses {
     QString google = QStringLiteral("https://www.google.com/search?q=");
     QString yahoo = QStringLiteral("https://search.yahoo.co.jp/search?p=");
     QString bing = QStringLiteral("https://www.bing.com/search?q=");
-    QString help = QStringLiteral("https://marlune.example.org/help/");
-    QString home = QStringLiteral("https://marlune.example.org/");
-    QString version = QStringLiteral("https://marlune.example.org/version?v=");
-    QString donation = QStringLiteral("https://marlune.example.org/donation/");
-    // Pages below the help address: taking in other programs' data, and picture sizes. Unless the
-    // profile names them, they follow the help address.
-    QString importHelp = help + QStringLiteral("import.html");
-    QString pictureSizeHelp = help + QStringLiteral("picture-size.html");
+    QString help;
+    QString home;
+    QString version;
+    QString donation;
+    // Pages of help: taking in other programs' data, and picture sizes. Unless the profile names
+    // them, they follow the help address (or the installed guide).
+    QString importHelp;
+    QString pictureSizeHelp;
 };
-// The addresses in force; the section WEB of the profile may override each (read only, never written).
+// The addresses in force; the section WEB of the profile may set each (read only, never written).
 const WebAddresses& CurrentWebAddresses();
 void SetWebAddresses(const WebAddresses& addresses);
 

@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Talvik"));
     QApplication::setApplicationName(QStringLiteral("Marlune"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/marlune.svg")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("marlune"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.talvik.marlune"));
     LoadQtJapaneseTranslations();
     UseJapaneseFaces();
 

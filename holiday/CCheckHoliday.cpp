@@ -1,7 +1,8 @@
 // Reading "holiday.xml" and turning its rules into the holidays of one year.
 #include "holiday/CCheckHoliday.h"
 
-#include <QCoreApplication>
+#include "platform/InstallPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -189,9 +190,7 @@ void AddCapped(std::vector<CCheckHoliday::Entry>& list, CCheckHoliday::Entry ent
 
 QString CCheckHoliday::ProgramFolderPath()
 {
-    if (!QCoreApplication::instance())
-        return QString();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("holiday.xml"));
+    return ProgramDataFile(QStringLiteral("holiday.xml"));
 }
 
 bool CCheckHoliday::Load(const QString& path)

@@ -45,7 +45,8 @@ public:
 
     CCheckHoliday() = default;
 
-    // "holiday.xml" in the folder of the running program; empty without a QCoreApplication.
+    // The shipped "holiday.xml": beside the running program, else in the installed share folder;
+    // empty without a QCoreApplication.
     static QString ProgramFolderPath();
 
     // Reads the rules. A missing, unreadable or malformed file (or a path too long for the Windows

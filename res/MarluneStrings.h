@@ -210,5 +210,9 @@ enum : int {
     TakeOverDone = 316,
     AskInsertMedium = 498,
     PictureSizeTooSmall = 500,
+    // help and the maker's pages
+    WebAddressNotSet = 5450,
+    UserGuideMissing = 5451,
+    CannotOpenPage = 5452,
 };
 }

@@ -9,10 +9,12 @@ packages=(
     zlib1g-dev libwebp-dev libpng-dev libexiv2-dev mdbtools-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
+    fonts-noto-cjk fonts-noto-color-emoji
     qt6-translations-l10n
     clang libclang-rt-14-dev
     xvfb xauth imagemagick
     poppler-utils
+    dpkg-dev file lintian appstream desktop-file-utils
 )
 
 missing=()

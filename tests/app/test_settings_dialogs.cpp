@@ -1,7 +1,10 @@
 // The display settings and the other settings: their checks, driven through the widgets, and what
 // the frame does with the result.
 #include "app/CAppearanceDlg.h"
+#include "app/CExportDlg.h"
 #include "app/CMainFrame.h"
+#include "app/CPwChangeDlg.h"
+#include "app/CSpecifyDateDlg.h"
 #include "app/CStartSettingDlg.h"
 #include "app/WebSearch.h"
 #include "diary/CMarluneView.h"
@@ -12,7 +15,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QInputMethodQueryEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -331,4 +336,53 @@ TEST(OtherSettingsDialog, HelpLinkOpensThePictureSizePage)
     Q_EMIT Find<QLabel>(dialog, "pictureSizeHelpLink")->linkActivated(QStringLiteral("help"));
     EXPECT_EQ(prompts.urls, QList<QUrl>{QUrl(CurrentWebAddresses().pictureSizeHelp)});
 }
+// Whether the platform's input method takes the keys of `widget`: the query the IBus and Fcitx
+// front ends send before each focus change.
+bool AcceptsInputMethod(QWidget* widget)
+{
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(widget, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+// Numbers, dates, sizes and passwords are typed with the input method off, so a composing input
+// method (Mozc) hands plain keys through; text fields keep it.
+TEST(InputMethod, IsOffInNumberDateSizeAndPasswordFields)
+{
+    ScriptedPrompts prompts;
+    CAppearanceDlg appearance(prompts, Defaults(), {});
+    CStartSettingDlg start(prompts, Defaults(), {false, true, 1280});
+    CExportDlg exporting(prompts, QString());
+    CPwChangeDlg password(prompts, QString());
+    CSpecifyDateDlg date(prompts, {2024, 5, 10});
+    const std::pair<QDialog*, std::vector<const char*>> fields[] = {
+        {&appearance, {"blinkIntervalEdit"}},
+        {&start, {"todayRangeEdit", "maxPictureSizeEdit"}},
+        {&exporting, {"startYearEdit", "startMonthEdit", "startDayEdit"}},
+        {&password, {"currentPasswordEdit", "newPasswordEdit"}},
+        {&date, {"yearEdit", "monthEdit", "dayEdit"}},
+    };
+    for (const auto& [dialog, names] : fields) {
+        for (const char* name : names) {
+            auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+            ASSERT_NE(edit, nullptr) << name;
+            EXPECT_FALSE(AcceptsInputMethod(edit)) << name;
+            EXPECT_TRUE(edit->inputMethodHints() & Qt::ImhLatinOnly) << name;
+        }
+    }
+    // The spin box's own line edit takes the focus, so it is the one that must refuse.
+    auto* spin = appearance.findChild<QSpinBox*>(QStringLiteral("transparencyEdit"));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_FALSE(AcceptsInputMethod(spin->findChild<QLineEdit*>()));
+    // A text field keeps the input method, and the other answers still come from the field.
+    QLineEdit text(QStringLiteral("abc"));
+    EXPECT_TRUE(AcceptsInputMethod(&text));
+    auto* year = date.findChild<QLineEdit*>(QStringLiteral("yearEdit"));
+    year->setText(QStringLiteral("2024"));
+    QInputMethodQueryEvent surrounding(Qt::ImSurroundingText | Qt::ImEnabled);
+    QCoreApplication::sendEvent(year, &surrounding);
+    EXPECT_EQ(surrounding.value(Qt::ImSurroundingText).toString(), QStringLiteral("2024"));
+    EXPECT_FALSE(surrounding.value(Qt::ImEnabled).toBool());
+}
+
 } // namespace
