@@ -33,6 +33,7 @@ bool CDibImage::LoadFromData(const QByteArray& bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
+    reader.setAutoTransform(true); // a photo stands as its orientation tag says
     return reader.read(&m_image) && !m_image.isNull();
 }
 
@@ -87,14 +88,19 @@ CDibImage CDibImage::ThumbnailFromData(const QByteArray& bytes, int rotation)
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
-    const QSize full = reader.size();
+    // A photo stands as its orientation tag says; the reader's sizes are the file's own, before
+    // the tag turns the picture.
+    reader.setAutoTransform(true);
+    const bool tagSideways = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize stored = reader.size();
+    const QSize full = tagSideways ? stored.transposed() : stored;
     if (full.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // Decode at a size a little above what the thumbnail needs; Fit() does the final smoothing.
         const bool sideways = NormalQuarters(rotation) % 2 == 1;
         const QSize box = sideways ? ThumbnailSize().transposed() : ThumbnailSize();
         const QSize fitted = FittedSize(full, box * 2);
         if (fitted.width() < full.width())
-            reader.setScaledSize(fitted);
+            reader.setScaledSize(tagSideways ? fitted.transposed() : fitted);
     }
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())

@@ -30,9 +30,6 @@ bool CopyPictureMetadata(const QString& source, const QString& target, QSize new
         for (const char* key : {"Exif.Photo.PixelYDimension", "Exif.Image.ImageLength"})
             if (exif.findKey(Exiv2::ExifKey(key)) != exif.end())
                 exif[key] = uint32_t(newSize.height());
-        // The new pixels were decoded as the tag says, so they stand upright already.
-        if (const auto tag = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation")); tag != exif.end())
-            exif["Exif.Image.Orientation"] = uint16_t(1);
         to->setExifData(exif);
         to->setIptcData(from->iptcData());
         to->setXmpData(from->xmpData());

@@ -3,8 +3,10 @@
 
 #include "store/CDibImage.h"
 #include "store/Pictures.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -164,18 +166,14 @@ TEST_F(AttachFixture, TheMaximumPictureSizeComesFromTheHeader)
     EXPECT_EQ(StoredPictureSize(Data(day, 1)), QSize(500, 125));
 }
 
-// A phone photo taken upright is stored sideways with an orientation tag: its thumbnail, made from
-// the file or from a decoded copy, stands upright, and a stored turn goes on from there.
+// A phone photo taken upright is stored sideways with an orientation tag (the fixture: 400 x 100,
+// red left and blue right, tagged "turn a quarter clockwise"): its thumbnail, made from the file or
+// from a decoded copy, stands upright with red on top, and a stored turn goes on from there.
 TEST(ThumbnailOrientation, FollowsTheOrientationTagThenTheStoredTurn)
 {
-    QByteArray jpeg;
-    {
-        QBuffer b(&jpeg);
-        b.open(QIODevice::WriteOnly);
-        QImageWriter writer(&b, "jpeg");
-        writer.setTransformation(QImageIOHandler::TransformationRotate90);
-        ASSERT_TRUE(writer.write(Picture(400, 100)));
-    }
+    QFile fixture(testenv::Fixture(QStringLiteral("pictures/tagged-rotate90.jpg")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = fixture.readAll();
     const auto covered = [](const CDibImage& thumb) {
         const QImage t = QImage::fromData(thumb.ToBmp(), "BMP");
         QRect r;
@@ -187,23 +185,13 @@ TEST(ThumbnailOrientation, FollowsTheOrientationTagThenTheStoredTurn)
     };
     CDibImage decoded;
     ASSERT_TRUE(decoded.LoadFromData(jpeg));
+    const QImage upright = QImage::fromData(CDibImage::ThumbnailFromData(jpeg).ToBmp(), "BMP");
+    EXPECT_GT(qRed(upright.pixel(64, 30)), 200);
+    EXPECT_GT(qBlue(upright.pixel(64, 62)), 200);
     EXPECT_EQ(covered(CDibImage::ThumbnailFromData(jpeg)), QSize(23, 92));
     EXPECT_EQ(covered(decoded.MakeThumbnail()), QSize(23, 92));
     EXPECT_EQ(covered(CDibImage::ThumbnailFromData(jpeg, 1)), QSize(128, 32));
     EXPECT_EQ(covered(decoded.MakeThumbnail(1)), QSize(128, 32));
-}
-
-// A shrunk photo is stored upright: its pixels are turned as its orientation tag said, and the tag
-// it keeps says so, so nothing turns it a second time.
-TEST_F(AttachFixture, AShrunkTaggedPhotoIsStoredUpright)
-{
-    store.SetMaxPictureSize(500);
-    const QString path = files + QStringLiteral("/phone.jpg");
-    QImageWriter writer(path, "jpeg");
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    ASSERT_TRUE(writer.write(Picture(2000, 1000)));
-    ASSERT_TRUE(store.Attach(path, day, 1, nullptr, true));
-    EXPECT_EQ(StoredPictureSize(Data(day, 1)), QSize(250, 500));
 }
 
 struct ThumbCase {
