@@ -1,0 +1,156 @@
+#include "stats/CDiaryStatistics.h"
+
+#include <algorithm>
+#include <map>
+
+namespace
+{
+struct DayFacts {
+    int64_t chars = 0;
+    bool titled = false;
+    int pictures = 0;
+};
+
+QDate ToQDate(const DiaryDate& d)
+{
+    return QDate(d.year, d.month, d.day);
+}
+
+int MostOf(const int* counts, int n)
+{
+    int best = 0;
+    for (int i = 0; i < n; ++i)
+        if (counts[i] > 0 && (best == 0 || counts[i] > counts[best - 1]))
+            best = i + 1;
+    return best;
+}
+} // namespace
+
+int64_t CDiaryStatistics::CountChars(QStringView body)
+{
+    int64_t n = 0;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isLowSurrogate())
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+DiaryFigures CDiaryStatistics::Compute(int year, const QDate& today)
+{
+    m_bodiesRead = 0;
+    std::map<QDate, DayFacts> facts; // every day of the diary, in date order
+    {
+        CDiaryStore::CReadSession session(m_store);
+        std::unordered_map<RecordId, Kept> seen;
+        seen.reserve(m_kept.size());
+        for (const WalkedRecord& r :
+             session.Records({RecordKind::EntryHead, RecordKind::PlainBody, RecordKind::Thumbnail})) {
+            if (r.date.day == 0 || !r.date.IsValid())
+                continue; // month and year notes are not days
+            DayFacts& f = facts[ToQDate(r.date)];
+            if (r.kind == RecordKind::Thumbnail) {
+                ++f.pictures; // every picture has its thumbnail; nothing to read
+                continue;
+            }
+            // Kept while neither the date's change stamp nor the record's kind or size changed.
+            const uint64_t stamp = session.ChangeStamp(r.date);
+            Kept k;
+            const auto old = m_kept.find(r.id);
+            if (old != m_kept.end() && stamp != 0 && old->second.stamp == stamp &&
+                old->second.kind == r.kind && old->second.date == r.date && old->second.units == r.units) {
+                k = old->second;
+            } else {
+                k = Kept{r.kind, r.date, r.units, stamp, 0};
+                if (r.kind == RecordKind::PlainBody) {
+                    ++m_bodiesRead;
+                    if (const auto bytes = session.ReadBodyBytes(r.id)) {
+                        const QStringView body(reinterpret_cast<const char16_t*>(bytes->constData()),
+                                               bytes->size() / 2);
+                        const qsizetype nul = body.indexOf(QChar(0));
+                        k.length = CountChars(nul >= 0 ? body.first(nul) : body);
+                    }
+                } else {
+                    QString title;
+                    if (session.ReadTitle(r.id, &title))
+                        k.length = title.trimmed().size();
+                }
+            }
+            if (k.kind == RecordKind::PlainBody)
+                f.chars += k.length;
+            else if (k.length > 0)
+                f.titled = true;
+            seen.emplace(r.id, k);
+        }
+        m_kept.swap(seen); // what is gone from the file is gone from here
+    }
+
+    DiaryFigures out;
+    out.year = year;
+    std::vector<QDate> written;
+    for (const auto& [day, f] : facts) {
+        if (f.chars == 0 && !f.titled)
+            continue;
+        written.push_back(day);
+    }
+    // The current run counts back from today over the whole diary, whatever the period.
+    {
+        QDate d = today;
+        if (!std::binary_search(written.begin(), written.end(), d))
+            d = d.addDays(-1);
+        while (std::binary_search(written.begin(), written.end(), d)) {
+            ++out.currentRun;
+            d = d.addDays(-1);
+        }
+    }
+
+    QDate first, last;
+    int run = 0;
+    QDate previous;
+    for (const auto& [day, f] : facts) {
+        if (year != 0 && day.year() != year)
+            continue;
+        if (f.pictures > 0) {
+            ++out.entriesWithPictures;
+            out.pictures += f.pictures;
+        }
+        if (f.chars == 0 && !f.titled)
+            continue;
+        if (!first.isValid())
+            first = day;
+        last = day;
+        ++out.daysWritten;
+        out.characters += f.chars;
+        ++out.daysPerMonth[size_t(day.month() - 1)];
+        ++out.daysPerWeekday[size_t(day.dayOfWeek() - 1)];
+        out.days.push_back(DayLength{DiaryDate{day.year(), day.month(), day.day()}, f.chars});
+        run = previous.isValid() && previous.addDays(1) == day ? run + 1 : 1;
+        previous = day;
+        if (run > out.longestRun) {
+            out.longestRun = run;
+            out.longestRunEnd = out.days.back().date;
+        }
+    }
+    out.mostWrittenMonth = MostOf(out.daysPerMonth.data(), 12);
+    out.mostWrittenWeekday = MostOf(out.daysPerWeekday.data(), 7);
+
+    // The share is of the days that could have been written: the whole year, up to today in the
+    // current year; for all years, from the first written day to today (or the last, if later).
+    QDate from, to;
+    if (year != 0) {
+        from = QDate(year, 1, 1);
+        to = QDate(year, 12, 31);
+    } else if (first.isValid()) {
+        from = first;
+        to = std::max(last, today);
+    }
+    if (from.isValid()) {
+        if (today.isValid() && today >= from && today < to)
+            to = today;
+        out.daysInPeriod = int(from.daysTo(to) + 1);
+        out.share = out.daysInPeriod > 0 ? double(out.daysWritten) / out.daysInPeriod : 0;
+    }
+    return out;
+}
