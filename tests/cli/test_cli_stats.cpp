@@ -64,8 +64,12 @@ protected:
 
 TEST_F(CliStats, OnThisDayPrintsTheLibraryListLineByLine)
 {
+    // The rules the command reads: beside it, or in the share folder the build tree mirrors.
+    const QString cliFolder = QFileInfo(QStringLiteral(MARLUNE_CLI)).absolutePath();
+    const QString beside = cliFolder + U("/holiday.xml");
     CCheckHoliday holidays;
-    ASSERT_TRUE(holidays.Load(QFileInfo(QStringLiteral(MARLUNE_CLI)).absolutePath() + U("/holiday.xml")));
+    ASSERT_TRUE(
+        holidays.Load(QFileInfo::exists(beside) ? beside : cliFolder + U("/../share/marlune/holiday.xml")));
     struct Case {
         QStringList args;
         DiaryDate active;
