@@ -5,6 +5,7 @@
 #include "store/DataFolder.h"
 #include "store/Progress.h"
 #include "store/internal/StoreAccess.h"
+#include "tests/support/SmallDiary.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDate>
@@ -33,27 +34,9 @@ private:
     int m_steps = 0;
 };
 
-class SearchWalks : public ::testing::Test
+class SearchWalks : public SmallDiaryTest
 {
 protected:
-    void SetUp() override
-    {
-        dir = testenv::NewDir(QStringLiteral("search"));
-        const QString path = DataFilePath(dir);
-        store.SetPath(path);
-        ASSERT_TRUE(store.Create(path));
-        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-    }
-
-    void Save(const DiaryDate& date, const QString& title, const QString& body)
-    {
-        EntryData e;
-        e.date = date;
-        e.title = title;
-        e.body = body;
-        ASSERT_TRUE(store.SaveEntry(e));
-    }
-
     void AttachNamed(const DiaryDate& date, int number, const QString& name)
     {
         const QString file = dir + QLatin1Char('/') + name;
@@ -84,8 +67,6 @@ protected:
         return s;
     }
 
-    QString dir;
-    CDiaryStore store;
     CSearchEngine engine{store};
 };
 
