@@ -341,7 +341,7 @@ void CDiaryBridge::AttachmentsChanged(const DiaryDate& date)
         std::vector<int> selected;
         for (const CAttachFile& f : doc->Attachments())
             if (f.selected)
-                selected.push_back(f.number);
+                selected.push_back(f.info.number);
         doc->AttachmentsEdited(selected);
     }
 }

@@ -119,21 +119,20 @@ void CMarluneDoc::LoadAttachments()
          u = store.FindThumbnail(u + 1, m_date, 0, &t))
         thumbnails.emplace(t.number, u);
     for (const AttachmentInfo& info : store.ListAttachments(m_date)) {
-        CAttachFile file;
-        file.SetFromInfo(info);
-        if (IsPictureName(file.name)) {
+        CAttachFile file(info);
+        if (IsPictureName(file.info.name)) {
             QByteArray bytes;
-            const auto it = thumbnails.find(file.number);
+            const auto it = thumbnails.find(file.info.number);
             if (it != thumbnails.end() && store.ReadThumbnailData(it->second, &bytes))
                 file.bitmap = QImage::fromData(bytes, "BMP");
             // An older file may lack the thumbnail record: it is built from the picture then.
             if (file.bitmap.isNull() && store.ReadAttachmentData(info.unit, &bytes))
                 file.bitmap = CDibImage::ThumbnailFromData(bytes, info.rotation).Image();
-            file.isPicture = file.bitmap.isNull() ? 0 : 1;
+            file.isPicture = !file.bitmap.isNull();
         }
         // After every attachment whose number is not greater: the list stays in number order.
-        auto at = std::upper_bound(m_attachments.begin(), m_attachments.end(), file.number,
-                                   [](int n, const CAttachFile& f) { return n < f.number; });
+        auto at = std::upper_bound(m_attachments.begin(), m_attachments.end(), file.info.number,
+                                   [](int n, const CAttachFile& f) { return n < f.info.number; });
         m_attachments.insert(at, std::move(file));
     }
     Q_EMIT AttachmentsChanged();
@@ -150,7 +149,7 @@ int CMarluneDoc::SelectedAttachment() const
     if (!m_frame)
         return m_selectedAttachment;
     const int index = m_frame->Pictures()->FocusIndex();
-    return index >= 0 && index < int(m_attachments.size()) ? m_attachments[size_t(index)].number : 0;
+    return index >= 0 && index < int(m_attachments.size()) ? m_attachments[size_t(index)].info.number : 0;
 }
 
 bool CMarluneDoc::AttachPicture(const QImage& image)

@@ -2,7 +2,7 @@
 // It moves the entry between its window's views and the store and decides when the entry is saved.
 #pragma once
 
-#include "store/CAttachFile.h"
+#include "diary/CAttachFile.h"
 #include "store/StoreTypes.h"
 
 #include <QObject>

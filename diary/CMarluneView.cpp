@@ -278,8 +278,8 @@ bool CMarluneView::OpenLinkAt(int position)
             // Inside the entry the attachment decides: a picture goes to the viewer.
             bool picture = false;
             for (const CAttachFile& f : m_doc.Attachments())
-                if (f.number == hit.number)
-                    picture = f.isPicture != 0;
+                if (f.info.number == hit.number)
+                    picture = f.isPicture;
             m_host.ShowAttachment(m_doc.Date(), hit.number, picture);
         }
         break;

@@ -147,7 +147,7 @@ bool CPictureView::SelectAttachment(int number)
 {
     const auto& list = m_doc.Attachments();
     for (int i = 0; i < int(list.size()); ++i)
-        if (list[size_t(i)].number == number) {
+        if (list[size_t(i)].info.number == number) {
             SelectOnly(i);
             EnsureVisible(i);
             return true;
@@ -199,12 +199,12 @@ void CPictureView::paintEvent(QPaintEvent*)
                 p.fillRect(cell, kBackground);
             }
             const QRect iconRect(cell.center().x() - icon / 2, cell.top(), icon, icon);
-            TypeIcon(f.name).paint(&p, iconRect);
+            TypeIcon(f.info.name).paint(&p, iconRect);
             const QRect text(cell.left(), iconRect.bottom() + 1, cell.width(),
                              cell.bottom() - iconRect.bottom());
             p.setPen(palette().color(QPalette::Text));
             p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                       fontMetrics().elidedText(f.name, Qt::ElideRight, cell.width()));
+                       fontMetrics().elidedText(f.info.name, Qt::ElideRight, cell.width()));
         }
         if (i == m_selection.Focus() && hasFocus()) {
             QStyleOptionFocusRect option;
@@ -226,11 +226,11 @@ void CPictureView::paintEvent(QPaintEvent*)
 QString CPictureView::Tooltip(int index) const
 {
     const CAttachFile& f = m_doc.Attachments()[size_t(index)];
-    if (f.compressed)
-        return f.name + QStringLiteral("\n 圧縮前サイズ: ") + Grouped(f.fileSize) +
-               QStringLiteral(" バイト") + QStringLiteral("\n 圧縮後サイズ: ") + Grouped(f.storedSize) +
+    if (f.info.compressed)
+        return f.info.name + QStringLiteral("\n 圧縮前サイズ: ") + Grouped(f.info.fileSize) +
+               QStringLiteral(" バイト") + QStringLiteral("\n 圧縮後サイズ: ") + Grouped(f.info.storedSize) +
                QStringLiteral(" バイト");
-    return f.name + QStringLiteral("\n サイズ: ") + Grouped(f.fileSize) + QStringLiteral(" バイト");
+    return f.info.name + QStringLiteral("\n サイズ: ") + Grouped(f.info.fileSize) + QStringLiteral(" バイト");
 }
 
 bool CPictureView::viewportEvent(QEvent* event)
@@ -455,7 +455,7 @@ void CPictureView::Open(int index)
     if (index < 0 || index >= Count())
         return;
     const CAttachFile& f = m_doc.Attachments()[size_t(index)];
-    m_host.ShowAttachment(m_doc.Date(), f.number, f.isPicture != 0);
+    m_host.ShowAttachment(m_doc.Date(), f.info.number, f.isPicture);
 }
 
 QMimeData* CPictureView::SelectedData() const
@@ -464,7 +464,7 @@ QMimeData* CPictureView::SelectedData() const
     const DiaryDate d = m_doc.Date();
     for (const CAttachFile& f : m_doc.Attachments())
         if (f.selected)
-            refs.push_back({d.year, d.month, d.day, f.number});
+            refs.push_back({d.year, d.month, d.day, f.info.number});
     if (refs.empty())
         return nullptr;
     CDiaryStore& store = m_host.Store();
@@ -563,7 +563,7 @@ bool CPictureView::HandleCommand(int id)
     switch (id) {
     case PaneCmd::OpenWithProgram:
         if (const int focus = m_selection.Focus(); focus >= 0 && focus < Count())
-            m_host.OpenWithProgram(m_doc.Date(), m_doc.Attachments()[size_t(focus)].number);
+            m_host.OpenWithProgram(m_doc.Date(), m_doc.Attachments()[size_t(focus)].info.number);
         return true;
     case PaneCmd::Delete:
         m_doc.DeleteSelectedAttachments(false);
@@ -637,8 +637,8 @@ void CPictureView::ContextMenu(const QPoint& pos)
         for (const CAttachFile& f : m_doc.Attachments())
             if (f.selected) {
                 ++selected;
-                anyPicture |= f.isPicture != 0;
-                onePicture = f.isPicture != 0;
+                anyPicture |= f.isPicture;
+                onePicture = f.isPicture;
             }
         if (selected == 1 && onePicture && m_host.Settings().internalViewer) {
             add(PaneCmd::OpenWithProgram, QStringLiteral("画像をアプリで開く(&B)"));

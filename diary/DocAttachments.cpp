@@ -43,7 +43,8 @@ void CMarluneDoc::AttachmentsEdited(const std::vector<int>& selectNumbers)
 {
     LoadAttachments();
     for (CAttachFile& f : m_attachments)
-        f.selected = std::find(selectNumbers.begin(), selectNumbers.end(), f.number) != selectNumbers.end();
+        f.selected =
+            std::find(selectNumbers.begin(), selectNumbers.end(), f.info.number) != selectNumbers.end();
     Q_EMIT AttachmentsChanged();
     // The day list's marks and thumbnails come from the store.
     m_host.RebuildDayList();
@@ -103,7 +104,7 @@ bool CMarluneDoc::TakeAttachmentData(const QMimeData* mime, bool intoBody)
             // The entry's own attachments dropped on its body become their links.
             for (CAttachFile& f : m_attachments)
                 f.selected = std::any_of(refs.begin(), refs.end(),
-                                         [&](const AttachmentRef& r) { return r.number == f.number; });
+                                         [&](const AttachmentRef& r) { return r.number == f.info.number; });
             InsertSelectedLinks();
         }
         return true;
@@ -155,7 +156,7 @@ void CMarluneDoc::DeleteSelectedAttachments(bool closeGaps)
     std::vector<int> doomed;
     for (const CAttachFile& f : m_attachments)
         if (f.selected)
-            doomed.push_back(f.number);
+            doomed.push_back(f.info.number);
     if (doomed.empty() ||
         m_host.Ask(Str::AskDeleteAttachments, AskButtons::YesNo, MsgIcon::Warning) != AskAnswer::Yes)
         return;
@@ -181,13 +182,14 @@ bool CMarluneDoc::MoveSelectedAttachments(int insertAt)
     std::vector<PaneItem> items;
     std::vector<int> selected;
     for (const CAttachFile& f : m_attachments) {
-        items.push_back({f.number, f.selected});
+        items.push_back({f.info.number, f.selected});
         if (f.selected)
-            selected.push_back(f.number);
+            selected.push_back(f.info.number);
     }
     if (selected.empty())
         return false;
-    const int before = insertAt < int(m_attachments.size()) ? m_attachments[size_t(insertAt)].number : 99999;
+    const int before =
+        insertAt < int(m_attachments.size()) ? m_attachments[size_t(insertAt)].info.number : 99999;
     const auto numbers = ReorderNumbers(items, before);
     WaitCursor wait;
     const bool moved = ApplyNumbers(numbers);
@@ -206,14 +208,14 @@ void CMarluneDoc::TurnSelectedAttachments(int quarters)
     std::vector<int> turned;
     for (const CAttachFile& f : m_attachments)
         if (f.selected && f.isPicture)
-            turned.push_back(f.number);
+            turned.push_back(f.info.number);
     if (turned.empty())
         return;
     WaitCursor wait;
     std::vector<int> selected;
     for (const CAttachFile& f : m_attachments)
         if (f.selected)
-            selected.push_back(f.number);
+            selected.push_back(f.info.number);
     for (int number : turned)
         m_host.Store().TurnAttachment(m_date, number, quarters);
     AttachmentsEdited(selected);
@@ -238,8 +240,8 @@ void CMarluneDoc::RenameSelectedAttachment()
         m_host.ShowMessage(Str::SelectOneAttachment, MsgIcon::Information);
         return;
     }
-    const int number = chosen->number;
-    CChangeFilenameDlg dialog(chosen->name, Frame());
+    const int number = chosen->info.number;
+    CChangeFilenameDlg dialog(chosen->info.name, Frame());
     dialog.SetMessage([this](int id) { m_host.ShowMessage(id, MsgIcon::Warning); });
     if (m_host.ExecDialog(dialog) != QDialog::Accepted)
         return;
@@ -252,7 +254,7 @@ void CMarluneDoc::SaveSelectedAttachments()
     std::vector<std::pair<int, QString>> chosen;
     for (const CAttachFile& f : m_attachments)
         if (f.selected)
-            chosen.emplace_back(f.number, f.name);
+            chosen.emplace_back(f.info.number, f.info.name);
     for (const auto& [number, name] : chosen) {
         // The stored name is outside input: only its safe form is offered as the file name.
         QString safe = name;
@@ -277,7 +279,7 @@ QString CMarluneDoc::SelectedLinks() const
     QString links;
     for (const CAttachFile& f : m_attachments)
         if (f.selected)
-            links += AttachmentLink(m_date, f.number, f.isPicture != 0);
+            links += AttachmentLink(m_date, f.info.number, f.isPicture);
     return links;
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -165,4 +166,19 @@ QString SafeFileName(const QString& storedName, int number, int copy)
     if (stem.isEmpty() && extension.isEmpty())
         stem = QStringLiteral("attachment%1").arg(number, 3, 10, QLatin1Char('0'));
     return stem + suffix + extension;
+}
+
+std::optional<QByteArray> ReadAll(int fd, qint64 size)
+{
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        done += n;
+    }
+    return bytes;
 }

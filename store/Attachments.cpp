@@ -4,7 +4,7 @@
 #include "store/internal/StoreAccess.h"
 
 #include "res/MarluneStrings.h"
-#include "store/CAttachFile.h"
+#include "store/AttachmentTypes.h"
 #include "store/CDibImage.h"
 #include "store/Pictures.h"
 #include "store/Progress.h"
@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,8 +29,7 @@
 
 namespace
 {
-constexpr qint64 kRefusedSize = 20'000'000; // attachments must be smaller than this
-constexpr int kMaxPathChars = 260;          // extraction targets must be shorter than this
+constexpr int kMaxPathChars = 260; // extraction targets must be shorter than this
 constexpr int kMaxRenameChars = 100;
 
 // What a new record says of the file `name` with the times and attributes of `stamp`.
@@ -65,45 +63,6 @@ FileStamp StampNow()
     const int64_t now = QDateTime::currentSecsSinceEpoch();
     return FileStamp{now, now, now, 0};
 }
-
-// Reads the whole file behind `fd`; nullopt on a short read.
-std::optional<QByteArray> ReadAll(int fd, qint64 size)
-{
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        done += n;
-    }
-    return bytes;
-}
-
-class CFd
-{
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 enum class WriteOutcome { Ok, DiskFull, Failed };
 
@@ -377,27 +336,26 @@ bool CDiaryStore::ReadThumbnailData(Unit unit, QByteArray* data)
     return ReportData(m_ui, ReadRecordData(*this, unit, true, data));
 }
 
-bool CDiaryStore::LoadAttachment(Unit* unit, const DiaryDate& date, int number, CAttachFile* file)
+bool CDiaryStore::LoadAttachment(const DiaryDate& date, int number, LoadedAttachment* file)
 {
     AttachmentInfo info;
-    const Unit u = FindAttachment(*unit, date, number, &info);
-    *unit = u;
+    const Unit u = FindAttachment(0, date, number, &info);
     if (u == 0)
         return false;
-    file->SetFromInfo(info);
+    file->info = info;
     file->picture.reset();
-    file->isPicture = IsPictureName(file->name) ? 1 : 0;
+    file->isPicture = IsPictureName(info.name);
     if (!file->isPicture)
         return true;
     QByteArray data;
     const DataResult read = ReadRecordData(*this, u, false, &data);
     if (read == DataResult::NoMemory) {
         Message(Str::PictureNoMemory);
-        file->isPicture = 0;
+        file->isPicture = false;
         return false;
     }
     if (!ReportData(m_ui, read)) {
-        file->isPicture = 0;
+        file->isPicture = false;
         return true; // the descriptor is good; the picture is not
     }
     try {
@@ -405,10 +363,10 @@ bool CDiaryStore::LoadAttachment(Unit* unit, const DiaryDate& date, int number, 
         if (picture->LoadFromData(data))
             file->picture = std::move(picture);
         else
-            file->isPicture = 0;
+            file->isPicture = false;
     } catch (const std::bad_alloc&) {
         Message(Str::PictureNoMemory);
-        file->isPicture = 0;
+        file->isPicture = false;
         return false;
     }
     return true;
@@ -417,119 +375,46 @@ bool CDiaryStore::LoadAttachment(Unit* unit, const DiaryDate& date, int number, 
 // ---- attaching ----
 
 bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int number,
-                         std::vector<CAttachFile>* document, bool convertPictures)
+                         LoadedAttachment* stored, bool convertPictures)
 {
-    const QStringList pathArg{sourcePath};
+    // A store that cannot take the file says so before the file is read or converted; a source that
+    // is no file says that first.
     struct stat st {
     };
-    if (::stat(QFile::encodeName(sourcePath).constData(), &st) != 0) {
-        m_ui->ShowMessage(Str::SourceUnreadable, MsgIcon::Warning, pathArg);
+    const QByteArray native = QFile::encodeName(sourcePath);
+    if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (!Writable(*this) || !m_rf->File().StillAtPath())) {
+        Message(Str::AttachWriteFailed);
         return false;
     }
-    // Folders, devices, pipes and sockets are not files one can attach (reading a pipe could block).
-    if (!S_ISREG(st.st_mode)) {
-        m_ui->ShowMessage(Str::NotAFile, MsgIcon::Warning, pathArg);
-        return false;
-    }
+    const std::optional<PreparedAttachment> source = PrepareAttachmentSource(sourcePath, convertPictures);
+    return source && Attach(*source, date, number, stored);
+}
+
+bool CDiaryStore::Attach(const PreparedAttachment& source, const DiaryDate& date, int number,
+                         LoadedAttachment* stored)
+{
     if (!Writable(*this) || !m_rf->File().StillAtPath()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
-    QString storedName = QFileInfo(sourcePath).fileName();
-    QString stem, extension;
-    SplitExtension(storedName, &stem, &extension);
-    const bool picture = IsPictureName(storedName);
-    QString source = sourcePath;
-
-    // WebP goes in as PNG or JPEG, whichever encodes smaller.
-    std::optional<CTempFile> webpPng, webpJpeg;
-    if (extension.compare(QLatin1String(".webp"), Qt::CaseInsensitive) == 0) {
-        QFile in(sourcePath);
-        if (!in.open(QIODevice::ReadOnly)) {
-            m_ui->ShowMessage(Str::SourceUnreadable, MsgIcon::Warning, pathArg);
-            return false;
-        }
-        QImage decoded;
-        try {
-            decoded = DecodeWebP(in.readAll());
-        } catch (const std::bad_alloc&) {
-            Message(Str::NoMemory);
-            return false;
-        }
-        webpPng.emplace(stem + QStringLiteral("$$$.png"));
-        webpJpeg.emplace(stem + QStringLiteral("$$$.jpg"));
-        if (decoded.isNull() || !webpPng->Prepare() || !webpJpeg->Prepare() ||
-            !WritePng(decoded, webpPng->Path()) || !WriteJpeg(decoded, webpJpeg->Path(), 80)) {
-            Message(Str::PictureLoadFailed);
-            return false;
-        }
-        const bool jpegSmaller = QFileInfo(webpJpeg->Path()).size() < QFileInfo(webpPng->Path()).size();
-        source = jpegSmaller ? webpJpeg->Path() : webpPng->Path();
-        storedName = stem + (jpegSmaller ? QStringLiteral(".jpg") : QStringLiteral(".png"));
-        if (!QImageReader(source).canRead()) {
-            Message(Str::PictureLoadFailed);
-            return false;
-        }
-    }
-
-    // Large JPEG and PNG pictures are shrunk to the maximum picture size; one that cannot be shrunk
-    // goes in as it is.
-    std::optional<CTempFile> shrunk;
-    if (picture && convertPictures && GetAutoResize() && IsShrinkableName(storedName)) {
-        const uint32_t maxSize = GetMaxPictureSize() ? GetMaxPictureSize() : 1280;
-        shrunk.emplace(storedName);
-        const bool asJpeg = !storedName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-        if (shrunk->Prepare() &&
-            ShrinkPicture(source, shrunk->Path(), maxSize, asJpeg) == ShrinkResult::Shrunk)
-            source = shrunk->Path();
-    }
-
-    if (storedName.size() > rec::att::NameChars) {
-        Message(Str::AttachNameTooLong);
-        return false;
-    }
-    CFd fd(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat opened {
-    };
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0) {
-        m_ui->ShowMessage(Str::SourceUnreadable, MsgIcon::Warning, pathArg);
-        return false;
-    }
-    if (opened.st_size <= 0) {
-        Message(Str::AttachEmpty);
-        return false;
-    }
-    if (opened.st_size >= kRefusedSize) {
-        Message(Str::AttachTooLarge);
-        return false;
-    }
-    // Times and attributes are the user's file's, also when a converted copy is what goes in.
-    FileStamp stamp;
-    {
-        CFd original(::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC));
-        if (original.Get() < 0 || !ReadFileStamp(original.Get(), &stamp))
-            ReadFileStamp(fd.Get(), &stamp);
-    }
-
-    QByteArray bytes, record;
+    AttachmentInfo info = source.info;
+    info.number = number;
+    QByteArray record;
     std::future<DecodedPicture> decoded;
     try {
-        const auto read = ReadAll(fd.Get(), opened.st_size);
-        if (!read) {
-            Message(Str::AttachReadFailed);
-            return false;
-        }
-        bytes = *read;
         // The picture is decoded on a second thread while the bytes are compressed and written: the
         // work shares nothing with the store but a copy of the bytes, and is awaited before return.
-        if (picture) {
+        if (source.picture) {
             try {
-                decoded = std::async(std::launch::async, DecodeForDescriptor, bytes, document != nullptr);
+                decoded =
+                    std::async(std::launch::async, DecodeForDescriptor, source.bytes, stored != nullptr);
             } catch (const std::system_error&) { // no thread to be had: decode afterwards instead
-                decoded = std::async(std::launch::deferred, DecodeForDescriptor, bytes, document != nullptr);
+                decoded =
+                    std::async(std::launch::deferred, DecodeForDescriptor, source.bytes, stored != nullptr);
             }
         }
-        switch (rec::PackAttachment(date, InfoFor(number, storedName, stamp), bytes, &record)) {
+        switch (rec::PackAttachment(date, info, source.bytes, &record)) {
         case rec::Built::Ok:
             break;
         case rec::Built::NoMemory:
@@ -551,14 +436,11 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
         Message(Str::AttachWriteFailed);
         return false;
     }
-    CAttachFile file;
-    {
-        AttachmentInfo info = rec::DecodeAttachmentHead(rec::Bytes(record), rec::Bytes(record) + rec::kUnit);
-        info.unit = written;
-        file.SetFromInfo(info);
-    }
+    LoadedAttachment file;
+    file.info = rec::DecodeAttachmentHead(rec::Bytes(record), rec::Bytes(record) + rec::kUnit);
+    file.info.unit = written;
     record = QByteArray();
-    file.isPicture = picture ? 1 : 0;
+    file.isPicture = source.picture;
     CDibImage thumbnail;
     if (decoded.valid()) {
         try {
@@ -569,18 +451,17 @@ bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int n
             Message(Str::ThumbnailNoMemory);
         }
         if (thumbnail.IsNull())
-            file.isPicture = 0;
+            file.isPicture = false;
     }
-    bytes = QByteArray();
     if (!thumbnail.IsNull()) {
-        if (!WriteThumbnail(date, number, storedName, thumbnail.ToBmp()))
+        if (!WriteThumbnail(date, number, info.name, thumbnail.ToBmp()))
             return false;
     } else if (!m_rf->StepCommit()) {
         Message(Str::AttachWriteFailed);
         return false;
     }
-    if (document)
-        document->push_back(std::move(file));
+    if (stored)
+        *stored = std::move(file);
     return true;
 }
 

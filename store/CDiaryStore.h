@@ -17,7 +17,8 @@
 #include <vector>
 
 class Blowfish;
-class CAttachFile;
+struct LoadedAttachment;
+struct PreparedAttachment;
 class CRecordFile;
 class IProgress;
 
@@ -185,13 +186,20 @@ public:
     // flush before they return; those that change several records (a picture with its thumbnail, a
     // turn, a rename, a copy, a delete) do it in one step.
     //
-    // Stores the file at `sourcePath` as attachment `number` of `date` (the caller passes the highest
-    // number + 1 and keeps the limit of 50), with a thumbnail for a picture. WebP pictures are stored
-    // as PNG or JPEG; with `convertPictures` and automatic shrinking on, large JPEG and PNG pictures
-    // are shrunk first. With a document list, the new descriptor is appended to it (the caller then
-    // refreshes its views). False after a message when nothing was stored.
-    bool Attach(const QString& sourcePath, const DiaryDate& date, int number,
-                std::vector<CAttachFile>* document, bool convertPictures);
+    // Reads the file at `sourcePath` as it will be stored: WebP pictures become PNG or JPEG,
+    // whichever is smaller; with `convertPictures` and automatic shrinking on, large JPEG and PNG
+    // pictures are shrunk. The times and attributes are the user's file's. Nullopt after a message
+    // when the file cannot go in (not a file, unreadable, empty, too large, name too long).
+    std::optional<PreparedAttachment> PrepareAttachmentSource(const QString& sourcePath,
+                                                              bool convertPictures);
+    // Stores `source` as attachment `number` of `date` (the caller passes the highest number + 1 and
+    // keeps the limit of 50), with a thumbnail for a picture, in one step. With `stored`, it is given
+    // what was stored, with the decoded picture. False after a message when nothing was stored.
+    bool Attach(const PreparedAttachment& source, const DiaryDate& date, int number,
+                LoadedAttachment* stored = nullptr);
+    // Both of the above.
+    bool Attach(const QString& sourcePath, const DiaryDate& date, int number, LoadedAttachment* stored,
+                bool convertPictures);
     // The first Attachment (Thumbnail) record at or after `start` with `date` and `number` (0 = any),
     // or 0; fills `info` when given. List a date with ListAttachments, or with number 0 starting at 0
     // and continuing after each record found.
@@ -209,10 +217,9 @@ public:
     bool ReadAttachmentData(Unit unit, QByteArray* data);
     // The BMP bytes of the Thumbnail record at `unit`.
     bool ReadThumbnailData(Unit unit, QByteArray* data);
-    // Fills `file` from the attachment found from `*unit` on, decoding the picture of a picture.
-    // `*unit` is left on the record found (0 when none), also after 136, so the caller continues from
-    // `*unit + 1`.
-    bool LoadAttachment(Unit* unit, const DiaryDate& date, int number, CAttachFile* file);
+    // Attachment `number` of `date`, with its picture decoded for a picture. False when there is
+    // none, or after 136 when memory runs out; a picture that does not decode loads as a plain file.
+    bool LoadAttachment(const DiaryDate& date, int number, LoadedAttachment* file);
     // Writes the attachment to `target`: a full path when `fullPath`, else a folder, where the stored
     // name is made safe first (it can never name a place outside the folder) and later attachments of
     // the same name become "stem(2).ext" and so on. Restores the stored times and read-only state.

@@ -2,8 +2,11 @@
 // turning a stored (untrusted) file name into a name that is safe to create inside a folder.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <unistd.h>
 
 // Times and attribute byte of a file as the Attachment record keeps them.
 struct FileStamp {
@@ -46,3 +49,30 @@ QString SafeFileName(const QString& storedName, int number, int copy = 1);
 
 // Splits "name.ext" into stem and ".ext" (a leading dot does not start an extension).
 void SplitExtension(const QString& name, QString* stem, QString* extension);
+
+// A file descriptor closed when it goes.
+class CFd
+{
+public:
+    explicit CFd(int fd) : m_fd(fd) {}
+    ~CFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Reads the whole file behind `fd`; nullopt on a short read.
+std::optional<QByteArray> ReadAll(int fd, qint64 size);

@@ -4,7 +4,7 @@
 #include "tests/store/StoreTestUtil.h"
 
 #include "res/MarluneStrings.h"
-#include "store/CAttachFile.h"
+#include "store/AttachmentTypes.h"
 #include "store/internal/StoreAccess.h"
 
 #include <QDir>
@@ -71,16 +71,13 @@ struct AttachFixture : StoreFixture {
         return WriteFile(files + QLatin1Char('/') + name, bytes);
     }
     // Head and name of attachment `number` of `d`; unit 0 when missing.
-    CAttachFile Info(const DiaryDate& d, int number, Unit* unit = nullptr)
+    AttachmentInfo Info(const DiaryDate& d, int number, Unit* unit = nullptr)
     {
         AttachmentInfo info;
-        CAttachFile f;
         const Unit u = store.FindAttachment(0, d, number, &info);
         if (unit)
             *unit = u;
-        if (u)
-            f.SetFromInfo(info);
-        return f;
+        return u ? info : AttachmentInfo{};
     }
     QByteArray Data(const DiaryDate& d, int number)
     {

@@ -58,7 +58,7 @@ TEST_P(StoredForm, ArchivesGoInAsTheyAreEverythingElseCompressed)
     const QByteArray bytes = QByteArray(3000, 'a');
     ASSERT_TRUE(store.Attach(File(QString::fromLatin1(GetParam().name), bytes), day, 1, nullptr, false));
     Unit u = 0;
-    const CAttachFile f = Info(day, 1, &u);
+    const AttachmentInfo f = Info(day, 1, &u);
     EXPECT_EQ(f.compressed != 0, GetParam().compressed);
     EXPECT_EQ(f.storedSize == 0, !GetParam().compressed);
     EXPECT_EQ(Length(u), rec::att::UnitsFor(GetParam().compressed ? f.storedSize : bytes.size()));
@@ -281,36 +281,56 @@ TEST_F(AttachFixture, CopyingToAnotherDateTakesTheThumbnailAlong)
     EXPECT_NE(store.FindAttachment(0, day, 4), 0u);
 }
 
-TEST_F(AttachFixture, LoadAttachmentDecodesPicturesAndCopiesLeaveThemBehind)
+TEST_F(AttachFixture, LoadAttachmentDecodesPictures)
 {
     ASSERT_TRUE(store.Attach(File(QStringLiteral("t.txt"), "text"), day, 1, nullptr, true));
     ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/p.png"), Picture(64, 32), "png"), day, 2,
                              nullptr, true));
-    std::vector<CAttachFile> list;
-    Unit u = 0;
-    for (;; ++u) {
-        CAttachFile f;
-        if (!store.LoadAttachment(&u, day, 0, &f))
-            break;
+    std::vector<LoadedAttachment> list;
+    for (const AttachmentInfo& info : store.ListAttachments(day)) {
+        LoadedAttachment f;
+        ASSERT_TRUE(store.LoadAttachment(day, info.number, &f));
         list.push_back(std::move(f));
     }
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].isPicture, 0);
+    EXPECT_FALSE(list[0].isPicture);
     EXPECT_EQ(list[0].picture, nullptr);
     ASSERT_NE(list[1].picture, nullptr);
     EXPECT_EQ(list[1].picture->Size(), QSize(64, 32));
-    const CAttachFile copy = list[1];
-    EXPECT_EQ(copy.picture, nullptr);
-    EXPECT_EQ(copy.name, QStringLiteral("p.png"));
-    EXPECT_EQ(copy.number, 2);
+    EXPECT_EQ(list[1].info.name, QStringLiteral("p.png"));
+    EXPECT_EQ(list[1].info.number, 2);
+    LoadedAttachment none;
+    EXPECT_FALSE(store.LoadAttachment(day, 9, &none));
 
-    // With a document, Attach hands over a descriptor with the picture.
+    // Asked to, Attach hands over what it stored, with the picture.
+    LoadedAttachment stored;
     ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/q.jpg"), Picture(80, 60), "jpeg"), day, 3,
-                             &list, true));
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[2].number, 3);
-    ASSERT_NE(list[2].picture, nullptr);
-    EXPECT_EQ(list[2].picture->Size(), QSize(80, 60));
+                             &stored, true));
+    EXPECT_EQ(stored.info.number, 3);
+    EXPECT_NE(stored.info.unit, 0u);
+    ASSERT_NE(stored.picture, nullptr);
+    EXPECT_EQ(stored.picture->Size(), QSize(80, 60));
+}
+
+// Preparing reads and converts the source without touching the data file; storing it later gives
+// the same record as attaching the file at once.
+TEST_F(AttachFixture, PreparedSourceIsStoredAsTheFileWouldBe)
+{
+    const QString png = WritePicture(files + QStringLiteral("/p.png"), Picture(64, 32), "png");
+    const uint64_t total = store.TotalUnits();
+    const std::optional<PreparedAttachment> source = store.PrepareAttachmentSource(png, true);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(store.TotalUnits(), total);
+    EXPECT_EQ(source->info.name, QStringLiteral("p.png"));
+    EXPECT_TRUE(source->picture);
+    EXPECT_EQ(source->bytes.size(), QFileInfo(png).size());
+    ASSERT_TRUE(store.Attach(*source, day, 1));
+    ASSERT_TRUE(store.Attach(png, day, 2, nullptr, true));
+    EXPECT_EQ(Data(day, 1), Data(day, 2));
+    EXPECT_EQ(Info(day, 1).written, Info(day, 2).written);
+    EXPECT_NE(store.FindThumbnail(0, day, 1), 0u);
+    EXPECT_FALSE(store.PrepareAttachmentSource(files, true)); // a folder
+    EXPECT_EQ(ui.messages, QList<int>{Str::NotAFile});
 }
 
 // Damage that a record can carry: each gives message 122 and no data, and extraction writes nothing.

@@ -157,10 +157,10 @@ TEST_P(ExtractedStamps, CarryTheAttachedFilesTimesAndReadOnlyState)
         (sx.stx_mask & STATX_BTIME) ? int64_t(sx.stx_btime.tv_sec) : 1'200'000'000;
 
     ASSERT_TRUE(store.Attach(source, day, 1, nullptr, true));
-    const CAttachFile f = Info(day, 1);
-    EXPECT_EQ(f.lastWriteTime, 1'200'000'000);
-    EXPECT_EQ(f.lastAccessTime, 1'000'000'000);
-    EXPECT_EQ(f.creationTime, expectedCreation);
+    const AttachmentInfo f = Info(day, 1);
+    EXPECT_EQ(f.written, 1'200'000'000);
+    EXPECT_EQ(f.accessed, 1'000'000'000);
+    EXPECT_EQ(f.created, expectedCreation);
     EXPECT_EQ(f.attributes & rec::att::kReadOnly, c.sourceReadOnly ? 1 : 0);
 
     const QString out = testenv::NewDir(QStringLiteral("out"));

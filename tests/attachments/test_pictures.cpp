@@ -46,7 +46,7 @@ TEST_P(WebPConversion, StoresTheSmallerEncodingAndLeavesNoTemporaryFiles)
     const QString webp = WritePicture(files + QStringLiteral("/a.webp"), picture, "webp");
     ASSERT_TRUE(store.Attach(webp, day, 1, nullptr, true));
     EXPECT_TRUE(ui.messages.isEmpty());
-    const CAttachFile f = Info(day, 1);
+    const AttachmentInfo f = Info(day, 1);
     EXPECT_EQ(f.name, QString::fromLatin1(GetParam().storedName));
     const QByteArray data = Data(day, 1);
     EXPECT_EQ(StoredFormat(data),

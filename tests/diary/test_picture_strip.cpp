@@ -1,5 +1,6 @@
 // The picture pane's geometry and selection without the widget: cells, gaps and scrolling at two
 // screen scales, and the selection after each kind of click and key.
+#include "diary/CAttachFile.h"
 #include "diary/PictureStrip.h"
 
 #include <gtest/gtest.h>
@@ -175,5 +176,26 @@ TEST(PictureSelection, ClampsToAShorterList)
         selection.Clamp(c.count);
         EXPECT_EQ(selection.Focus(), c.focusAfter) << c.focus << " of " << c.count;
     }
+}
+// The pane's list is copied when attachments are reordered: a copy keeps what the record says and the
+// pane's marks, never the decoded picture or the thumbnail it does not own.
+TEST(AttachFile, CopiesLeaveThePictureBehind)
+{
+    LoadedAttachment loaded;
+    loaded.info.name = QStringLiteral("p.png");
+    loaded.info.number = 2;
+    loaded.picture = std::make_unique<CDibImage>();
+    loaded.isPicture = true;
+    CAttachFile file(std::move(loaded));
+    file.bitmap = QImage(8, 8, QImage::Format_RGB32);
+    file.selected = true;
+    ASSERT_NE(file.picture, nullptr);
+    const CAttachFile copy = file;
+    EXPECT_EQ(copy.picture, nullptr);
+    EXPECT_TRUE(copy.bitmap.isNull());
+    EXPECT_EQ(copy.info.name, QStringLiteral("p.png"));
+    EXPECT_EQ(copy.info.number, 2);
+    EXPECT_TRUE(copy.isPicture);
+    EXPECT_TRUE(copy.selected);
 }
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(PictureFixture, DraggingTheThirdInFrontRenumbersAndRewritesTheLinks)
         QStringLiteral("A【添付画像:2024/01/05-001】B【添付画像:002】C【添付ファイル:2024/01/06-003】"));
     EXPECT_TRUE(doc->IsModified());
     ASSERT_EQ(doc->Attachments().size(), 3u);
-    EXPECT_EQ(doc->Attachments()[0].name, QStringLiteral("three.jpg"));
+    EXPECT_EQ(doc->Attachments()[0].info.name, QStringLiteral("three.jpg"));
     EXPECT_TRUE(doc->Attachments()[0].selected);
     // Each thumbnail went with its picture.
     for (int n = 1; n <= 3; ++n)

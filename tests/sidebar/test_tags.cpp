@@ -309,8 +309,9 @@ TEST(TagColorDlg, PreviewShowsALongTextFromItsStartWithAnEllipsis)
         const QString shown = preview->ShownText();
         EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << c.text;
         EXPECT_FALSE(shown.contains(u'\n'));
-        if (!c.elided)
+        if (!c.elided) {
             EXPECT_EQ(shown, note.text);
+        }
         const std::vector<int> ink = InkColumns(preview->grab().toImage());
         ASSERT_FALSE(ink.empty()) << c.text;
         // Neither end of the text runs into the frame.
