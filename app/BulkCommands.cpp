@@ -84,16 +84,16 @@ void ExportCommand(CMarluneApp& app)
     if (app.Prompts().Ask(Str::AskExport, MsgIcon::Warning, false, false, {Summary(entries, attachments)}) !=
         Answer::Yes)
         return;
-    int result = BulkFailed;
+    BulkResult result = BulkResult::Failed;
     {
         WaitCursor wait;
         CDelayedProgress progress(app.Progress(), g_progressDelay);
         // Files of the same names in the folder are replaced; links below it are never followed.
         result = ExportText(app.Store(), dialog.Folder(), options, progress);
     }
-    if (result == BulkDone)
+    if (result == BulkResult::Done)
         app.Prompts().Message(Str::ExportDone, MsgIcon::Information);
-    else if (result == BulkFailed)
+    else if (result == BulkResult::Failed)
         app.Prompts().Message(Str::ExportFailed, MsgIcon::Warning);
 }
 
@@ -116,13 +116,13 @@ void ImportCommand(CMarluneApp& app)
     }
     if (app.Prompts().Ask(Str::AskImport, MsgIcon::Warning, false, false,
                           {Summary(uint64_t(texts), uint64_t(files))}) == Answer::Yes) {
-        int result = BulkFailed;
+        BulkResult result = BulkResult::Failed;
         {
             WaitCursor wait;
             CDelayedProgress progress(app.Progress(), g_progressDelay);
             result = ImportText(app.Store(), folder, dialog.Encoding(), progress);
         }
-        if (result == BulkDone)
+        if (result == BulkResult::Done)
             app.Prompts().Message(Str::ImportDone, MsgIcon::Information);
     }
     RebuildSidebar(app);

@@ -238,9 +238,9 @@ StepOutcome CMarluneApp::CheckDataFileAtStart()
     return r == Done ? StepOutcome::Done : r == Retry ? StepOutcome::Retry : StepOutcome::Fail;
 }
 
-void CMarluneApp::RecoverStore()
+bool CMarluneApp::RecoverStore()
 {
-    m_store.Recover();
+    return m_store.Recover();
 }
 
 bool CMarluneApp::RunBackup()
@@ -252,10 +252,11 @@ bool CMarluneApp::RunBackup()
     return RunAutomaticBackup(*this);
 }
 
-void CMarluneApp::FinishStartup()
+bool CMarluneApp::FinishStartup()
 {
-    if (!m_store.IsOpen())
-        m_store.Open();
+    // A backup or an older file's intake closed the store and could not open it again.
+    if (!m_store.IsOpen() && !ReopenStore(m_store))
+        return false;
     AskPlainTextMode();
 
     if (m_notes)
@@ -272,6 +273,7 @@ void CMarluneApp::FinishStartup()
     // ETC/IMEENABLE: input methods cannot be switched on from a program under Qt; they follow the
     // user's desktop, and the edits that must not use one say so themselves.
     m_frame->ApplyBarVisibility();
+    return true;
 }
 
 void CMarluneApp::CreateStickyNotes()

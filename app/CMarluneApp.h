@@ -109,11 +109,11 @@ private:
     bool AskPassword() override { return AskStartupPassword(); }
     void PasswordPassed() override { m_passwordPassed = true; }
     bool CanWrite() const override { return !m_store.IsReadOnly(); }
-    void RecoverStore() override;
+    bool RecoverStore() override;
     bool AutomaticBackupOn() const override { return m_settings.backupAuto; }
     bool RunBackup() override;
     void OfferOlderDataFiles() override { OfferOlderData(); }
-    void FinishStartup() override;
+    bool FinishStartup() override;
 
     enum StepResult { Fail = 0, Done = 1, Retry = 2 };
     int ResolveDataFolder();

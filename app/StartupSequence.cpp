@@ -52,8 +52,10 @@ StartupState CStartupSequence::Step(StartupState state)
         return S::Recover;
     case S::Recover:
         // A command cut off by a crash is finished only once the password was accepted.
-        if (m_steps.CanWrite())
-            m_steps.RecoverStore();
+        // Not carried out, it stays pending and the next change tries again; the diary reads as if
+        // it were done, so the run goes on.
+        if (m_steps.CanWrite() && !m_steps.RecoverStore())
+            m_prompts.Message(Str::RecoverFailed, MsgIcon::Warning);
         return S::Backup;
     case S::Backup:
         if (m_steps.AutomaticBackupOn() && m_steps.CanWrite() && !m_steps.RunBackup() &&
@@ -65,8 +67,7 @@ StartupState CStartupSequence::Step(StartupState state)
             m_steps.OfferOlderDataFiles();
         return S::Finish;
     case S::Finish:
-        m_steps.FinishStartup();
-        return S::Started;
+        return m_steps.FinishStartup() ? S::Started : S::Ended;
     case S::Started:
     case S::Ended:
         return state;

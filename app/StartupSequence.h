@@ -41,11 +41,13 @@ public:
     virtual bool AskPassword() = 0;
     virtual void PasswordPassed() = 0;
     virtual bool CanWrite() const = 0;
-    virtual void RecoverStore() = 0;
+    // False when a cut-off command could not be carried out on disk (it stays pending).
+    [[nodiscard]] virtual bool RecoverStore() = 0;
     virtual bool AutomaticBackupOn() const = 0;
     virtual bool RunBackup() = 0;
     virtual void OfferOlderDataFiles() = 0;
-    virtual void FinishStartup() = 0;
+    // False when the store could not be opened again (the user was told why): the run ends.
+    [[nodiscard]] virtual bool FinishStartup() = 0;
 };
 
 class CStartupSequence

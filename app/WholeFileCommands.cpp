@@ -45,7 +45,7 @@ public:
     ~ReopenAfter()
     {
         if (!m_store.IsOpen())
-            m_store.Open();
+            (void)ReopenStore(m_store); // the user was told; every later command says it again
     }
     ReopenAfter(const ReopenAfter&) = delete;
     ReopenAfter& operator=(const ReopenAfter&) = delete;
@@ -107,11 +107,11 @@ void CompactCommand(CMarluneApp& app)
     store.Close();
     CWindowProgress progress(app.Progress());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = Compact(store, progress);
+    const BulkResult result = Compact(store, progress);
     QApplication::restoreOverrideCursor();
-    if (result == BulkDone)
+    if (result == BulkResult::Done)
         app.Prompts().Message(Str::CompactDone, MsgIcon::Information);
-    else if (result == BulkFailed)
+    else if (result == BulkResult::Failed)
         app.Prompts().Message(Str::CompactFailed, MsgIcon::Warning);
 }
 

@@ -80,9 +80,9 @@ BackupSettings Settings(QStringList& args)
     return s;
 }
 
-int Code(int bulkResult)
+int Code(BulkResult bulkResult)
 {
-    return bulkResult == BulkDone ? 0 : bulkResult == BulkCancelled ? 3 : 1;
+    return bulkResult == BulkResult::Done ? 0 : bulkResult == BulkResult::Cancelled ? 3 : 1;
 }
 
 TextEncoding Encoding(QStringList& args)
@@ -107,8 +107,8 @@ int Compact(CCliContext& c, QStringList args)
 {
     ExpectNoMore(args);
     CCliProgress progress;
-    const int r = ::Compact(c.OpenStore(), progress);
-    c.ui.ShowMessage(r == BulkDone ? Str::CompactDone : Str::CompactFailed, MsgIcon::Information);
+    const BulkResult r = ::Compact(c.OpenStore(), progress);
+    c.ui.ShowMessage(r == BulkResult::Done ? Str::CompactDone : Str::CompactFailed, MsgIcon::Information);
     return Code(r);
 }
 
@@ -157,9 +157,9 @@ int Export(CCliContext& c, QStringList args)
     if (!QFileInfo(folder).isDir())
         throw UsageError(folder);
     CCliProgress progress;
-    const int r = ExportText(c.OpenStore(true), folder, o, progress);
-    if (r != BulkCancelled)
-        c.ui.ShowMessage(r == BulkDone ? Str::ExportDone : Str::ExportFailed, MsgIcon::Information);
+    const BulkResult r = ExportText(c.OpenStore(true), folder, o, progress);
+    if (r != BulkResult::Cancelled)
+        c.ui.ShowMessage(r == BulkResult::Done ? Str::ExportDone : Str::ExportFailed, MsgIcon::Information);
     return Code(r);
 }
 
@@ -174,8 +174,8 @@ int Import(CCliContext& c, QStringList args)
         return 1;
     }
     CCliProgress progress;
-    const int r = ImportText(c.OpenStore(), folder, encoding, progress);
-    if (r == BulkDone)
+    const BulkResult r = ImportText(c.OpenStore(), folder, encoding, progress);
+    if (r == BulkResult::Done)
         c.ui.ShowMessage(Str::ImportDone, MsgIcon::Information);
     return Code(r);
 }

@@ -56,7 +56,7 @@ public:
     CConverterRun(const CConverterRun&) = delete;
     CConverterRun& operator=(const CConverterRun&) = delete;
 
-    int Run();
+    BulkResult Run();
 
 private:
     bool Start(const QString& converter);
@@ -81,27 +81,27 @@ private:
     QElapsedTimer m_cancelledAt;
 };
 
-int CConverterRun::Run()
+BulkResult CConverterRun::Run()
 {
     const QString converter = m_options.converterPath.isEmpty() ? FindConverter() : m_options.converterPath;
     if (converter.isEmpty() || !QFileInfo(converter).isExecutable()) {
         m_ui.ShowMessage(Str::ConverterMissing, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     const QString intermediate =
         m_options.intermediatePath.isEmpty() ? DefaultIntermediatePath() : m_options.intermediatePath;
     if (!CConv21File::CreateEmpty(intermediate, m_work.Key()))
-        return BulkFailed;
+        return BulkResult::Failed;
     m_intermediate = intermediate;
     if (!m_channel.Create(m_intermediate))
-        return BulkFailed;
+        return BulkResult::Failed;
     m_progress.Begin(Str::Migrating);
     m_progressOpen = true;
     if (!Start(converter) || !Serve())
-        return BulkFailed;
+        return BulkResult::Failed;
     m_channel.Close();
     // The intake fills the second half of the same bar.
-    const int result = TakeInOlderFile(5, m_intermediate, m_work, true, m_options.intake, m_progress);
+    const BulkResult result = TakeInOlderFile(5, m_intermediate, m_work, true, m_options.intake, m_progress);
     m_progress.End();
     m_progressOpen = false;
     return result;
@@ -214,8 +214,8 @@ QString DefaultIntermediatePath()
     return QDir(folder).filePath(QStringLiteral("conv21.tmp"));
 }
 
-int RunConverter(CDiaryStore& work, const QString& oldPath, const OldDatabaseOptions& options,
-                 IProgress& progress)
+BulkResult RunConverter(CDiaryStore& work, const QString& oldPath, const OldDatabaseOptions& options,
+                        IProgress& progress)
 {
     return CConverterRun(work, oldPath, options, progress).Run();
 }
@@ -227,19 +227,19 @@ bool MigrateOldDatabase(CDiaryStore& store, const QString& oldPath, const OldDat
                         IProgress& progress)
 {
     IStoreUi& ui = *store.Ui();
-    const int result = ReplaceThroughWorkCopy(
+    const BulkResult result = ReplaceThroughWorkCopy(
         store, [&](CDiaryStore& work) { return RunConverter(work, oldPath, options, progress); });
-    if (result != BulkDone)
+    if (result != BulkResult::Done)
         return false;
     const QString backupPath = BackupPathOf(oldPath);
     // A backup name that cannot be freed leaves the old file where it is, and it is offered again.
     if ((!QFileInfo::exists(backupPath) || QFile::remove(backupPath)) && QFile::rename(oldPath, backupPath))
         ui.ShowMessage(Str::OldBackupSaved, MsgIcon::Information, {QDir::toNativeSeparators(backupPath)});
     switch (CompressAttachmentsPass(store, progress)) {
-    case BulkDone:
+    case BulkResult::Done:
         ui.ShowMessage(Str::OldMigrated, MsgIcon::Information);
         return true;
-    case BulkFailed:
+    case BulkResult::Failed:
         ui.ShowMessage(Str::CompressPassFailed, MsgIcon::Information);
         return false;
     default:

@@ -32,5 +32,5 @@ bool MigrateOldDatabase(CDiaryStore& store, const QString& oldPath, const OldDat
                         IProgress& progress);
 // Runs the converter and takes its output into `work` (a work copy of the data file). 1 = taken in,
 // 0 = failed (the user was told, or the converter was), 2 = cancelled during the intake.
-int RunConverter(CDiaryStore& work, const QString& oldPath, const OldDatabaseOptions& options,
-                 IProgress& progress);
+BulkResult RunConverter(CDiaryStore& work, const QString& oldPath, const OldDatabaseOptions& options,
+                        IProgress& progress);

@@ -155,6 +155,7 @@ enum : int {
     FileTypeDrive = 58212,
     FileTypeOfSuffix = 58213,
     DeletingAttachments = 58220,
+    RecoverFailed = 58221,
     SelectOneAttachment = 310,
     CliNoAttachment = 5100,
     CliNumberInUse = 5101,

@@ -125,9 +125,9 @@ bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProg
     if (!hold.Held())
         return false;
     bool copyFailed = false;
-    const int result =
+    const BulkResult result =
         fileswap::ReplaceDataFile(store, fileswap::WithSuffix(store.Path(), QStringLiteral(".rtemp")), false,
-                                  [&](const QString& work) -> int {
+                                  [&](const QString& work) -> BulkResult {
                                       QString error;
                                       progress.Begin(Str::Copying);
                                       const fileswap::Outcome outcome =
@@ -135,13 +135,13 @@ bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProg
                                       progress.End();
                                       copyFailed =
                                           !Report(outcome, error, ui) && outcome == fileswap::Outcome::Failed;
-                                      return outcome == fileswap::Outcome::Done        ? BulkDone
-                                             : outcome == fileswap::Outcome::Cancelled ? BulkCancelled
-                                                                                       : BulkFailed;
+                                      return outcome == fileswap::Outcome::Done        ? BulkResult::Done
+                                             : outcome == fileswap::Outcome::Cancelled ? BulkResult::Cancelled
+                                                                                       : BulkResult::Failed;
                                   });
     if (copyFailed)
         ui.ShowMessage(Str::RestoreFailed, MsgIcon::Warning);
-    return result == BulkDone;
+    return result == BulkResult::Done;
 }
 
 bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress)

@@ -171,23 +171,23 @@ bool CopyStored(CDiaryStore& source, const IndexEntry& e, CWorkWriter& out)
 // The data file itself is the source: it stays open and locked throughout, and nothing of it changes
 // until the swap. Records of a save that was not committed are hidden in the index and are left
 // behind like free records.
-int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transform& transform)
+BulkResult Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transform& transform)
 {
     IStoreUi& ui = *store.Ui();
     const QString dataPath = store.Path();
     const QString workPath = QFileInfo(dataPath).absolutePath() + QLatin1Char('/') + QLatin1String(kWorkName);
     fileswap::CHold hold(store, true);
     if (!hold.Held())
-        return BulkFailed;
+        return BulkResult::Failed;
     if (!RecordFileOf(store).ChainIntact()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     if (CPlatformFile::IsReadOnlyFile(dataPath)) {
         ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning); // the data file could not be replaced
-        return BulkFailed;
+        return BulkResult::Failed;
     }
-    return fileswap::ReplaceDataFile(store, workPath, false, [&](const QString& work) -> int {
+    return fileswap::ReplaceDataFile(store, workPath, false, [&](const QString& work) -> BulkResult {
         CDiaryStore& source = store;
         CWorkWriter out(work, store);
         auto fail = [&](int message) {
@@ -195,7 +195,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
             progress.End();
             if (message)
                 ui.ShowMessage(message, MsgIcon::Warning);
-            return BulkFailed;
+            return BulkResult::Failed;
         };
         if (!out.IsOpen())
             return fail(Str::AttachWriteFailed);
@@ -239,7 +239,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
             if (!counter.Advance()) {
                 fail(0);
                 ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
-                return BulkCancelled;
+                return BulkResult::Cancelled;
             }
         }
 
@@ -256,7 +256,7 @@ int Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const Transfor
                 return fail(Str::AttachWriteFailed);
         }
         progress.End();
-        return BulkDone;
+        return BulkResult::Done;
     });
 }
 
@@ -294,13 +294,13 @@ void RemoveStaleWorkFile(const QString& dataFilePath)
     ::unlink(QFile::encodeName(work).constData()); // a link of that name goes, never what it points to
 }
 
-int Compact(CDiaryStore& store, IProgress& progress)
+BulkResult Compact(CDiaryStore& store, IProgress& progress)
 {
     return Rewrite(store, Str::Compacting, progress,
                    [](CDiaryStore&, const IndexEntry&) { return Verdict{}; });
 }
 
-int CompressAttachmentsPass(CDiaryStore& store, IProgress& progress)
+BulkResult CompressAttachmentsPass(CDiaryStore& store, IProgress& progress)
 {
     return Rewrite(store, Str::CompressingAttachments, progress, CompressIfRaw);
 }

@@ -258,8 +258,8 @@ CHold::~CHold()
         m_store.Close();
 }
 
-int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
-                    const std::function<int(const QString&)>& intake)
+BulkResult ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
+                           const std::function<BulkResult(const QString&)>& intake)
 {
     IStoreUi& ui = *store.Ui();
     const QString dataPath = store.Path();
@@ -268,7 +268,7 @@ int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
     auto failed = [&]() {
         QFile::remove(workPath);
         ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     };
     QFile::remove(workPath);
     if (copyFirst) {
@@ -276,18 +276,18 @@ int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
         case Outcome::Done:
             break;
         case Outcome::Stopped:
-            return BulkFailed;
+            return BulkResult::Failed;
         default:
             return failed();
         }
     }
-    const int result = intake(workPath);
-    if (result != BulkDone) {
+    const BulkResult result = intake(workPath);
+    if (result != BulkResult::Done) {
         QFile::remove(workPath);
         return result;
     }
     if (StopAt(FileState::WorkWritten))
-        return BulkFailed;
+        return BulkResult::Failed;
     CMarluneFile next;
     if (next.Open(workPath, false) != CPlatformFile::OpenResult::Opened)
         return failed();
@@ -296,7 +296,7 @@ int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
     if (!next.Flush())
         return failed();
     if (StopAt(FileState::WorkFlushed))
-        return BulkFailed;
+        return BulkResult::Failed;
     // rename() replaces the data file in one step: there is no moment without a complete data file.
     if (!next.RenameTo(dataPath)) {
         next.Close();
@@ -305,21 +305,37 @@ int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
     FlushPath(FolderOf(dataPath), true);
     RecordFileOf(store).AdoptFile(next, store.Key());
     if (StopAt(FileState::Swapped))
-        return BulkFailed;
-    return BulkDone;
+        return BulkResult::Failed;
+    return BulkResult::Done;
 }
-int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake)
+BulkResult ReplaceThroughWorkCopy(CDiaryStore& store,
+                                  const std::function<BulkResult(CDiaryStore& work)>& intake)
 {
     IStoreUi& ui = *store.Ui();
     return ReplaceDataFile(
-        store, WithSuffix(store.Path(), QStringLiteral(".mtemp")), true, [&](const QString& workPath) -> int {
+        store, WithSuffix(store.Path(), QStringLiteral(".mtemp")), true,
+        [&](const QString& workPath) -> BulkResult {
             CDiaryStore work(&ui);
             if (work.OpenBeside(store, workPath, false) != CDiaryStore::Opened || !work.Verify()) {
                 ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-                return BulkFailed;
+                return BulkResult::Failed;
             }
-            const int result = intake(work);
-            return result == BulkDone && !RecordFileOf(work).Flush() ? int(BulkFailed) : result;
+            const BulkResult result = intake(work);
+            return result == BulkResult::Done && !RecordFileOf(work).Flush() ? BulkResult::Failed : result;
         });
 }
 } // namespace fileswap
+
+bool ReopenStore(CDiaryStore& store)
+{
+    switch (store.Open()) {
+    case CDiaryStore::Opened:
+        return true;
+    case CDiaryStore::InUse:
+        store.Ui()->ShowMessage(Str::DataInUse, MsgIcon::Warning);
+        return false;
+    default:
+        store.Ui()->ShowMessage(Str::DataInvalid, MsgIcon::Warning);
+        return false;
+    }
+}

@@ -63,10 +63,10 @@ public:
         : m_target(target), m_source(source), m_ui(ui), m_counter(counter)
     {
     }
-    int Run();
+    BulkResult Run();
 
 private:
-    int Take(const IndexEntry& e);
+    BulkResult Take(const IndexEntry& e);
 
     CDiaryStore& m_target;
     CDiaryStore& m_source;
@@ -76,7 +76,7 @@ private:
 
 // Heads first, so that a date's bodies always find the head that replaced the old entry; then the
 // bodies, sticky notes, attachments and last the thumbnails of the attachments just taken.
-int CMerge::Run()
+BulkResult CMerge::Run()
 {
     constexpr std::array<uint8_t, 6> kPasses = {rec::EntryHead,  rec::PlainBody,  rec::RichBody,
                                                 rec::StickyNote, rec::Attachment, rec::Thumbnail};
@@ -85,26 +85,26 @@ int CMerge::Run()
         for (const IndexEntry& e : entries) {
             if (e.type != type || e.hidden || e.unit == 0 || !e.Date().IsValid())
                 continue;
-            const int r = Take(e);
-            if (r != BulkDone)
+            const BulkResult r = Take(e);
+            if (r != BulkResult::Done)
                 return r;
             if (!m_counter.Advance()) {
                 m_ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
-                return BulkCancelled;
+                return BulkResult::Cancelled;
             }
         }
     }
-    return BulkDone;
+    return BulkResult::Done;
 }
 
-int CMerge::Take(const IndexEntry& e)
+BulkResult CMerge::Take(const IndexEntry& e)
 {
     const DiaryDate date = e.Date();
     QByteArray record;
     bool noMemory = false;
     if (!bulk::ReadRecord(m_source, e, &record, &noMemory)) {
         m_ui.ShowMessage(noMemory ? Str::NoMemory : Str::DataInvalid, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     switch (e.type) {
     case rec::EntryHead:
@@ -116,7 +116,7 @@ int CMerge::Take(const IndexEntry& e)
     case rec::RichBody:
         if (RecordFileOf(m_target).FindRecord(rec::EntryHead, date) == 0) {
             m_ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-            return BulkFailed;
+            return BulkResult::Failed;
         }
         break;
     case rec::StickyNote:
@@ -131,47 +131,47 @@ int CMerge::Take(const IndexEntry& e)
     default:
         break;
     }
-    return bulk::WriteRecord(m_target, record) ? BulkDone : BulkFailed;
+    return bulk::WriteRecord(m_target, record) ? BulkResult::Done : BulkResult::Failed;
 }
 } // namespace
 
-int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
-              IProgress& progress)
+BulkResult MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
+                     IProgress& progress)
 {
     IStoreUi& ui = *target.Ui();
     const QString sourcePath = SourcePath(sourceFolder);
     const QString current = options.currentDataPath.isEmpty() ? target.Path() : options.currentDataPath;
     if (SameFile(sourcePath, current) || SameFile(sourcePath, target.Path())) {
         ui.ShowMessage(Str::MergeSelf, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     if (!QFileInfo(sourcePath).isFile()) {
         ui.ShowMessage(Str::MergeSourceMissing, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     CDiaryStore source;
     // Read-only even when the source is to be emptied: that happens only after the merged copy has
     // become the data file, in EmptyMergeSource.
     if (source.OpenBeside(target, sourcePath, true) != CDiaryStore::Opened || !source.Verify()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     if (options.deleteFromSource &&
         (CPlatformFile::IsReadOnlyFile(sourcePath) || !FolderWritable(sourceFolder))) {
         ui.ShowMessage(Str::MergeSourceReadOnly, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     RecordCounts counts;
     if (!source.CountRecords(QString(), QString(), &counts)) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     const uint64_t total = counts.Of(RecordKind::EntryHead) + counts.Of(RecordKind::PlainBody) +
                            counts.Of(RecordKind::StickyNote) + counts.Of(RecordKind::Attachment) +
                            counts.Of(RecordKind::Thumbnail);
     if (total == 0) {
         ui.ShowMessage(Str::MergeSourceEmpty, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     if (options.ask) {
         const QString attachments =
@@ -181,12 +181,12 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
                 : QString();
         if (!ui.AskYesNo(Str::AskMerge, MsgIcon::Information,
                          {bulk::WithThousands(counts.Of(RecordKind::PlainBody)), attachments}))
-            return BulkCancelled;
+            return BulkResult::Cancelled;
     }
     const QString sourcePassword = source.GetPassword();
     if (!sourcePassword.isEmpty() && sourcePassword != target.GetPassword() &&
         !bulk::CheckPassword(ui, options.password, Str::MergeSourcePassword, sourcePassword))
-        return BulkFailed;
+        return BulkResult::Failed;
     if (!options.ask) {
         // The hand-over: the settings kept in the data file, and its password, come along.
         uint8_t from[rec::kUnit];
@@ -196,12 +196,12 @@ int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptio
                     std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
             })) {
             ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning);
-            return BulkFailed;
+            return BulkResult::Failed;
         }
     }
     progress.Begin(Str::Merging);
     CProgressCounter counter(progress, total);
-    const int result = CMerge(target, source, ui, counter).Run();
+    const BulkResult result = CMerge(target, source, ui, counter).Run();
     progress.End();
     return result;
 }
@@ -230,9 +230,9 @@ bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeO
     MergeOptions o = options;
     if (o.currentDataPath.isEmpty())
         o.currentDataPath = dataPath;
-    const int result = fileswap::ReplaceThroughWorkCopy(
+    const BulkResult result = fileswap::ReplaceThroughWorkCopy(
         store, [&](CDiaryStore& work) { return MergeInto(work, sourceFolder, o, progress); });
-    if (result != BulkDone)
+    if (result != BulkResult::Done)
         return false;
     if (options.deleteFromSource) {
         EmptyMergeSource(sourceFolder, store, ui);

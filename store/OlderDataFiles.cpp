@@ -68,7 +68,7 @@ public:
           m_counter(counter)
     {
     }
-    int Run();
+    BulkResult Run();
 
 private:
     // A converted record, or the failure message (0 when none is due).
@@ -87,7 +87,7 @@ private:
     CProgressCounter& m_counter;
 };
 
-int CIntake::Run()
+BulkResult CIntake::Run()
 {
     const std::vector<IndexEntry> entries = RecordFileOf(m_source).Index().Entries();
     for (uint8_t type : {rec::EntryHead, rec::PlainBody, rec::StickyNote, rec::Attachment}) {
@@ -98,21 +98,21 @@ int CIntake::Run()
             bool noMemory = false;
             if (!bulk::ReadRecord(m_source, e, &record, &noMemory)) {
                 m_ui.ShowMessage(noMemory ? Str::NoMemory : Str::DataInvalid, MsgIcon::Warning);
-                return BulkFailed;
+                return BulkResult::Failed;
             }
             int message = 0;
             if (!Convert(e, record, &message)) {
                 if (message)
                     m_ui.ShowMessage(message, MsgIcon::Warning);
-                return BulkFailed;
+                return BulkResult::Failed;
             }
             if (!m_counter.Advance()) {
                 m_ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
-                return BulkCancelled;
+                return BulkResult::Cancelled;
             }
         }
     }
-    return BulkDone;
+    return BulkResult::Done;
 }
 
 bool CIntake::Convert(const IndexEntry& e, QByteArray& record, int* message)
@@ -303,20 +303,20 @@ QString OlderDataFileName(int versionIndex)
     return OlderDataFileNames().at(versionIndex);
 }
 
-int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target, bool converterMode,
-                    const OlderFileOptions& options, IProgress& progress)
+BulkResult TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target,
+                           bool converterMode, const OlderFileOptions& options, IProgress& progress)
 {
     IStoreUi& ui = *target.Ui();
     CDiaryStore source;
     if (versionIndex < kFirstOlderDataFile || versionIndex > 10 || !QFileInfo(olderPath).isFile() ||
         source.OpenBeside(target, olderPath, true) != CDiaryStore::Opened || !source.Verify()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     const QString password = source.GetPassword();
     if (!converterMode && !password.isEmpty() &&
         !bulk::CheckPassword(ui, options.password, Str::OlderPasswordProtected, password))
-        return BulkFailed;
+        return BulkResult::Failed;
     RecordCounts counts;
     source.CountRecords(QString(), QString(), &counts);
     const uint64_t total = counts.Of(RecordKind::EntryHead) + counts.Of(RecordKind::PlainBody) +
@@ -331,7 +331,7 @@ int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& tar
                 std::memcpy(h + rec::hdr::Password, from + rec::hdr::Password, rec::hdr::PasswordSize);
             });
     }
-    const int result = CIntake(FamilyOf(versionIndex), source, target, options, counter).Run();
+    const BulkResult result = CIntake(FamilyOf(versionIndex), source, target, options, counter).Run();
     if (!converterMode)
         progress.End();
     return result;
@@ -359,10 +359,10 @@ bool MigrateOlderDataFileAt(CDiaryStore& store, int versionIndex, const QString&
     fileswap::CHold hold(store, true);
     if (!hold.Held())
         return false;
-    const int result = fileswap::ReplaceThroughWorkCopy(store, [&](CDiaryStore& work) {
+    const BulkResult result = fileswap::ReplaceThroughWorkCopy(store, [&](CDiaryStore& work) {
         return TakeInOlderFile(versionIndex, olderPath, work, false, options, progress);
     });
-    if (result != BulkDone)
+    if (result != BulkResult::Done)
         return false;
     const QString backupPath = fileswap::WithSuffix(olderPath, QStringLiteral(".backup"));
     QFile::remove(backupPath);
@@ -371,19 +371,20 @@ bool MigrateOlderDataFileAt(CDiaryStore& store, int versionIndex, const QString&
 
     if (FamilyOf(versionIndex) != Family::D) {
         // The compression pass rewrites the data file once more; its own cancel message is enough.
-        const int compressed = CompressAttachmentsPass(store, progress);
-        if (compressed == BulkFailed)
+        const BulkResult compressed = CompressAttachmentsPass(store, progress);
+        if (compressed == BulkResult::Failed)
             ui.ShowMessage(Str::CompressPassFailed, MsgIcon::Information);
-        if (compressed != BulkDone)
+        if (compressed != BulkResult::Done)
             return false;
     }
     return true;
 }
 
-int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake)
+BulkResult ReplaceThroughWorkCopy(CDiaryStore& store,
+                                  const std::function<BulkResult(CDiaryStore& work)>& intake)
 {
     fileswap::CHold hold(store, true);
     if (!hold.Held())
-        return BulkFailed;
+        return BulkResult::Failed;
     return fileswap::ReplaceThroughWorkCopy(store, intake);
 }

@@ -145,19 +145,19 @@ struct ExportRun {
     CProgressCounter& counter;
     int written = 0; // files written so far: a failure leaves them, and says so
 
-    int Fail(int message)
+    BulkResult Fail(int message)
     {
         if (message)
             ui.ShowMessage(message, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
 
-    int Entries();
-    int Attachments();
+    BulkResult Entries();
+    BulkResult Attachments();
     Extracted Extract(const Listed& a, const DiaryDate& date, int dateFolderFd, int copy);
 };
 
-int ExportRun::Entries()
+BulkResult ExportRun::Entries()
 {
     const std::vector<IndexEntry> entries = RecordFileOf(store).Index().Entries();
     for (const IndexEntry& e : entries) {
@@ -200,9 +200,9 @@ int ExportRun::Entries()
             return Fail(Str::FileWriteFailed);
         }
         if (!counter.Advance())
-            return BulkCancelled;
+            return BulkResult::Cancelled;
     }
-    return BulkDone;
+    return BulkResult::Done;
 }
 
 // Writes one attachment into its date folder; `copy` is 1 plus the number of attachments of the
@@ -235,7 +235,7 @@ Extracted ExportRun::Extract(const Listed& a, const DiaryDate& date, int dateFol
     return Extracted::WriteFailed;
 }
 
-int ExportRun::Attachments()
+BulkResult ExportRun::Attachments()
 {
     // Written in file order; within a date, attachments with smaller numbers decide which of two
     // equal names gets "(2)".
@@ -259,7 +259,7 @@ int ExportRun::Attachments()
     for (const auto& [date, a] : list) {
         const CDirFd dateFolder = EnterFolder(folderFd, date.DashText());
         if (dateFolder.Get() < 0)
-            return BulkFailed;
+            return BulkResult::Failed;
         int copy = 1;
         const QString name = ExportName(a.name, a.number, 1);
         for (const Listed& other : byDate[date.Key()])
@@ -267,17 +267,17 @@ int ExportRun::Attachments()
                 ++copy;
         const Extracted extracted = Extract(a, date, dateFolder.Get(), copy);
         if (extracted == Extracted::WriteFailed)
-            return BulkFailed;
+            return BulkResult::Failed;
         if (extracted == Extracted::Damaged) {
             if (!ui.AskYesNo(
                     Str::AskSkipDamaged, MsgIcon::Warning,
                     {QString::number(date.year), QString::number(date.month), QString::number(date.day)}))
-                return BulkFailed;
+                return BulkResult::Failed;
         }
         if (!counter.Advance())
-            return BulkCancelled;
+            return BulkResult::Cancelled;
     }
-    return BulkDone;
+    return BulkResult::Done;
 }
 } // namespace
 
@@ -294,13 +294,14 @@ bool ParseDateName(const QString& name, DiaryDate* date)
     return true;
 }
 
-int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options, IProgress& progress)
+BulkResult ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options,
+                      IProgress& progress)
 {
     IStoreUi& ui = *store.Ui();
     RecordCounts counts;
     if (!store.CountRecords(options.fromKey, options.toKey, &counts)) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
-        return BulkFailed;
+        return BulkResult::Failed;
     }
     const uint64_t total = (options.entries ? counts.Of(RecordKind::EntryHead) : 0) +
                            (options.attachments ? counts.Of(RecordKind::Attachment) : 0);
@@ -316,15 +317,15 @@ int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& o
                   options.fromKey.isEmpty() ? QStringLiteral("00000000") : options.fromKey,
                   options.toKey.isEmpty() ? QStringLiteral("99999999") : options.toKey,
                   counter};
-    int result = options.entries ? run.Entries() : BulkDone;
-    if (result == BulkDone && options.attachments)
+    BulkResult result = options.entries ? run.Entries() : BulkResult::Done;
+    if (result == BulkResult::Done && options.attachments)
         result = run.Attachments();
     progress.End();
-    if (result == BulkCancelled)
+    if (result == BulkResult::Cancelled)
         ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
     // The files written before the failure are whole and stay (removing them could take what an
     // earlier export put there under the same names); the user is told where they are.
-    if (result == BulkFailed && run.written > 0)
+    if (result == BulkResult::Failed && run.written > 0)
         ui.ShowMessage(Str::ExportFailedFilesLeft, MsgIcon::Warning, {QDir::toNativeSeparators(folder)});
     return result;
 }

@@ -90,7 +90,7 @@ std::pair<int, int> CountImportable(const QString& folder)
     return {texts, files};
 }
 
-int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding, IProgress& progress)
+BulkResult ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding, IProgress& progress)
 {
     IStoreUi& ui = *store.Ui();
     const auto [texts, files] = CountImportable(folder);
@@ -99,7 +99,7 @@ int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding,
     auto cancelled = [&] {
         progress.End();
         ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
-        return BulkCancelled;
+        return BulkResult::Cancelled;
     };
 
     for (const QFileInfo& info : TextFiles(folder)) {
@@ -117,7 +117,7 @@ int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding,
         } catch (const std::bad_alloc&) {
             progress.End();
             ui.ShowMessage(Str::NoMemory, MsgIcon::Warning);
-            return BulkFailed;
+            return BulkResult::Failed;
         }
         const ParsedText p = Parse(Decode(bytes, encoding));
         store.ImportEntry(date, p.body, p.title, p.weather); // its own messages; the run goes on
@@ -138,5 +138,5 @@ int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding,
         }
     }
     progress.End();
-    return BulkDone;
+    return BulkResult::Done;
 }

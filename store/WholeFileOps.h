@@ -3,7 +3,7 @@
 // closes it where the operation needs the file to itself, and opens it again when done (also after
 // a failure or a cancel) if it was open before.
 //
-// Bulk results: 1 = done, 0 = failed (the message was shown), 2 = cancelled or declined.
+// Bulk results: done, failed (the message was shown), or cancelled or declined.
 //
 // Replacing the data file always goes through the same states, in this order:
 //   work file written  - the complete new content sits beside the data file under a work name;
@@ -26,14 +26,18 @@
 class CDiaryStore;
 class IStoreUi;
 
-enum BulkResult { BulkFailed = 0, BulkDone = 1, BulkCancelled = 2 };
+enum class BulkResult { Failed = 0, Done = 1, Cancelled = 2 };
+
+// Opens the store again after a whole-file operation left it closed; false after telling the user
+// why (the file is in use, or missing or damaged).
+bool ReopenStore(CDiaryStore& store);
 
 // ---- compaction ----
 
 // Rewrites the data file without its free records ("marlune.tmp" is the work file).
-int Compact(CDiaryStore& store, IProgress& progress);
+BulkResult Compact(CDiaryStore& store, IProgress& progress);
 // Rewrites the data file with every uncompressed attachment compressed (after a migration).
-int CompressAttachmentsPass(CDiaryStore& store, IProgress& progress);
+BulkResult CompressAttachmentsPass(CDiaryStore& store, IProgress& progress);
 // Removes the work file a rewrite of `dataFilePath` left behind when it was killed part-way (it holds
 // a whole enciphered copy of the diary). Called once the data file is held for writing, when no
 // rewrite of it can be running.
@@ -82,10 +86,11 @@ struct ExportOptions {
 // fills `date`.
 bool ParseDateName(const QString& name, DiaryDate* date);
 
-int ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options, IProgress& progress);
+BulkResult ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options,
+                      IProgress& progress);
 // Text files with date names, and files inside folders with date names.
 std::pair<int, int> CountImportable(const QString& folder);
-int ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding, IProgress& progress);
+BulkResult ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding, IProgress& progress);
 
 // ---- merge ----
 
@@ -99,8 +104,8 @@ struct MergeOptions {
 // Merges the data file in `sourceFolder` into the open `target` (a work copy). Never changes the
 // source: a caller that asked for deletion empties it with EmptyMergeSource once the merged copy
 // has replaced the data file.
-int MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
-              IProgress& progress);
+BulkResult MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
+                     IProgress& progress);
 bool EmptyMergeSource(const QString& sourceFolder, const CDiaryStore& target, IStoreUi& ui);
 // Merges through a work copy ("Marlune42.mtemp") that replaces the data file when complete.
 bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeOptions& options,
@@ -139,13 +144,14 @@ bool MigrateOlderDataFileAt(CDiaryStore& store, int versionIndex, const QString&
                             const OlderFileOptions& options, IProgress& progress);
 // Converts every record of the older file into the open `target`. Converter mode: no password
 // question, progress from 50 to 100.
-int TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target, bool converterMode,
-                    const OlderFileOptions& options, IProgress& progress);
+BulkResult TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target,
+                           bool converterMode, const OlderFileOptions& options, IProgress& progress);
 
 // The data file replaced by a work copy ("Marlune42.mtemp") that `intake` fills, as the other
 // whole-file operations do it: the old-database migration runs the converter and takes its output in
-// here. The data file stays locked throughout and is swapped only on BulkDone.
-int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake);
+// here. The data file stays locked throughout and is swapped only on BulkResult::Done.
+BulkResult ReplaceThroughWorkCopy(CDiaryStore& store,
+                                  const std::function<BulkResult(CDiaryStore& work)>& intake);
 
 // ---- test seams ----
 

@@ -151,7 +151,7 @@ void BM_Compact(benchmark::State& state)
     WorkDiary work(QStringLiteral("marlune-bench-compact"));
     Describe(state, work.store);
     CNoProgress none;
-    AgainstCp(state, work, [&] { return Compact(work.store, none) == BulkDone; });
+    AgainstCp(state, work, [&] { return Compact(work.store, none) == BulkResult::Done; });
 }
 BENCHMARK(BM_Compact)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -193,7 +193,7 @@ void BM_ExportAllEntries(benchmark::State& state)
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         state.ResumeTiming();
-        if (ExportText(work.store, out, options, none) != BulkDone)
+        if (ExportText(work.store, out, options, none) != BulkResult::Done)
             state.SkipWithError("export failed");
     }
 }

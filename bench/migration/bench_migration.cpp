@@ -103,7 +103,7 @@ void BM_ConvertAndTakeIn(benchmark::State& state)
         CNoProgress none;
         OlderFileOptions options;
         options.makeThumbnail = nullptr;
-        const int taken = ReplaceThroughWorkCopy(store, [&](CDiaryStore& work) {
+        const BulkResult taken = ReplaceThroughWorkCopy(store, [&](CDiaryStore& work) {
             return TakeInOlderFile(5, intermediate, work, true, options, none);
         });
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -111,7 +111,7 @@ void BM_ConvertAndTakeIn(benchmark::State& state)
         total += seconds;
         RecordCounts counts;
         store.CountRecords(QString(), QString(), &counts);
-        if (taken != BulkDone || counts.Of(RecordKind::EntryHead) != uint64_t(entries) ||
+        if (taken != BulkResult::Done || counts.Of(RecordKind::EntryHead) != uint64_t(entries) ||
             counts.Of(RecordKind::Attachment) != uint64_t((entries + 9) / 10)) {
             state.SkipWithError("the generated diary did not arrive whole");
             break;

@@ -52,7 +52,8 @@ private:
 
 // The one way the data file of `store` is replaced. With `copyFirst` the work file starts as a copy
 // of the data file; `intake` then writes the work file (it gets the work file's path) and returns
-// BulkDone, BulkFailed or BulkCancelled, having told the user why. The states, in order:
+// BulkResult::Done, BulkResult::Failed or BulkResult::Cancelled, having told the user why. The states, in
+// order:
 //   work written   intake done: the data file is untouched;
 //   work flushed   the work file is on the disk, opened and locked by this process;
 //   swapped        renamed over the data file, the folder flushed, the store going on with it.
@@ -61,10 +62,11 @@ private:
 // a file about to be replaced, and its acknowledged write would be lost). Any failure removes the work
 // file and leaves the store on the unchanged data file; a stop from the test hook leaves everything
 // where it is, as a crash would.
-int ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
-                    const std::function<int(const QString& workPath)>& intake);
+BulkResult ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
+                           const std::function<BulkResult(const QString& workPath)>& intake);
 // The work-copy form of ReplaceDataFile, for merge and the intake of older data: the work file
 // ("<data file>.mtemp") starts as a copy of the data file, `intake` writes into it as a store opened
 // beside `store`, and it is flushed before the swap.
-int ReplaceThroughWorkCopy(CDiaryStore& store, const std::function<int(CDiaryStore& work)>& intake);
+BulkResult ReplaceThroughWorkCopy(CDiaryStore& store,
+                                  const std::function<BulkResult(CDiaryStore& work)>& intake);
 } // namespace fileswap

@@ -17,6 +17,7 @@ public:
     std::deque<StepOutcome> folder, file; // Done once the script is used up
     int donationDue = 20250101;
     bool open = true, password = false, passwordOk = true, writable = true, backupOn = false, backupOk = true;
+    bool recoverOk = true, finishOk = true;
 
     void BeginAttempt() override { log << QStringLiteral("attempt"); }
     StepOutcome FindDataFolder() override { return Next(folder, "folder"); }
@@ -36,7 +37,11 @@ public:
     }
     void PasswordPassed() override { log << QStringLiteral("passed"); }
     bool CanWrite() const override { return writable; }
-    void RecoverStore() override { log << QStringLiteral("recover"); }
+    bool RecoverStore() override
+    {
+        log << QStringLiteral("recover");
+        return recoverOk;
+    }
     bool AutomaticBackupOn() const override { return backupOn; }
     bool RunBackup() override
     {
@@ -44,7 +49,11 @@ public:
         return backupOk;
     }
     void OfferOlderDataFiles() override { log << QStringLiteral("older"); }
-    void FinishStartup() override { log << QStringLiteral("finish"); }
+    bool FinishStartup() override
+    {
+        log << QStringLiteral("finish");
+        return finishOk;
+    }
 
 private:
     StepOutcome Next(std::deque<StepOutcome>& script, const char* name)
@@ -281,6 +290,31 @@ TEST_P(StartupSequence, RunsTheStepsInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, StartupSequence, ::testing::ValuesIn(kCases));
+
+// A cut-off command that cannot be carried out is told and the run goes on; a store that cannot be
+// opened again for the window ends the run instead of showing a diary that reads nothing.
+TEST(StartupSequenceStates, RecoveryAndFinishFailures)
+{
+    struct {
+        bool recoverOk, finishOk, started;
+        QList<int> messages;
+    } const cases[] = {
+        {false, true, true, {Str::RecoverFailed}},
+        {true, false, false, {}},
+        {true, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        ScriptedSteps steps;
+        steps.recoverOk = c.recoverOk;
+        steps.finishOk = c.finishOk;
+        ScriptedPrompts prompts;
+        FixedClock clock(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+        EXPECT_EQ(CStartupSequence(steps, prompts, clock).Run(), c.started);
+        EXPECT_EQ(steps.log.join(u' '),
+                  QStringLiteral("attempt folder file open passed recover older finish"));
+        EXPECT_EQ(prompts.messages, c.messages);
+    }
+}
 
 TEST(StartupSequenceStates, EndStatesStay)
 {

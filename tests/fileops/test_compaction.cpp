@@ -26,7 +26,7 @@ TEST_F(CompactionTest, DropsFreeRecordsKeepsOrderAndHeaderAndIsStable)
     FillWithHoles();
     const uint64_t before = store.TotalUnits();
     ScriptedProgress progress;
-    ASSERT_EQ(Compact(store, progress), BulkDone);
+    ASSERT_EQ(Compact(store, progress), BulkResult::Done);
     EXPECT_EQ(progress.titles, QList<int>{227});
     ASSERT_TRUE(store.IsOpen());
     EXPECT_TRUE(store.Verify());
@@ -44,7 +44,7 @@ TEST_F(CompactionTest, DropsFreeRecordsKeepsOrderAndHeaderAndIsStable)
 
     store.Close();
     const QByteArray once = Checksum(path);
-    ASSERT_EQ(Compact(store, progress), BulkDone); // closed before: stays closed
+    ASSERT_EQ(Compact(store, progress), BulkResult::Done); // closed before: stays closed
     EXPECT_FALSE(store.IsOpen());
     EXPECT_EQ(Checksum(path), once);
     EXPECT_FALSE(QFileInfo::exists(WorkFile()));
@@ -54,7 +54,7 @@ struct FailureCase {
     const char* name;
     int cancelAtStep;
     std::function<void(const QString& path)> damage;
-    int result;
+    BulkResult result;
     int message;
 };
 
@@ -80,27 +80,29 @@ TEST_P(CompactionFailure, LeavesTheDataFileAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompactionFailure,
-    ::testing::Values(
-        FailureCase{"Cancelled", 1, nullptr, BulkCancelled, 217},
-        // A second header record in the chain: the type of the first free record becomes 0xFF.
-        FailureCase{"StrayHeader", 0,
-                    [](const QString& p) {
-                        CDiaryStore s;
-                        s.SetPath(p);
-                        s.Open(true);
-                        Unit u = 0;
-                        for (const IndexEntry& e : RecordFileOf(s).Index().Entries())
-                            if (e.type == rec::Free && u == 0)
-                                u = e.unit;
-                        s.Close();
-                        PatchUnit(p, u, [](uint8_t* b) { b[0] = rec::HeaderRecord; });
-                    },
-                    BulkFailed, 142},
-        FailureCase{"ChainBroken", 0,
-                    [](const QString& p) { PatchUnit(p, 0, [](uint8_t* b) { rec::Put32(b, 24, 5000); }); },
-                    BulkFailed, 142},
-        FailureCase{"ReadOnlyDataFile", 0,
-                    [](const QString& p) { QFile::setPermissions(p, QFile::ReadOwner); }, BulkFailed, 167}),
+    ::testing::Values(FailureCase{"Cancelled", 1, nullptr, BulkResult::Cancelled, 217},
+                      // A second header record in the chain: the type of the first free record becomes 0xFF.
+                      FailureCase{"StrayHeader", 0,
+                                  [](const QString& p) {
+                                      CDiaryStore s;
+                                      s.SetPath(p);
+                                      s.Open(true);
+                                      Unit u = 0;
+                                      for (const IndexEntry& e : RecordFileOf(s).Index().Entries())
+                                          if (e.type == rec::Free && u == 0)
+                                              u = e.unit;
+                                      s.Close();
+                                      PatchUnit(p, u, [](uint8_t* b) { b[0] = rec::HeaderRecord; });
+                                  },
+                                  BulkResult::Failed, 142},
+                      FailureCase{"ChainBroken", 0,
+                                  [](const QString& p) {
+                                      PatchUnit(p, 0, [](uint8_t* b) { rec::Put32(b, 24, 5000); });
+                                  },
+                                  BulkResult::Failed, 142},
+                      FailureCase{"ReadOnlyDataFile", 0,
+                                  [](const QString& p) { QFile::setPermissions(p, QFile::ReadOwner); },
+                                  BulkResult::Failed, 167}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class CompactionCrash : public CompactionTest, public ::testing::WithParamInterface<FileState>
@@ -119,7 +121,7 @@ TEST_P(CompactionCrash, LeavesOldOrNewFile)
     CDiaryStore other;
     other.SetPath(reference + QStringLiteral("/Marlune42.dat"));
     CNoProgress none;
-    ASSERT_EQ(Compact(other, none), BulkDone);
+    ASSERT_EQ(Compact(other, none), BulkResult::Done);
     const QByteArray compacted = Checksum(other.Path());
     {
         StopAtState stop(GetParam());
@@ -162,7 +164,7 @@ TEST_F(CompactionTest, CompressionPassCompressesRawAttachmentsAndKeepsTheRest)
     ASSERT_EQ(Attachments(store, kA).at(0).compressed, false);
 
     ScriptedProgress progress;
-    ASSERT_EQ(CompressAttachmentsPass(store, progress), BulkDone);
+    ASSERT_EQ(CompressAttachmentsPass(store, progress), BulkResult::Done);
     EXPECT_EQ(progress.titles, QList<int>{230});
     const auto after = Attachments(store, kA);
     ASSERT_EQ(after.size(), 2);

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LockCase{"compaction",
                                [](CDiaryStore& s, const QString&) {
                                    ScriptedProgress p;
-                                   return Compact(s, p) == BulkDone;
+                                   return Compact(s, p) == BulkResult::Done;
                                }},
                       LockCase{"merge",
                                [](CDiaryStore& s, const QString& dir) {
@@ -117,7 +117,7 @@ TEST_F(StoreFixture, WholeFileOperationsRefuseAFileHeldElsewhere)
     mine.SetPath(path);
     ui.answers = {true};
     EXPECT_FALSE(RestoreFromBackup(mine, settings, p));
-    EXPECT_EQ(Compact(mine, p), BulkFailed);
+    EXPECT_EQ(Compact(mine, p), BulkResult::Failed);
     EXPECT_EQ(ui.messages, (QList<int>{Str::DataInUse, Str::DataInUse}));
     EXPECT_EQ(Checksum(path), before);
     EXPECT_TRUE(holder.SaveEntry(Entry(kDay, QStringLiteral("still the holder's"), QStringLiteral("b"))));

@@ -237,7 +237,7 @@ TEST_P(FamilyAPalette, GivesTheTitleColour)
         w.Head(kDay, QStringLiteral("t"), QString(), GetParam().index);
         w.Head({2024, 3, 16}, QStringLiteral("コンパクト題名"), QString(), 0, true);
     }
-    ASSERT_EQ(TakeInOlderFile(4, Older(4), store, true, Options(), none), BulkDone);
+    ASSERT_EQ(TakeInOlderFile(4, Older(4), store, true, Options(), none), BulkResult::Done);
     EntryColours c;
     ASSERT_TRUE(store.ReadEntryHead(kDay, nullptr, nullptr, &c));
     EXPECT_EQ(c.titleColour, GetParam().colour);

@@ -57,13 +57,13 @@ TEST_P(ReferenceOutput, IsByteIdentical)
 bool RunCompact(CDiaryStore& store, const QString&)
 {
     CNoProgress none;
-    return Compact(store, none) == BulkDone;
+    return Compact(store, none) == BulkResult::Done;
 }
 
 bool RunCompress(CDiaryStore& store, const QString&)
 {
     CNoProgress none;
-    return CompressAttachmentsPass(store, none) == BulkDone;
+    return CompressAttachmentsPass(store, none) == BulkResult::Done;
 }
 
 bool RunBackup(CDiaryStore& store, const QString& dir)

@@ -53,7 +53,7 @@ TEST_F(TextTest, ExportWritesTheLayoutByteForByte)
         ExportOptions o;
         o.encoding = enc;
         ScriptedProgress progress;
-        ASSERT_EQ(ExportText(store, out, o, progress), BulkDone);
+        ASSERT_EQ(ExportText(store, out, o, progress), BulkResult::Done);
         EXPECT_EQ(progress.titles, QList<int>{228});
         const bool u = enc == TextEncoding::Utf16;
         EXPECT_EQ(Read(QStringLiteral("2024-03-15.txt")),
@@ -74,11 +74,11 @@ TEST_F(TextTest, ExportAndImportRoundTrip)
         ExportOptions o;
         o.encoding = enc;
         o.attachments = false;
-        ASSERT_EQ(ExportText(store, out, o, none), BulkDone);
+        ASSERT_EQ(ExportText(store, out, o, none), BulkResult::Done);
         ASSERT_TRUE(store.DeleteEntry(kDay, false, false));
         ASSERT_TRUE(store.DeleteEntry({2024, 3, 0}, false, false));
         EXPECT_EQ(CountImportable(out), std::make_pair(2, 0));
-        ASSERT_EQ(ImportText(store, out, enc, none), BulkDone);
+        ASSERT_EQ(ImportText(store, out, enc, none), BulkResult::Done);
         QString title, weather;
         ASSERT_TRUE(store.ReadEntryHead(kDay, &title, &weather, nullptr));
         EXPECT_EQ(title, QStringLiteral("題"));
@@ -133,7 +133,7 @@ class ImportParsing : public TextTest, public ::testing::WithParamInterface<Pars
 TEST_P(ImportParsing, ReadsTitleWeatherAndBody)
 {
     Write(QStringLiteral("2024-03-15.txt"), GetParam().bytes);
-    ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkDone);
+    ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkResult::Done);
     QString title, weather;
     store.ReadEntryHead(kDay, &title, &weather, nullptr);
     EXPECT_EQ(title, QString::fromUtf8(GetParam().title));
@@ -169,7 +169,7 @@ TEST_F(TextTest, ImportSkipsNonDateNamesAndAttachmentsWithTakenNames)
     Write(QStringLiteral("2024-03-15/b.zip"), "bbb");
     Write(QStringLiteral("notadate/c.txt"), "ccc");
     EXPECT_EQ(CountImportable(out), std::make_pair(0, 3));
-    ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkDone);
+    ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkResult::Done);
     EXPECT_EQ(Attachments(store, kDay), (QList<AttachmentSeen>{{1, QStringLiteral("photo.jpg"), "old", true},
                                                                {2, QStringLiteral("a.txt"), "aaa", true},
                                                                {3, QStringLiteral("b.zip"), "bbb", false}}));
@@ -184,7 +184,7 @@ TEST_F(TextTest, ExportedAttachmentsGetDistinctSafeNamesInsideTheDateFolder)
     ASSERT_TRUE(AddAttachment(store, kDay, 4, QStringLiteral(".."), "d"));
     ExportOptions o;
     o.entries = false;
-    ASSERT_EQ(ExportText(store, out, o, none), BulkDone);
+    ASSERT_EQ(ExportText(store, out, o, none), BulkResult::Done);
     EXPECT_EQ(Read(QStringLiteral("2024-03-15/memo.txt")), "first");
     EXPECT_EQ(Read(QStringLiteral("2024-03-15/memo(2).txt")), "second");
     QStringList files = FilesBelow(out);
@@ -204,7 +204,7 @@ TEST_F(TextTest, ExportThatCannotWriteFailsAndLeavesTheDataFile)
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     const QString notAFolder = out + QStringLiteral("/file");
     Write(QStringLiteral("file"), "x"); // a file where the folder should be: every create fails
-    EXPECT_EQ(ExportText(store, notAFolder, ExportOptions{}, none), BulkFailed);
+    EXPECT_EQ(ExportText(store, notAFolder, ExportOptions{}, none), BulkResult::Failed);
     EXPECT_EQ(ui.messages.last(), 124);
     store.Close();
     EXPECT_EQ(Checksum(path), before);
@@ -216,7 +216,7 @@ TEST_F(TextTest, ImportedPicturesAreShrunkAndGetThumbnails)
     photo.fill(qRgb(200, 80, 20));
     QDir().mkpath(out + QStringLiteral("/2024-03-15"));
     ASSERT_TRUE(photo.save(out + QStringLiteral("/2024-03-15/photo.jpg"), "JPEG"));
-    ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkDone);
+    ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkResult::Done);
     const Unit picture = store.FindAttachment(0, kDay, 1);
     ASSERT_NE(picture, 0u);
     QByteArray bytes;
@@ -275,7 +275,7 @@ TEST_P(ExportIntoUnwritable, FailsAndLeavesTheDataFileUnchanged)
     for (TextEncoding enc : {TextEncoding::ShiftJis, TextEncoding::Utf16}) {
         ExportOptions o;
         o.encoding = enc;
-        EXPECT_EQ(ExportText(store, target, o, none), BulkFailed);
+        EXPECT_EQ(ExportText(store, target, o, none), BulkResult::Failed);
         EXPECT_EQ(ui.messages.last(), GetParam().message);
         EXPECT_EQ(FilesBelow(target), QStringList()) << "a partly written file is removed";
     }
@@ -298,7 +298,7 @@ TEST_F(TextTest, ExportNeverEntersALinkPlantedAsADateFolder)
     const QString elsewhere = testenv::NewDir(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QFile::link(elsewhere, out + QStringLiteral("/2024-03-15")));
     ui.answers = {true, true, true}; // skipping is offered for damaged attachments, not for this
-    EXPECT_EQ(ExportText(store, out, ExportOptions{}, none), BulkFailed);
+    EXPECT_EQ(ExportText(store, out, ExportOptions{}, none), BulkResult::Failed);
     EXPECT_EQ(FilesBelow(elsewhere), QStringList());
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/2024-03-15")).isSymLink());
 }
@@ -344,7 +344,7 @@ TEST_P(ExportAttachmentWriteFailure, StopsWithoutAskingToSkip)
     ui.answers = {true, true, true};
     ExportOptions o;
     o.entries = false;
-    EXPECT_EQ(ExportText(store, out, o, none), BulkFailed);
+    EXPECT_EQ(ExportText(store, out, o, none), BulkResult::Failed);
     EXPECT_EQ(ui.questions, QList<int>());
     ASSERT_FALSE(ui.messages.isEmpty());
     EXPECT_EQ(ui.messages.last(), c.message);
@@ -362,7 +362,7 @@ TEST_F(TextTest, AFailedExportTellsOfTheFilesItLeft)
     ASSERT_TRUE(store.SaveEntry(Entry(kDay, QStringLiteral("A"), QStringLiteral("x"))));
     ASSERT_TRUE(AddAttachment(store, kDay, 1, QStringLiteral("big.bin"), "data"));
     ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/2024-03-15/big.bin/inside")));
-    EXPECT_EQ(ExportText(store, out, ExportOptions{}, none), BulkFailed);
+    EXPECT_EQ(ExportText(store, out, ExportOptions{}, none), BulkResult::Failed);
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/2024-03-15.txt")));
     EXPECT_EQ(ui.messages, (QList<int>{124, Str::ExportFailedFilesLeft}));
 }
@@ -372,7 +372,7 @@ TEST_F(TextTest, CancelStopsTheExport)
     for (int d = 1; d <= 5; ++d)
         ASSERT_TRUE(store.SaveEntry(Entry({2024, 3, d}, QStringLiteral("t"), QStringLiteral("b"))));
     ScriptedProgress cancelling(2);
-    EXPECT_EQ(ExportText(store, out, ExportOptions{}, cancelling), BulkCancelled);
+    EXPECT_EQ(ExportText(store, out, ExportOptions{}, cancelling), BulkResult::Cancelled);
     EXPECT_EQ(ui.messages.last(), 217);
     EXPECT_EQ(FilesBelow(out).size(), 2);
 }

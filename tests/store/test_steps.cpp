@@ -122,7 +122,7 @@ TEST_F(StoreFixture, ReservedBytesSetEverywhereLoseNothing)
 
     // Compacting: everything comes through.
     CNoProgress progress;
-    ASSERT_EQ(Compact(store, progress), BulkDone);
+    ASSERT_EQ(Compact(store, progress), BulkResult::Done);
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     ASSERT_TRUE(store.Verify());
     EXPECT_EQ(Read(store, kDay), saved);
@@ -233,7 +233,7 @@ TEST_F(CommittedStep, AWriteInPlaceFinishesItFirst)
 TEST_F(CommittedStep, CompactionCopiesTheStepAsDone)
 {
     CNoProgress progress;
-    ASSERT_EQ(Compact(store, progress), BulkDone);
+    ASSERT_EQ(Compact(store, progress), BulkResult::Done);
     ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
     EXPECT_FALSE(store.HasUnfinishedStep());
     EXPECT_EQ(Title(), QStringLiteral("new"));
