@@ -9,10 +9,13 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
 
 namespace
 {

@@ -83,7 +83,18 @@ bool CDiaryStatistics::Refresh(IProgress* progress, int titleId)
     std::map<QDate, DayFacts> facts;
     std::unordered_map<RecordId, Kept> seen;
     seen.reserve(m_kept.size());
+    // A head matters only for a day whose body is empty (a title alone makes a written day), so the
+    // heads wait until the bodies are counted and most are never read.
+    std::vector<std::pair<const WalkedRecord*, DayFacts*>> heads;
     bool cancelled = false;
+    // Kept while neither the date's change stamp nor the record's kind or size changed.
+    const auto keptOf = [&](const WalkedRecord& r, uint64_t stamp) -> const Kept* {
+        const auto old = m_kept.find(r.id);
+        if (old != m_kept.end() && stamp != 0 && old->second.stamp == stamp && old->second.kind == r.kind &&
+            old->second.date == r.date && old->second.units == r.units)
+            return &old->second;
+        return nullptr;
+    };
     for (const WalkedRecord& r : records) {
         if (counter && !counter->Advance()) {
             cancelled = true;
@@ -94,34 +105,42 @@ bool CDiaryStatistics::Refresh(IProgress* progress, int titleId)
             ++f.pictures; // every picture has its thumbnail; nothing to read
             continue;
         }
-        // Kept while neither the date's change stamp nor the record's kind or size changed.
+        if (r.kind == RecordKind::EntryHead) {
+            heads.emplace_back(&r, &f);
+            continue;
+        }
         const uint64_t stamp = session.ChangeStamp(r.date);
         Kept k;
-        const auto old = m_kept.find(r.id);
-        if (old != m_kept.end() && stamp != 0 && old->second.stamp == stamp && old->second.kind == r.kind &&
-            old->second.date == r.date && old->second.units == r.units) {
-            k = old->second;
+        if (const Kept* old = keptOf(r, stamp)) {
+            k = *old;
         } else {
             k = Kept{r.kind, r.date, r.units, stamp, 0};
-            if (r.kind == RecordKind::PlainBody) {
-                ++m_bodiesRead;
-                if (const auto bytes = session.ReadBodyBytes(r.id)) {
-                    const QStringView body(reinterpret_cast<const char16_t*>(bytes->constData()),
-                                           bytes->size() / 2);
-                    const qsizetype nul = body.indexOf(QChar(0));
-                    k.length = CountChars(nul >= 0 ? body.first(nul) : body);
-                }
-            } else {
-                QString title;
-                if (session.ReadTitle(r.id, &title))
-                    k.length = title.trimmed().size();
+            ++m_bodiesRead;
+            if (const auto bytes = session.ReadBodyBytes(r.id)) {
+                const QStringView body(reinterpret_cast<const char16_t*>(bytes->constData()),
+                                       bytes->size() / 2);
+                const qsizetype nul = body.indexOf(QChar(0));
+                k.length = CountChars(nul >= 0 ? body.first(nul) : body);
             }
         }
-        if (k.kind == RecordKind::PlainBody)
-            f.chars += k.length;
-        else if (k.length > 0)
-            f.titled = true;
+        f.chars += k.length;
         seen.emplace(r.id, k);
+    }
+    for (const auto& [r, f] : heads) {
+        if (cancelled || f->chars > 0)
+            continue;
+        const uint64_t stamp = session.ChangeStamp(r->date);
+        Kept k;
+        if (const Kept* old = keptOf(*r, stamp)) {
+            k = *old;
+        } else {
+            k = Kept{r->kind, r->date, r->units, stamp, 0};
+            QString title;
+            if (session.ReadTitle(r->id, &title))
+                k.length = title.trimmed().size();
+        }
+        f->titled = k.length > 0;
+        seen.emplace(r->id, k);
     }
     if (progress)
         progress->End();
