@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,6 +83,7 @@ COnThisDayWnd::COnThisDayWnd(CMarluneApp& app, CMainFrame& frame, const CCheckHo
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAlternatingRowColors(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list, 1);
     m_empty = new QLabel(this);
     m_empty->setObjectName(QStringLiteral("onThisDayEmpty"));
@@ -150,6 +152,18 @@ void COnThisDayWnd::showEvent(QShowEvent* event)
     Reload();
 }
 
+int COnThisDayWnd::RowWidth() const
+{
+    return std::max(200, m_list->viewport()->width() - 4);
+}
+
+void COnThisDayWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible() && !m_items.empty())
+        Fill(); // the lines are cut again to the new width
+}
+
 void COnThisDayWnd::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -183,7 +197,11 @@ void COnThisDayWnd::Reload()
     COnThisDay::Options options;
     options.feb28InOtherYears = leapDay && m_feb28->isChecked();
     m_items = COnThisDay::List(store, m_date, &m_holidays, options);
+    Fill();
+}
 
+void COnThisDayWnd::Fill()
+{
     const DiaryDate keep = m_list->currentItem() ? DateOf(m_list->currentItem()) : DiaryDate{};
     m_list->clear();
     for (const OnThisDayItem& item : m_items) {
@@ -253,9 +271,13 @@ QWidget* COnThisDayWnd::MakeRow(const OnThisDayItem& item)
         v->addWidget(title);
     }
     if (!item.excerpt.isEmpty()) {
-        auto* body = new QLabel(item.excerpt, w);
+        // Each line cut to the row's width: the row's height is known before it is shown.
+        const QFontMetrics metrics(font());
+        QStringList lines;
+        for (const QString& line : item.excerpt.split(QLatin1Char('\n')))
+            lines.append(metrics.elidedText(line, Qt::ElideRight, RowWidth() - 16));
+        auto* body = new QLabel(lines.join(QLatin1Char('\n')), w);
         body->setTextFormat(Qt::PlainText);
-        body->setWordWrap(true);
         body->setStyleSheet(QStringLiteral("color:#404040;"));
         v->addWidget(body);
     }
@@ -282,7 +304,7 @@ QWidget* COnThisDayWnd::MakeRow(const OnThisDayItem& item)
         v->addLayout(strip);
     }
     // The row wraps its text at the list's width.
-    w->setFixedWidth(std::max(200, m_list->viewport()->width() - 4));
+    w->setFixedWidth(RowWidth());
     w->adjustSize();
     return w;
 }

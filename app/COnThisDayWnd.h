@@ -36,9 +36,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Reads the list when the date or the file changed; Fill makes its rows.
     void Reload();
+    void Fill();
+    int RowWidth() const;
     void OpenItem(QListWidgetItem* item);
     QWidget* MakeRow(const OnThisDayItem& item);
 

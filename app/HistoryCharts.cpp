@@ -3,6 +3,7 @@
 #include "holiday/CCheckHoliday.h"
 #include "res/MarluneStrings.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +102,19 @@ void CHeatMapView::Paint(QPainter& p) const
             p.drawRect(r.adjusted(0, 0, -1, -1));
         }
     }
+    // The legend, right-aligned under the cells: 短い ■■■■■ 長い.
+    const QString few = MarluneString(Str::ShadeFew), many = MarluneString(Str::ShadeMany);
+    const QFontMetrics metrics(small);
+    const int y = g.top + 7 * (g.cell + g.gap) + 4;
+    int x = g.Size(m_year).width() - g.margin - metrics.horizontalAdvance(many);
+    p.setPen(kAxis);
+    p.drawText(QRect(x, y, metrics.horizontalAdvance(many), g.cell), Qt::AlignVCenter, many);
+    for (int level = 4; level >= 0; --level) {
+        x -= g.cell + g.gap;
+        p.fillRect(QRect(x, y, g.cell, g.cell), kShades[level]);
+    }
+    x -= g.gap + metrics.horizontalAdvance(few) + 2;
+    p.drawText(QRect(x, y, metrics.horizontalAdvance(few), g.cell), Qt::AlignVCenter, few);
 }
 
 void CHeatMapView::mouseReleaseEvent(QMouseEvent* event)
@@ -187,6 +201,8 @@ void CMonthBarChart::Paint(QPainter& p, const QSize& size) const
                QString::number(m_top));
     p.drawText(QRect(0, plot.bottom() - 6, plot.left() - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("0"));
+    p.drawText(QRect(0, plot.center().y() - 6, plot.left() - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
+               QString::number(m_top / 2));
     p.setPen(QColor(0xE0, 0xE0, 0xE0));
     p.drawLine(plot.left() + 1, plot.top(), plot.right(), plot.top());
     p.drawLine(plot.left() + 1, plot.center().y(), plot.right(), plot.center().y());

@@ -43,7 +43,7 @@ int HeatMapGeometry::MonthX(int year, int month) const
 QSize HeatMapGeometry::Size(int year) const
 {
     const int step = cell + gap;
-    return QSize(left + Columns(year) * step - gap + margin, top + 7 * step - gap + margin);
+    return QSize(left + Columns(year) * step - gap + margin, top + 7 * step - gap + legend + margin);
 }
 
 ShadeScale ShadeScale::Of(const std::vector<DayLength>& days)

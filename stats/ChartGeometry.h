@@ -16,11 +16,12 @@
 namespace charts
 {
 struct HeatMapGeometry {
-    int cell = 13;  // a day's square
-    int gap = 2;    // between squares
-    int left = 30;  // room for the weekday names
-    int top = 18;   // room for the month names
-    int margin = 6; // right and bottom
+    int cell = 13;   // a day's square
+    int gap = 2;     // between squares
+    int left = 30;   // room for the weekday names
+    int top = 18;    // room for the month names
+    int margin = 6;  // right and bottom
+    int legend = 18; // the row of the shades' legend under the cells
 
     // Week columns the year spans: 53, or 54 when a leap year starts on a Sunday.
     static int Columns(int year);
