@@ -24,12 +24,19 @@ int MostOf(const int* counts, int n)
 
 int64_t CDiaryStatistics::CountChars(QStringView body)
 {
+    // This runs over every body of the diary: branch-free and in 16-bit lanes, blocks short enough
+    // for a 16-bit count, so the compiler counts many units at a time.
+    const char16_t* p = body.utf16();
+    const qsizetype size = body.size();
     int64_t n = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isLowSurrogate())
-            continue;
-        ++n;
+    for (qsizetype block = 0; block < size; block += 32768) {
+        const qsizetype end = std::min(size, block + 32768);
+        uint16_t counted = 0;
+        for (qsizetype i = block; i < end; ++i) {
+            const char16_t c = p[i];
+            counted += uint16_t((c != u'\r') & (c != u'\n') & ((c & 0xFC00) != 0xDC00));
+        }
+        n += counted;
     }
     return n;
 }
@@ -82,7 +89,7 @@ bool CDiaryStatistics::Refresh(IProgress* progress, int titleId)
     }
     std::map<QDate, DayFacts> facts;
     std::unordered_map<RecordId, Kept> seen;
-    seen.reserve(m_kept.size());
+    seen.reserve(records.size());
     // A head matters only for a day whose body is empty (a title alone makes a written day), so the
     // heads wait until the bodies are counted and most are never read.
     std::vector<std::pair<const WalkedRecord*, DayFacts*>> heads;

@@ -54,7 +54,7 @@ std::vector<OnThisDayItem> COnThisDay::List(CDiaryStore& store, const DiaryDate&
     // Attachments count: a day with only a picture is a day kept.
     struct Found {
         DiaryDate date;
-        std::optional<RecordId> body;
+        std::optional<RecordId> head, body;
         std::vector<RecordId> attachments; // in file order
     };
     std::vector<Found> found;
@@ -65,8 +65,10 @@ std::vector<OnThisDayItem> COnThisDay::List(CDiaryStore& store, const DiaryDate&
             continue;
         auto f = std::find_if(found.begin(), found.end(), [&](const Found& x) { return x.date == r.date; });
         if (f == found.end())
-            f = found.insert(found.end(), Found{r.date, std::nullopt, {}});
-        if (r.kind == RecordKind::PlainBody)
+            f = found.insert(found.end(), Found{r.date, std::nullopt, std::nullopt, {}});
+        if (r.kind == RecordKind::EntryHead)
+            f->head = r.id;
+        else if (r.kind == RecordKind::PlainBody)
             f->body = r.id;
         else if (r.kind == RecordKind::Attachment)
             f->attachments.push_back(r.id);
@@ -79,7 +81,7 @@ std::vector<OnThisDayItem> COnThisDay::List(CDiaryStore& store, const DiaryDate&
         OnThisDayItem item;
         item.date = d;
         EntryHeadFields head;
-        if (store.ReadEntryHead(d, &head)) {
+        if (f.head && session.ReadEntryHead(*f.head, &head)) {
             item.title = head.title;
             item.colours = head.colours;
         }
