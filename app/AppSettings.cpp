@@ -155,6 +155,9 @@ const std::vector<Field>& Table()
                  I("DAYBAR", "DISP_THUMBNAIL", &C::dispThumbnail),
                  I("ETC", "NOUSE_INTERNAL_PICVIEWER", &C::noUseInternalPicViewer),
                  I("ETC", "PIC_ALWAYS_MAXDISP", &C::picAlwaysMaxDisp),
+                 I("ONTHISDAY", "OPEN_AT_START", &C::onThisDayAtStart),
+                 I("ONTHISDAY", "LAST_SHOWN", &C::onThisDayLastShown),
+                 I("ONTHISDAY", "FEB28", &C::onThisDayFeb28),
              })
             t.push_back(f);
         return t;

@@ -58,6 +58,9 @@ struct CAppSettings {
     int styleColor = 1;
     QString nextDonationMsg = QStringLiteral("00000000");
     int dispThumbnail = 1, noUseInternalPicViewer = 0, picAlwaysMaxDisp = 1;
+    // "この日の日記": shown at the first start of a day when earlier years wrote on it; the last day it
+    // was shown so (year × 10000 + month × 100 + day); on 29 February also 28 February of other years.
+    int onThisDayAtStart = 0, onThisDayLastShown = 0, onThisDayFeb28 = 0;
 
     // The defaults of an empty profile on a screen with this work area and resolution.
     static CAppSettings Defaults(const WindowEdges& workArea, int dotsPerInch);

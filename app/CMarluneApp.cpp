@@ -6,6 +6,7 @@
 #include "app/CPasswordDlg.h"
 #include "app/CProgressWnd.h"
 #include "app/DiaryBridge.h"
+#include "app/HistoryBridge.h"
 #include "app/PasswordCheck.h"
 #include "app/SearchBridge.h"
 #include "app/SidebarBridge.h"
@@ -179,6 +180,7 @@ bool CMarluneApp::InitInstance()
     m_diaryBridge = std::make_unique<CDiaryBridge>(*this, *m_frame);
     m_sidebarBridge = std::make_unique<CSidebarBridge>(*this, *m_frame);
     m_searchBridge = std::make_unique<CSearchBridge>(*this, *m_frame);
+    m_historyBridge = std::make_unique<CHistoryBridge>(*this, *m_frame, *m_sidebarBridge);
     // The databases of the oldest versions go through the converter; the data files after them are
     // taken in by the store.
     SetOlderDataMigrator([this](int index, const QString& path) {
@@ -270,6 +272,11 @@ bool CMarluneApp::FinishStartup()
             if (m_frame)
                 m_frame->OpenEntry(ToDiaryDate(GetLogicalToday()), true);
         });
+    // After today's entry is open, so the window stands over it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_historyBridge)
+            m_historyBridge->ShowAtStart();
+    });
     // ETC/IMEENABLE: input methods cannot be switched on from a program under Qt; they follow the
     // user's desktop, and the edits that must not use one say so themselves.
     m_frame->ApplyBarVisibility();

@@ -19,6 +19,7 @@
 #include <memory>
 
 class CDiaryBridge;
+class CHistoryBridge;
 class CMainFrame;
 class CProgressWnd;
 class CSearchBridge;
@@ -60,6 +61,7 @@ public:
     CDiaryBridge* DiaryWindows() const { return m_diaryBridge.get(); }
     CSidebarBridge* SidebarWindow() const { return m_sidebarBridge.get(); }
     CSearchBridge* Search() const { return m_searchBridge.get(); }
+    CHistoryBridge* History() const { return m_historyBridge.get(); }
     CProgressWnd& Progress();
     CTempFiles& TempFiles() { return m_tempFiles; }
     const QString& DataFolder() const { return m_dataFolder; }
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<CDiaryBridge> m_diaryBridge;
     std::unique_ptr<CSidebarBridge> m_sidebarBridge;
     std::unique_ptr<CSearchBridge> m_searchBridge;
+    std::unique_ptr<CHistoryBridge> m_historyBridge;
     std::unique_ptr<CProgressWnd> m_progress;
     CTempFiles m_tempFiles;
     IStickyNotes* m_notes = nullptr;

@@ -60,8 +60,11 @@ CStartSettingDlg::CStartSettingDlg(IUserPrompts& prompts, const CAppSettings& se
         Check(QStringLiteral("起動時に今日の日記を開く(&O)"), "todayOpenCheck", s.todayOpen != 0, this);
     m_imeEnable =
         Check(QStringLiteral("起動時にIMEを有効にする(&I)"), "imeEnableCheck", s.imeEnable != 0, this);
+    m_onThisDay = Check(MarluneString(Str::OnThisDayAtStartCheck), "onThisDayAtStartCheck",
+                        s.onThisDayAtStart != 0, this);
     layout->addWidget(m_todayOpen);
     layout->addWidget(m_imeEnable);
+    layout->addWidget(m_onThisDay);
     auto* row = new QHBoxLayout;
     auto* before = new QLabel(QStringLiteral("翌朝(&H)"), this);
     m_hour = NumberEdit("todayRangeEdit", s.todayRange, 2, this);
@@ -149,6 +152,7 @@ void CStartSettingDlg::OnOk()
     CAppSettings& s = m_settings;
     s.todayOpen = m_todayOpen->isChecked();
     s.imeEnable = m_imeEnable->isChecked();
+    s.onThisDayAtStart = m_onThisDay->isChecked();
     s.todayRange = hour;
     s.firstFocusTitle = m_focusTitle->isChecked();
     s.sepBeforeLine = m_sepBefore->isChecked();

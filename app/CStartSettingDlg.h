@@ -1,6 +1,6 @@
-// "その他の設定": start-up behaviour, the hour the day changes, the cursor after opening an entry,
-// and the three settings kept in the data file's header (picture resizing and plain-text mode).
-// Works on copies; the caller takes them back on OK and applies them.
+// "その他の設定": start-up behaviour (with "この日の日記" at the first start of a day), the hour the day
+// changes, the cursor after opening an entry, and the three settings kept in the data file's header (picture
+// resizing and plain-text mode). Works on copies; the caller takes them back on OK and applies them.
 #pragma once
 
 #include "app/AppSettings.h"
@@ -37,6 +37,7 @@ private:
     HeaderValues m_header;
     QCheckBox* m_todayOpen;
     QCheckBox* m_imeEnable;
+    QCheckBox* m_onThisDay;
     QLineEdit* m_hour;
     QRadioButton* m_focusTitle;
     QCheckBox* m_autoResize;

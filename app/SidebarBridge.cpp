@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
 #include "app/Dpi.h"
+#include "app/HistoryBridge.h"
 #include "app/TempFiles.h"
 #include "diary/AttachmentOrder.h"
 #include "diary/CColorSettingDlg.h"
@@ -274,4 +275,10 @@ QString CSidebarBridge::TemporaryFolder()
 void CSidebarBridge::ShowMessage(int stringId, MsgIcon icon)
 {
     m_app.Prompts().Message(stringId, icon);
+}
+
+void CSidebarBridge::ShowOnThisDay(const DiaryDate& date)
+{
+    if (CHistoryBridge* history = m_app.History())
+        history->ShowOnThisDay(date);
 }

@@ -53,6 +53,7 @@ public:
     bool OpenDiary(const DiaryDate& date, bool keepOpen) override;
     void DeleteEntry(const DiaryDate& date) override;
     void RunFrameCommand(int command) override;
+    void ShowOnThisDay(const DiaryDate& date) override;
     bool HasStickyNote(const DiaryDate& date) override;
     void CreateStickyNote(const DiaryDate& date) override;
     void RemoveStickyNote(const DiaryDate& date) override;

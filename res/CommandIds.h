@@ -99,5 +99,8 @@ enum : int {
     BoxCut = 32957,
     BoxCopy = 32958,
     BoxPaste = 32959,
+    // The same day in earlier years and the diary in numbers (commands of our own).
+    OnThisDay = 33140,
+    DiaryStats = 33141,
 };
 } // namespace Cmd

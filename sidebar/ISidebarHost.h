@@ -52,6 +52,8 @@ public:
     virtual void DeleteEntry(const DiaryDate& date) = 0;
     // A command of the frame that the sidebar only forwards (今日, 昨日).
     virtual void RunFrameCommand(int command) = 0;
+    // "この日の日記" for the month and day of `date` (a day of the list or the calendar).
+    virtual void ShowOnThisDay(const DiaryDate& date) = 0;
 
     virtual bool HasStickyNote(const DiaryDate& date) = 0;
     virtual void CreateStickyNote(const DiaryDate& date) = 0;

@@ -80,6 +80,7 @@ const Row kTable[] = {
      }},
     {{cmd::OpenDay, cmd::OpenDayEntry}, [](const Context& c) { c.host.OpenDiary(c.s.context, true); }},
     {{cmd::DeleteDay, cmd::DeleteMonthNote}, [](const Context& c) { c.host.DeleteEntry(c.s.context); }},
+    {{cmd::OnThisDay}, [](const Context& c) { c.host.ShowOnThisDay(c.s.context); }},
     {{cmd::DeleteYearNote},
      [](const Context& c) {
          c.host.DeleteEntry({c.s.year, 0, 0});

@@ -121,6 +121,7 @@ enum : int {
     RotateRight = 33015,
     RotateLeft = 33016,
     Rotate180 = 33018,
+    OnThisDay = Cmd::OnThisDay,
 };
 // The 35 year items of "年選択", in menu order (32969 is not used).
 const std::array<int, 35>& YearItems();

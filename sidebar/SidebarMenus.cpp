@@ -67,6 +67,7 @@ void AddDayItems(QMenu& menu, const DayMenuState& s)
 {
     Add(menu, cmd::OpenDay, QStringLiteral("開く(&O)"), s.rowExists);
     Add(menu, cmd::DeleteDay, QStringLiteral("日記を削除(&D)"), s.rowExists && s.writable);
+    Add(menu, cmd::OnThisDay, QStringLiteral("この日の日記(&Y)"));
     menu.addSeparator();
     Add(menu, cmd::StickDay, QStringLiteral("付箋を貼る(&F)"), s.rowExists && s.writable && !s.hasStickyNote);
     Add(menu, cmd::UnstickDay, QStringLiteral("付箋を剥がす(&R)"),

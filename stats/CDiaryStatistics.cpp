@@ -1,16 +1,12 @@
 #include "stats/CDiaryStatistics.h"
 
+#include "store/Progress.h"
+
 #include <algorithm>
 #include <map>
 
 namespace
 {
-struct DayFacts {
-    int64_t chars = 0;
-    bool titled = false;
-    int pictures = 0;
-};
-
 QDate ToQDate(const DiaryDate& d)
 {
     return QDate(d.year, d.month, d.day);
@@ -28,65 +24,149 @@ int MostOf(const int* counts, int n)
 
 int64_t CDiaryStatistics::CountChars(QStringView body)
 {
+    // This runs over every body of the diary: branch-free and in 16-bit lanes, blocks short enough
+    // for a 16-bit count, so the compiler counts many units at a time.
+    const char16_t* p = body.utf16();
+    const qsizetype size = body.size();
     int64_t n = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isLowSurrogate())
-            continue;
-        ++n;
+    for (qsizetype block = 0; block < size; block += 32768) {
+        const qsizetype end = std::min(size, block + 32768);
+        uint16_t counted = 0;
+        for (qsizetype i = block; i < end; ++i) {
+            const char16_t c = p[i];
+            counted += uint16_t((c != u'\r') & (c != u'\n') & ((c & 0xFC00) != 0xDC00));
+        }
+        n += counted;
     }
     return n;
 }
 
 DiaryFigures CDiaryStatistics::Compute(int year, const QDate& today)
 {
-    m_bodiesRead = 0;
-    std::map<QDate, DayFacts> facts; // every day of the diary, in date order
-    {
-        CDiaryStore::CReadSession session(m_store);
-        std::unordered_map<RecordId, Kept> seen;
-        seen.reserve(m_kept.size());
-        for (const WalkedRecord& r :
-             session.Records({RecordKind::EntryHead, RecordKind::PlainBody, RecordKind::Thumbnail})) {
-            if (r.date.day == 0 || !r.date.IsValid())
-                continue; // month and year notes are not days
-            DayFacts& f = facts[ToQDate(r.date)];
-            if (r.kind == RecordKind::Thumbnail) {
-                ++f.pictures; // every picture has its thumbnail; nothing to read
-                continue;
-            }
-            // Kept while neither the date's change stamp nor the record's kind or size changed.
-            const uint64_t stamp = session.ChangeStamp(r.date);
-            Kept k;
-            const auto old = m_kept.find(r.id);
-            if (old != m_kept.end() && stamp != 0 && old->second.stamp == stamp &&
-                old->second.kind == r.kind && old->second.date == r.date && old->second.units == r.units) {
-                k = old->second;
-            } else {
-                k = Kept{r.kind, r.date, r.units, stamp, 0};
-                if (r.kind == RecordKind::PlainBody) {
-                    ++m_bodiesRead;
-                    if (const auto bytes = session.ReadBodyBytes(r.id)) {
-                        const QStringView body(reinterpret_cast<const char16_t*>(bytes->constData()),
-                                               bytes->size() / 2);
-                        const qsizetype nul = body.indexOf(QChar(0));
-                        k.length = CountChars(nul >= 0 ? body.first(nul) : body);
-                    }
-                } else {
-                    QString title;
-                    if (session.ReadTitle(r.id, &title))
-                        k.length = title.trimmed().size();
-                }
-            }
-            if (k.kind == RecordKind::PlainBody)
-                f.chars += k.length;
-            else if (k.length > 0)
-                f.titled = true;
-            seen.emplace(r.id, k);
-        }
-        m_kept.swap(seen); // what is gone from the file is gone from here
-    }
+    Refresh(nullptr, 0);
+    return Figures(year, today);
+}
 
+std::optional<DiaryFigures> CDiaryStatistics::Compute(int year, const QDate& today, IProgress& progress,
+                                                      int titleId)
+{
+    if (!Refresh(&progress, titleId))
+        return std::nullopt;
+    return Figures(year, today);
+}
+
+std::vector<int> CDiaryStatistics::Years() const
+{
+    std::vector<int> years;
+    for (const auto& [day, f] : m_facts)
+        if ((f.chars > 0 || f.titled) && (years.empty() || years.back() != day.year()))
+            years.push_back(day.year());
+    return years;
+}
+
+bool CDiaryStatistics::Refresh(IProgress* progress, int titleId)
+{
+    m_bodiesRead = 0;
+    if (!m_store.IsOpen()) {
+        m_facts.clear();
+        m_factsValid = false;
+        return true;
+    }
+    CDiaryStore::CReadSession session(m_store);
+    // Nothing changed since the last walk: the days are as they were.
+    if (m_factsValid && session.ChangeStamp() == m_factsStamp)
+        return true;
+    // The walk itself reads no record; the bodies are what takes time, so the progress counts records.
+    std::vector<WalkedRecord> records;
+    for (const WalkedRecord& r :
+         session.Records({RecordKind::EntryHead, RecordKind::PlainBody, RecordKind::Thumbnail}))
+        if (r.date.day != 0 && r.date.IsValid()) // month and year notes are not days
+            records.push_back(r);
+    std::optional<CProgressCounter> counter;
+    if (progress) {
+        progress->Begin(titleId);
+        counter.emplace(*progress, records.size());
+    }
+    std::map<QDate, DayFacts> facts;
+    std::unordered_map<RecordId, Kept> seen;
+    seen.reserve(records.size());
+    // A head matters only for a day whose body is empty (a title alone makes a written day), so the
+    // heads wait until the bodies are counted and most are never read.
+    std::vector<std::pair<const WalkedRecord*, DayFacts*>> heads;
+    bool cancelled = false;
+    // Kept while neither the date's change stamp nor the record's kind or size changed.
+    const auto keptOf = [&](const WalkedRecord& r, uint64_t stamp) -> const Kept* {
+        const auto old = m_kept.find(r.id);
+        if (old != m_kept.end() && stamp != 0 && old->second.stamp == stamp && old->second.kind == r.kind &&
+            old->second.date == r.date && old->second.units == r.units)
+            return &old->second;
+        return nullptr;
+    };
+    for (const WalkedRecord& r : records) {
+        if (counter && !counter->Advance()) {
+            cancelled = true;
+            break;
+        }
+        DayFacts& f = facts[ToQDate(r.date)];
+        if (r.kind == RecordKind::Thumbnail) {
+            ++f.pictures; // every picture has its thumbnail; nothing to read
+            continue;
+        }
+        if (r.kind == RecordKind::EntryHead) {
+            heads.emplace_back(&r, &f);
+            continue;
+        }
+        const uint64_t stamp = session.ChangeStamp(r.date);
+        Kept k;
+        if (const Kept* old = keptOf(r, stamp)) {
+            k = *old;
+        } else {
+            k = Kept{r.kind, r.date, r.units, stamp, 0};
+            ++m_bodiesRead;
+            if (const auto bytes = session.ReadBodyBytes(r.id)) {
+                const QStringView body(reinterpret_cast<const char16_t*>(bytes->constData()),
+                                       bytes->size() / 2);
+                const qsizetype nul = body.indexOf(QChar(0));
+                k.length = CountChars(nul >= 0 ? body.first(nul) : body);
+            }
+        }
+        f.chars += k.length;
+        seen.emplace(r.id, k);
+    }
+    for (const auto& [r, f] : heads) {
+        if (cancelled || f->chars > 0)
+            continue;
+        const uint64_t stamp = session.ChangeStamp(r->date);
+        Kept k;
+        if (const Kept* old = keptOf(*r, stamp)) {
+            k = *old;
+        } else {
+            k = Kept{r->kind, r->date, r->units, stamp, 0};
+            QString title;
+            if (session.ReadTitle(r->id, &title))
+                k.length = title.trimmed().size();
+        }
+        f->titled = k.length > 0;
+        seen.emplace(r->id, k);
+    }
+    if (progress)
+        progress->End();
+    if (cancelled) {
+        // What was read stays valid under its change stamps; the days are not complete.
+        for (auto& [id, k] : seen)
+            m_kept[id] = k;
+        return false;
+    }
+    m_kept.swap(seen); // what is gone from the file is gone from here
+    m_facts.swap(facts);
+    m_factsStamp = session.ChangeStamp();
+    m_factsValid = true;
+    return true;
+}
+
+DiaryFigures CDiaryStatistics::Figures(int year, const QDate& today) const
+{
+    const std::map<QDate, DayFacts>& facts = m_facts;
     DiaryFigures out;
     out.year = year;
     std::vector<QDate> written;

@@ -9,8 +9,12 @@
 #include <QDate>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
+
+class IProgress;
 
 struct DayLength {
     DiaryDate date;
@@ -44,6 +48,12 @@ public:
 
     // The figures of `year` (0: all years) as of `today`.
     DiaryFigures Compute(int year, const QDate& today);
+    // The same, counting the records read on `progress` (string `titleId`); nullopt when the user
+    // cancelled. What was read before the cancel is kept for the next run.
+    std::optional<DiaryFigures> Compute(int year, const QDate& today, IProgress& progress, int titleId);
+
+    // The years that hold a written day, in order (as of the last Compute).
+    std::vector<int> Years() const;
 
     // Bodies read by the last Compute (0 when every one was kept): what the tests watch.
     int BodiesRead() const { return m_bodiesRead; }
@@ -52,6 +62,15 @@ public:
     static int64_t CountChars(QStringView body);
 
 private:
+    struct DayFacts {
+        int64_t chars = 0;
+        bool titled = false;
+        int pictures = 0;
+    };
+    // Brings m_facts up to date with the file; false when cancelled.
+    bool Refresh(IProgress* progress, int titleId);
+    DiaryFigures Figures(int year, const QDate& today) const;
+
     struct Kept {
         RecordKind kind = RecordKind::Free;
         DiaryDate date;
@@ -62,5 +81,10 @@ private:
 
     CDiaryStore& m_store;
     std::unordered_map<RecordId, Kept> m_kept;
+    // Every day of the diary in date order, as of the file's change stamp m_factsStamp: while the
+    // file has not changed, the figures come from here without a walk.
+    std::map<QDate, DayFacts> m_facts;
+    uint64_t m_factsStamp = 0;
+    bool m_factsValid = false;
     int m_bodiesRead = 0;
 };

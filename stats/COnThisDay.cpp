@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -48,29 +49,57 @@ std::vector<OnThisDayItem> COnThisDay::List(CDiaryStore& store, const DiaryDate&
     std::vector<OnThisDayItem> items;
     if (active.month < 1 || active.month > 12 || active.day < 1 || active.day > 31)
         return items;
-    // The walk sees each record's kind and date without reading it; only the matching days are read.
+    // The walk sees each record's kind and date without reading it; only the matching days' records
+    // are read, by the ids the walk met (a look-up by date would search the file again for each).
     // Attachments count: a day with only a picture is a day kept.
-    const CDiaryStore::CReadSession session(store);
-    std::vector<DiaryDate> dates;
+    struct Found {
+        DiaryDate date;
+        std::optional<RecordId> head, body;
+        std::vector<RecordId> attachments; // in file order
+    };
+    std::vector<Found> found;
+    CDiaryStore::CReadSession session(store);
     for (const WalkedRecord& r :
-         session.Records({RecordKind::EntryHead, RecordKind::PlainBody, RecordKind::Attachment}))
-        if (Matches(r.date, active.month, active.day, options.feb28InOtherYears) &&
-            std::find(dates.begin(), dates.end(), r.date) == dates.end())
-            dates.push_back(r.date);
-    std::sort(dates.begin(), dates.end(),
-              [](const DiaryDate& a, const DiaryDate& b) { return a.year > b.year; });
+         session.Records({RecordKind::EntryHead, RecordKind::PlainBody, RecordKind::Attachment})) {
+        if (!Matches(r.date, active.month, active.day, options.feb28InOtherYears))
+            continue;
+        auto f = std::find_if(found.begin(), found.end(), [&](const Found& x) { return x.date == r.date; });
+        if (f == found.end())
+            f = found.insert(found.end(), Found{r.date, std::nullopt, std::nullopt, {}});
+        if (r.kind == RecordKind::EntryHead)
+            f->head = r.id;
+        else if (r.kind == RecordKind::PlainBody)
+            f->body = r.id;
+        else if (r.kind == RecordKind::Attachment)
+            f->attachments.push_back(r.id);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.date.year > b.date.year; });
 
-    for (const DiaryDate& d : dates) {
+    for (const Found& f : found) {
+        const DiaryDate& d = f.date;
         OnThisDayItem item;
         item.date = d;
         EntryHeadFields head;
-        if (store.ReadEntryHead(d, &head)) {
+        if (f.head && session.ReadEntryHead(*f.head, &head)) {
             item.title = head.title;
             item.colours = head.colours;
         }
-        item.excerpt = Excerpt(store.ReadPlainBodyText(d), options.excerptLines, options.excerptChars);
-        for (const AttachmentInfo& a : store.ListAttachments(d))
-            item.attachments.append(a.name);
+        if (f.body) {
+            if (const auto bytes = session.ReadBodyBytes(*f.body)) {
+                QString body = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes->constData()),
+                                                  bytes->size() / 2);
+                if (const qsizetype nul = body.indexOf(QChar(0)); nul >= 0)
+                    body.truncate(nul);
+                item.excerpt = Excerpt(body, options.excerptLines, options.excerptChars);
+            }
+        }
+        for (const RecordId& a : f.attachments) {
+            QString name;
+            int number = 0;
+            if (session.ReadAttachmentName(a, &name, &number))
+                item.attachments.append(name);
+        }
         if (item.title.trimmed().isEmpty() && item.excerpt.isEmpty() && item.attachments.isEmpty())
             continue;
         item.yearsAgo = active.year - d.year;

@@ -137,6 +137,8 @@ public:
         // another kind): the title of an entry head, a plain body's text as its stored UTF-16 bytes
         // up to and with its NUL, an attachment's name and number.
         bool ReadTitle(RecordId record, QString* title);
+        // The whole head of an entry: title, weather and colours.
+        bool ReadEntryHead(RecordId record, EntryHeadFields* fields);
         std::optional<QByteArray> ReadBodyBytes(RecordId record);
         bool ReadAttachmentName(RecordId record, QString* name, int* number);
         // A plain body read in two halves, for a walk that inflates bodies on another thread: the

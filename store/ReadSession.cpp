@@ -70,6 +70,11 @@ bool CDiaryStore::CReadSession::ReadTitle(RecordId record, QString* title)
     return m_store.ReadEntryTitleAt(record.value, title);
 }
 
+bool CDiaryStore::CReadSession::ReadEntryHead(RecordId record, EntryHeadFields* fields)
+{
+    return m_store.ReadEntryHeadAt(record.value, fields);
+}
+
 std::optional<QByteArray> CDiaryStore::CReadSession::ReadBodyBytes(RecordId record)
 {
     return m_store.ReadPlainBodyBytesAt(record.value);

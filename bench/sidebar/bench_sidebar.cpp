@@ -62,6 +62,7 @@ public:
     bool OpenDiary(const DiaryDate&, bool) override { return true; }
     void DeleteEntry(const DiaryDate&) override {}
     void RunFrameCommand(int) override {}
+    void ShowOnThisDay(const DiaryDate&) override {}
     bool HasStickyNote(const DiaryDate&) override { return false; }
     void CreateStickyNote(const DiaryDate&) override {}
     void RemoveStickyNote(const DiaryDate&) override {}

@@ -108,15 +108,21 @@ TEST(Settings, ReadAndWriteOrders)
     }
     EXPECT_TRUE(profile.reads.contains(Str("ETC/DEFTITLECOLOR"))); // an empty profile is version 0.0
     EXPECT_FALSE(profile.writes.contains(Str("ETC/DEFTITLECOLOR")));
-    EXPECT_EQ(profile.writes.size(), 122);
+    EXPECT_EQ(profile.writes.size(), 125);
     EXPECT_EQ(profile.writes.first(), Str("VERSION/MAJOR"));
-    EXPECT_EQ(profile.writes.last(), Str("ETC/PIC_ALWAYS_MAXDISP"));
+    EXPECT_EQ(profile.writes.last(), Str("ONTHISDAY/FEB28"));
     const std::pair<const char*, const char*> adjacent[] = {
-        {"WINDOW_POS/WINSTAT", "DAYBAR/WIDTH"},       {"FIND/TEXT2", "FIND/DIR"},
-        {"FIND/IDENT_HIRAGANA", "FIND/OVERDAY"},      {"DAYBAR/CALENDER_DISP", "ETC/SEP_BEFORE_LINE"},
-        {"FLOAT/POS_TOP", "FLOAT/FLOATING"},          {"FLOAT/FLOATING", "ETC/VIEWMODE"},
-        {"ETC/WEATHER_ENABLE", "ETC/AUTO_CLOSE"},     {"STYLE/COLOR", "ETC/NEXT_DONATION_MSG"},
-        {"TAGBLINK/FROM_DAY", "TAGBLINK/TO__ENABLE"}, {"ETC/RECELTLY_DIARY8", "STYLE/COLOR"},
+        {"WINDOW_POS/WINSTAT", "DAYBAR/WIDTH"},
+        {"FIND/TEXT2", "FIND/DIR"},
+        {"FIND/IDENT_HIRAGANA", "FIND/OVERDAY"},
+        {"DAYBAR/CALENDER_DISP", "ETC/SEP_BEFORE_LINE"},
+        {"FLOAT/POS_TOP", "FLOAT/FLOATING"},
+        {"FLOAT/FLOATING", "ETC/VIEWMODE"},
+        {"ETC/WEATHER_ENABLE", "ETC/AUTO_CLOSE"},
+        {"STYLE/COLOR", "ETC/NEXT_DONATION_MSG"},
+        {"TAGBLINK/FROM_DAY", "TAGBLINK/TO__ENABLE"},
+        {"ETC/RECELTLY_DIARY8", "STYLE/COLOR"},
+        {"ETC/PIC_ALWAYS_MAXDISP", "ONTHISDAY/OPEN_AT_START"},
     };
     for (const auto& [first, second] : adjacent)
         EXPECT_EQ(profile.writes.indexOf(Str(first)) + 1, profile.writes.indexOf(Str(second))) << first;

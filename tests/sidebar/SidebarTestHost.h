@@ -38,6 +38,7 @@ public:
     }
     void DeleteEntry(const DiaryDate& date) override { deleted.append(date); }
     void RunFrameCommand(int command) override { frameCommands.append(command); }
+    void ShowOnThisDay(const DiaryDate& date) override { onThisDay.append(date); }
     bool HasStickyNote(const DiaryDate& date) override { return stuck.contains(date); }
     void CreateStickyNote(const DiaryDate& date) override { stuck.append(date); }
     void RemoveStickyNote(const DiaryDate& date) override { stuck.removeAll(date); }
@@ -95,7 +96,7 @@ public:
         bool keepOpen;
     };
     QList<Open> opened;
-    QList<DiaryDate> deleted, stuck;
+    QList<DiaryDate> deleted, stuck, onThisDay;
     QList<int> frameCommands, messages;
     std::optional<EntryColours> colourAnswer;
     EntryColours offered;

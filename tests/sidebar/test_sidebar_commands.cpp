@@ -68,6 +68,7 @@ public:
     }
     void DeleteEntry(const DiaryDate& d) override { log << QStringLiteral("delete ") + D(d); }
     void RunFrameCommand(int c) override { log << QStringLiteral("frame %1").arg(c); }
+    void ShowOnThisDay(const DiaryDate& d) override { log << QStringLiteral("onthisday ") + D(d); }
     bool HasStickyNote(const DiaryDate&) override { return false; }
     void CreateStickyNote(const DiaryDate&) override { log << QStringLiteral("host create note"); }
     void RemoveStickyNote(const DiaryDate&) override { log << QStringLiteral("host remove note"); }
@@ -128,6 +129,7 @@ const Case kCases[] = {
     {sidebar::cmd::OpenDay, 0, "open 2023-11-5 keep"},
     {sidebar::cmd::OpenDayEntry, 0, "open 2023-11-5 keep"},
     {sidebar::cmd::DeleteDay, 0, "delete 2023-11-5"},
+    {sidebar::cmd::OnThisDay, 0, "onthisday 2023-11-5"},
     {sidebar::cmd::DeleteMonthNote, 0, "delete 2023-11-5"},
     {sidebar::cmd::DeleteYearNote, 0, "delete 2024-0-0"},
     {sidebar::cmd::OpenMonthNote, 0, "open 2023-11-0 keep"},

@@ -1,6 +1,7 @@
 // The diary in numbers: the figures of a year and of all years, and keeping them right while the
 // file changes without reading the unchanged bodies again.
 #include "stats/CDiaryStatistics.h"
+#include "store/Progress.h"
 #include "tests/stats/StatsFixture.h"
 
 namespace
@@ -94,5 +95,40 @@ TEST_F(Statistics, KeptLengthsFollowSavesAndDeletesAndMatchAFreshCount)
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     EXPECT_EQ(stats.Compute(0, today), changed);
     EXPECT_EQ(stats.BodiesRead(), 6);
+}
+
+// The window's count runs with a progress window: cancelled, it gives nothing but keeps what it
+// read; the next count reads only the rest.
+class CancelAfter : public IProgress
+{
+public:
+    explicit CancelAfter(int steps) : m_steps(steps) {}
+    void Begin(int titleId) override { began = titleId; }
+    bool Step(int) override { return --m_steps > 0; }
+    void End() override { ended = true; }
+    int began = 0;
+    bool ended = false;
+
+private:
+    int m_steps;
+};
+
+TEST_F(Statistics, ACancelledCountGivesNothingAndKeepsWhatItRead)
+{
+    CDiaryStatistics stats(store);
+    CancelAfter cancel(8);
+    EXPECT_FALSE(stats.Compute(0, today, cancel, 77).has_value());
+    EXPECT_EQ(cancel.began, 77);
+    EXPECT_TRUE(cancel.ended);
+    const int readBeforeCancel = stats.BodiesRead();
+    EXPECT_GT(readBeforeCancel, 0);
+    EXPECT_LT(readBeforeCancel, 6);
+
+    CancelAfter never(1000);
+    const std::optional<DiaryFigures> all = stats.Compute(0, today, never, 77);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_EQ(stats.BodiesRead(), 6 - readBeforeCancel);
+    EXPECT_EQ(*all, CDiaryStatistics(store).Compute(0, today));
+    EXPECT_EQ(stats.Years(), (std::vector<int>{2023, 2024}));
 }
 } // namespace
