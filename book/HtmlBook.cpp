@@ -27,7 +27,7 @@ h2 { font-size: 1.1em; margin: 2.5em 0 0.2em; border-bottom: 1px solid #ccc; }
 .title { font-weight: bold; font-size: 1.15em; margin: 0.3em 0; }
 .body p { margin: 0; min-height: 1em; white-space: pre-wrap; line-break: strict; }
 .pictures img { max-width: 100%; height: auto; margin: 0.5em 0.5em 0 0; vertical-align: top; }
-.pictures.thumbs img { max-width: 30%; }
+.pictures.thumbs img { max-width: 30%; max-height: 12em; width: auto; }
 nav { display: flex; justify-content: space-between; margin: 1em 0; }
 ul.months > li { margin-top: 0.6em; }
 )";

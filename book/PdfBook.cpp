@@ -175,6 +175,7 @@ public:
     {
         const std::unique_ptr<QTextDocument> head = HeadDocument(e);
         Lay(*head);
+        Spaced(*e.body);
         Lay(*e.body);
         const std::vector<LineSpan> spans = LineSpans(*e.body);
         const qreal total = spans.empty() ? 0 : spans.back().bottom + 0.5;
@@ -279,6 +280,16 @@ private:
             return;
         m_painter->setPen(QPen(Qt::darkGray, width));
         m_painter->drawLine(QPointF(0, y), QPointF(m_width, y));
+    }
+
+    // A book's line spacing: half a line between lines, as Japanese books have it.
+    static void Spaced(QTextDocument& doc)
+    {
+        QTextCursor all(&doc);
+        all.select(QTextCursor::Document);
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+        all.mergeBlockFormat(spacing);
     }
 
     void Lay(QTextDocument& doc)
