@@ -27,7 +27,9 @@ namespace book
 {
 namespace
 {
-constexpr int kPictureDpi = 200; // pictures are decoded for this print resolution, no finer
+constexpr int kPictureDpi = 150; // pictures are decoded for this print resolution, no finer:
+                                 // enough for photos on paper, and the PDF engine compresses
+                                 // every pixel it gets
 
 QPageSize PageSizeOf(Paper paper)
 {
