@@ -1,5 +1,6 @@
 #include "app/BulkCommands.h"
 
+#include "app/CBookDlg.h"
 #include "app/CExportDlg.h"
 #include "app/CImportDlg.h"
 #include "app/CMainFrame.h"
@@ -9,10 +10,17 @@
 #include "app/DelayedProgress.h"
 #include "app/FolderHistory.h"
 #include "app/WholeFileCommands.h"
+#include "book/HtmlBook.h"
+#include "book/PdfBook.h"
+#include "book/SafeOutput.h"
+#include "holiday/CCheckHoliday.h"
+#include "platform/JapaneseFaces.h"
 #include "res/MarluneStrings.h"
 #include "store/WholeFileOps.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace
 {
@@ -95,6 +103,58 @@ void ExportCommand(CMarluneApp& app)
         app.Prompts().Message(Str::ExportDone, MsgIcon::Information);
     else if (result == BulkResult::Failed)
         app.Prompts().Message(Str::ExportFailed, MsgIcon::Warning);
+}
+
+void BookCommand(CMarluneApp& app)
+{
+    CloseEntries(app); // the book shows what is saved
+    CBookDlg dialog(app.Prompts(), app.Clock().Now().date().year(), app.Frame());
+    if (app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    book::BookOptions options = dialog.Options();
+    const QString& target = dialog.Target();
+    if (!(dialog.Html() ? book::FolderTargetFree(target) : book::FileTargetFree(target))) {
+        app.Prompts().Message(Str::BookTargetRefused, MsgIcon::Warning, {target});
+        return;
+    }
+    const QFileInfo existing(target);
+    if ((existing.exists() || existing.isSymLink()) &&
+        app.Prompts().Ask(Str::BookAskReplace, MsgIcon::Warning, false, true, {target}) != Answer::Yes)
+        return;
+    CCheckHoliday holidays;
+    if (holidays.Load(CCheckHoliday::ProgramFolderPath()))
+        options.holidays = &holidays;
+    const CAppSettings& s = app.Settings();
+    options.bodyFont = QFont(InstalledFace(s.fontName));
+    options.bodyFont.setPointSizeF(s.fontHeight > 0 ? s.fontHeight / 10.0 : 11.0);
+    book::BookOutcome r;
+    {
+        WaitCursor wait;
+        CDelayedProgress progress(app.Progress(), g_progressDelay);
+        r = dialog.Html() ? book::WriteHtmlBook(app.Store(), options, target, progress)
+                          : book::WritePdfBook(app.Store(), options, target, progress);
+    }
+    switch (r.status) {
+    case book::BookStatus::Done:
+        app.Prompts().Message(Str::BookDone, MsgIcon::Information,
+                              {QStringLiteral("%1\n%2 ページ、日記 %3 日分、写真 %4 枚")
+                                   .arg(QDir::toNativeSeparators(target))
+                                   .arg(r.figures.pages)
+                                   .arg(r.figures.entries)
+                                   .arg(r.figures.pictures)});
+        break;
+    case book::BookStatus::Nothing:
+        app.Prompts().Message(Str::BookNothing, MsgIcon::Warning);
+        break;
+    case book::BookStatus::TargetRefused:
+        app.Prompts().Message(Str::BookTargetRefused, MsgIcon::Warning, {target});
+        break;
+    case book::BookStatus::WriteFailed:
+        app.Prompts().Message(Str::BookWriteFailed, MsgIcon::Warning, {target});
+        break;
+    case book::BookStatus::Cancelled:
+        break;
+    }
 }
 
 void ImportCommand(CMarluneApp& app)

@@ -8,6 +8,8 @@ class CMarluneApp;
 void ExportCommand(CMarluneApp& app);
 void ImportCommand(CMarluneApp& app);
 void MergeCommand(CMarluneApp& app);
+// 本にする: a period as a PDF book or a folder of web pages.
+void BookCommand(CMarluneApp& app);
 void HandOverCommand(CMarluneApp& app);
 // Ends the program after a successful take-over; on any other outcome the program goes on with its
 // own, unchanged data file.

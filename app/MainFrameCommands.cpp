@@ -135,6 +135,8 @@ void CMainFrame::ExecuteCommand(int id)
         return ImportCommand(m_app);
     case Cmd::Merge:
         return MergeCommand(m_app);
+    case Cmd::MakeBook:
+        return BookCommand(m_app);
     case Cmd::HandOver:
         return HandOverCommand(m_app);
     case Cmd::TakeOver:

@@ -101,6 +101,7 @@ std::vector<MenuPopup> MainMenu(bool open)
           C(Cmd::Export, u"日記データのエクスポート(&E)"),
           C(Cmd::Import, u"日記データのインポート(&P)"),
           C(Cmd::Merge, u"日記データのマージ(&M)"),
+          C(Cmd::MakeBook, u"本にする(&K)..."),
           C(Cmd::MigrateOlder, u"旧バージョンデータの移行(&V)"),
           Sep(),
           C(Cmd::ChangePassword, u"パスワードの変更(&W)"),

@@ -22,16 +22,6 @@
 
 namespace
 {
-// The body editor's default font (FONT/NAME, FONT/HEIGHT in tenths of a point) for plain bodies.
-QFont BodyFont()
-{
-    QSettings profile;
-    QFont font(profile.value(QStringLiteral("FONT/NAME"), QStringLiteral("ＭＳ Ｐゴシック")).toString());
-    const int tenths = profile.value(QStringLiteral("FONT/HEIGHT"), 110).toInt();
-    font.setPointSizeF(tenths > 0 ? tenths / 10.0 : 11.0);
-    return font;
-}
-
 // Only a regular file (or a link, which is replaced, never written through) may stand at the
 // target: a FIFO would block the command and a device would take the pages.
 bool TargetTakesAFile(const QString& path)

@@ -26,7 +26,7 @@ void PrintUsage(std::FILE* out)
         std::fprintf(out, "  %s\n", command.usage.toUtf8().constData());
 }
 
-// Only printing and reading rich text (a rich put, for its plain body) lay out text and need fonts;
+// Only printing, books and reading rich text (a rich put, for its plain body) lay out text and need fonts;
 // every other command starts without a GUI.
 bool CommandDrawsText(int argc, char** argv)
 {
@@ -40,7 +40,7 @@ bool CommandDrawsText(int argc, char** argv)
         if (!std::strcmp(argv[i], "put"))
             return std::any_of(argv + i, argv + argc,
                                [](const char* a) { return !std::strcmp(a, "--rtf-file"); });
-        return !std::strcmp(argv[i], "print");
+        return !std::strcmp(argv[i], "print") || !std::strcmp(argv[i], "book");
     }
     return false;
 }

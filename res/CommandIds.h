@@ -56,6 +56,7 @@ enum : int {
     Export = 32846,
     Import = 32962,
     Merge = 32843,
+    MakeBook = 33200, // a period as a PDF book or web pages
     MigrateOlder = 32773,
     ChangePassword = 59415,
     AttachedFiles = 32797,

@@ -259,6 +259,49 @@ TEST_F(BulkCommandTest, ExportWithAPeriodThenImportIntoAFreshDiaryGivesTheSameEn
 
 // Re-exporting replaces the files of the same names; a link planted under one of them is replaced
 // too, and what it pointed to outside the folder stays as it was.
+// 本にする from the menu: the period's entries as a PDF (asked before replacing an earlier one), then as
+// web pages; the dialog's choices reach the book.
+TEST_F(BulkCommandTest, MakeBookWritesThePeriodAsAPdfAndAsWebPages)
+{
+    const QString source = testenv::NewDir(QStringLiteral("src"));
+    MakeDiary(source, kEntries);
+    const QString out = testenv::NewDir(QStringLiteral("book"));
+    StartOn(source);
+    const QString pdf = out + QStringLiteral("/2024.pdf");
+    for (int round = 0; round < 2; ++round)
+        run.prompts.dialogs.push_back([&](QDialog& d) {
+            TypeInto(d, "targetEdit", pdf);
+            TypeInto(d, "startYearEdit", QStringLiteral("2024"));
+            TypeInto(d, "endYearEdit", QStringLiteral("2024"));
+            dynamic_cast<QComboBox*>(d.findChild<QWidget*>(QStringLiteral("paperCombo")))->setCurrentIndex(1);
+            ClickButton(d, "notesCheck"); // without the month note
+            ClickButton(d, "startButton");
+        });
+    run.prompts.answers = {Answer::Yes};
+    run.app->Frame()->ExecuteCommand(Cmd::MakeBook);
+    run.app->Frame()->ExecuteCommand(Cmd::MakeBook); // the second replaces the first after a question
+    EXPECT_EQ(run.prompts.questions, QList<int>{Str::BookAskReplace});
+    EXPECT_EQ(run.prompts.messages, (QList<int>{Str::BookDone, Str::BookDone}));
+    run.prompts.dialogs.push_back([&](QDialog& d) {
+        ClickButton(d, "htmlRadio");
+        TypeInto(d, "targetEdit", out + QStringLiteral("/web"));
+        ClickButton(d, "periodCheck"); // the whole diary
+        ClickButton(d, "startButton");
+    });
+    run.app->Frame()->ExecuteCommand(Cmd::MakeBook);
+    run.Stop();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    QFile index(out + QStringLiteral("/web/index.html"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(index.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("大晦日")));
+    EXPECT_TRUE(html.contains(QStringLiteral("2024年2月のノート")));
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("2024.pdf"), QStringLiteral("web")}));
+}
+
 TEST_F(BulkCommandTest, ExportReplacesOldFilesButNeverWritesThroughALink)
 {
     const QString folder = testenv::NewDir(QStringLiteral("relink"));
