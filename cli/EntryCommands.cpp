@@ -205,15 +205,68 @@ int Get(CCliContext& c, QStringList args)
     return 0;
 }
 
+// A bound key of ParseKey as a date for the walk; a null date for no bound.
+DiaryDate BoundDate(const QString& key)
+{
+    DiaryDate d;
+    if (!key.isEmpty())
+        DiaryDate::FromKey(key, &d);
+    return d;
+}
+
+// The length of a plain body's text (up to its NUL) read whole: for a head that does not say it.
+qsizetype ReadBodyLength(CDiaryStore::CReadSession& session, RecordId body)
+{
+    const std::optional<QByteArray> bytes = session.ReadBodyBytes(body);
+    if (!bytes)
+        return 0;
+    const auto* units = reinterpret_cast<const char16_t*>(bytes->constData());
+    const qsizetype count = bytes->size() / 2;
+    return std::find(units, units + count, u'\0') - units;
+}
+
 int List(CCliContext& c, QStringList args)
 {
     const QString from = ParseKey(TakeOption(args, QStringLiteral("--from")), false);
     const QString to = ParseKey(TakeOption(args, QStringLiteral("--to")), true);
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
-    const CDiaryStore::CReadSession session(s, CDiaryStore::CReadSession::Errors::Reported);
-    for (const DiaryDate& d : s.EntryDates(from, to))
-        PrintJson(EntryJson(s, d, false));
+    CDiaryStore::CReadSession session(s, CDiaryStore::CReadSession::Errors::Reported);
+    // One walk of the index finds each date's first head, plain body and rich body in file order
+    // (what the lookups by date find); the body's length comes from its head, not from inflating it.
+    struct Records {
+        std::optional<RecordId> head, plain, rich;
+    };
+    const auto keyOrder = [](const DiaryDate& a, const DiaryDate& b) { return CompareKeys(a, b) < 0; };
+    std::map<DiaryDate, Records, decltype(keyOrder)> dates(keyOrder);
+    for (const WalkedRecord& r :
+         session.Records({RecordKind::EntryHead, RecordKind::PlainBody, RecordKind::RichBody},
+                         BoundDate(from), BoundDate(to))) {
+        Records& found = dates[r.date];
+        std::optional<RecordId>& slot = r.kind == RecordKind::EntryHead   ? found.head
+                                        : r.kind == RecordKind::PlainBody ? found.plain
+                                                                          : found.rich;
+        if (!slot)
+            slot = r.id;
+    }
+    for (const auto& [d, found] : dates) {
+        QJsonObject o;
+        EntryHeadFields head;
+        if (!found.head || !session.ReadEntryHead(*found.head, &head))
+            head = EntryHeadFields{};
+        o[QStringLiteral("date")] = d.DashText();
+        o[QStringLiteral("title")] = head.title;
+        o[QStringLiteral("weather")] = head.weather;
+        PutColours(o, head.colours);
+        qsizetype length = 0;
+        if (found.plain) {
+            const std::optional<uint32_t> declared = session.BodyLength(*found.plain);
+            length = declared ? qsizetype(*declared) : ReadBodyLength(session, *found.plain);
+        }
+        o[QStringLiteral("body_length")] = length;
+        o[QStringLiteral("has_rich")] = found.rich.has_value();
+        PrintJson(o);
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 namespace
 {
 constexpr size_t kUnit = 128;
+constexpr size_t kWindow = 64 * 1024;
 
 uint32_t Get32(const uint8_t* p)
 {
@@ -25,7 +27,7 @@ struct CMinimalReader::Cipher {
     Blowfish bf;
 };
 
-CMinimalReader::CMinimalReader(const QByteArray& key) : m_cipher(new Cipher)
+CMinimalReader::CMinimalReader(const QByteArray& key, Access access) : m_cipher(new Cipher), m_access(access)
 {
     m_cipher->bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
 }
@@ -40,7 +42,11 @@ void CMinimalReader::Close()
 {
     if (m_map)
         ::munmap(const_cast<uint8_t*>(m_map), m_size);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_map = nullptr;
+    m_fd = -1;
+    m_windowBytes = 0;
     m_size = 0;
     m_heads.clear();
 }
@@ -57,12 +63,17 @@ bool CMinimalReader::Open(const QString& path)
         ::close(fd);
         return false;
     }
-    void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED)
-        return false;
-    m_map = static_cast<const uint8_t*>(p);
     m_size = size_t(st.st_size);
+    if (m_access == Access::Pread) {
+        m_fd = fd;
+        m_window.resize(kWindow);
+    } else {
+        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (p == MAP_FAILED)
+            return false;
+        m_map = static_cast<const uint8_t*>(p);
+    }
     uint8_t header[kUnit];
     Unit(0, header);
     if (std::memcmp(header + 41, "Marlune", 7) != 0)
@@ -72,7 +83,10 @@ bool CMinimalReader::Open(const QString& path)
     uint64_t u = 0;
     while (u < total && u < physical) {
         uint8_t h[24];
-        std::memcpy(h, m_map + u * kUnit, sizeof h);
+        const uint8_t* stored = Bytes(u * kUnit, sizeof h);
+        if (!stored)
+            return false;
+        std::memcpy(h, stored, sizeof h);
         m_cipher->bf.Decipher(h, sizeof h);
         const uint32_t length = Get32(h + 8);
         if (length == 0 || (h[0] > 7 && h[0] != 0xFF))
@@ -83,9 +97,33 @@ bool CMinimalReader::Open(const QString& path)
     return u == total && total <= physical;
 }
 
+const uint8_t* CMinimalReader::Bytes(uint64_t offset, size_t length) const
+{
+    if (offset + length > m_size)
+        return nullptr;
+    if (m_map)
+        return m_map + offset;
+    if (offset < m_windowStart || offset + length > m_windowStart + m_windowBytes) {
+        if (m_window.size() < length)
+            m_window.resize(length);
+        const size_t want = std::min<uint64_t>(std::max(length, kWindow), m_size - offset);
+        const ssize_t n = ::pread(m_fd, m_window.data(), want, off_t(offset));
+        if (n < ssize_t(length))
+            return nullptr;
+        m_windowStart = offset;
+        m_windowBytes = size_t(n);
+    }
+    return m_window.data() + (offset - m_windowStart);
+}
+
 void CMinimalReader::Unit(uint64_t unit, uint8_t* plain128) const
 {
-    std::memcpy(plain128, m_map + unit * kUnit, kUnit);
+    const uint8_t* stored = Bytes(unit * kUnit, kUnit);
+    if (!stored) {
+        std::memset(plain128, 0, kUnit);
+        return;
+    }
+    std::memcpy(plain128, stored, kUnit);
     m_cipher->bf.Decipher(plain128, kUnit);
 }
 
@@ -102,7 +140,10 @@ bool CMinimalReader::Get(int year, int month, int day, QString* title, QString* 
         } else if (h.type == 2 && uint64_t(h.unit + h.length) * kUnit <= m_size) {
             QByteArray record(qsizetype(h.length * kUnit), '\0');
             auto* r = reinterpret_cast<uint8_t*>(record.data());
-            std::memcpy(r, m_map + h.unit * kUnit, size_t(record.size()));
+            const uint8_t* source = Bytes(h.unit * kUnit, size_t(record.size()));
+            if (!source)
+                return false;
+            std::memcpy(r, source, size_t(record.size()));
             m_cipher->bf.Decipher(r, size_t(record.size()));
             uLongf raw = Get32(r + 24);
             const uint32_t stored = Get32(r + 32);

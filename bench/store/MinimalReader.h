@@ -1,6 +1,8 @@
 // The least a reader of the data file must do, as the baseline the store is measured against: map
-// the file, decipher the 24-byte head of every record while walking the chain, and decipher and
-// inflate only the records a question needs. No locking, no journal, no index beyond a plain list.
+// the file (or read it through a 64 KB pread window: where a page fault costs more than a read, that
+// is the faster of the two), decipher the 24-byte head of every record while walking the chain, and
+// decipher and inflate only the records a question needs. No locking, no journal, no index beyond a
+// plain list.
 #pragma once
 
 #include <QByteArray>
@@ -11,12 +13,13 @@
 class CMinimalReader
 {
 public:
-    explicit CMinimalReader(const QByteArray& key);
+    enum class Access { Map, Pread };
+    explicit CMinimalReader(const QByteArray& key, Access access = Access::Map);
     ~CMinimalReader();
     CMinimalReader(const CMinimalReader&) = delete;
     CMinimalReader& operator=(const CMinimalReader&) = delete;
 
-    // Maps the file and walks the chain; false when the header or the chain does not hold.
+    // Maps (or opens) the file and walks the chain; false when the header or the chain does not hold.
     bool Open(const QString& path);
     void Close();
     size_t Records() const { return m_heads.size(); }
@@ -36,10 +39,18 @@ private:
         uint8_t month, day;
     };
     void Unit(uint64_t unit, uint8_t* plain128) const;
+    // `length` bytes of the file from `offset`: from the mapping, or from the read window (refilled
+    // when they lie outside it; null when they cannot be read).
+    const uint8_t* Bytes(uint64_t offset, size_t length) const;
 
     struct Cipher;
     Cipher* m_cipher;
+    Access m_access;
     const uint8_t* m_map = nullptr;
+    int m_fd = -1;
+    mutable std::vector<uint8_t> m_window;
+    mutable uint64_t m_windowStart = 0;
+    mutable size_t m_windowBytes = 0;
     size_t m_size = 0;
     std::vector<Head> m_heads;
     mutable QString m_listed;

@@ -1,10 +1,11 @@
-// Speed of the data store on a twenty-year diary. Targets on a 2-core machine, each a ratio to a
-// baseline measured beside it in the same repetition (counters "vs_reader", "store_vs_tight_loop"):
-//   Open + Verify, and Open + Verify + reading one day's title and body, <= 1.5 x the minimal
-//   reader (MinimalReader.h) doing the same; listing one year <= 1.5 x the reader's list;
-//   reading every plain body <= 1.5 x deciphering and inflating the same bytes in a tight loop;
-//   find and read one entry <= 1 ms; save one entry, flush included, <= 3 ms;
-//   the record index <= 64 bytes per record.
+// Speed of the data store on a twenty-year diary, in-process (the whole-process figures of the CLI
+// are bench/cli's). Targets on a 2-core machine, each a ratio to a baseline measured beside it in
+// the same repetition (counters "vs_reader", "store_vs_tight_loop"):
+//   Open + Verify, and Open + Verify + reading one day's title and body, <= 1.5 x the faster of the
+//   minimal readers (MinimalReader.h: mapping, or a 64 KB pread window) doing the same; listing one year
+//   <= 1.5 x the reader's list; reading every plain body <= 1.5 x deciphering and inflating the same bytes in
+//   a tight loop; find and read one entry <= 1 ms; save one entry, flush included, <= 3 ms; the record index
+//   <= 64 bytes per record.
 // The diary is generated once (MARLUNE_BENCH_DIR chooses the folder) and never changed: saving
 // works on a copy.
 #include "bench/store/DiaryGenerator.h"
@@ -20,9 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -55,17 +58,29 @@ double Since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs the store's `work` and the minimal reader's `baseline` alternately in every repetition and
-// reports the store's time with its ratio to the reader's.
-template <typename Store, typename Reader>
-void AgainstReader(benchmark::State& state, Store&& work, Reader&& baseline)
+// Runs the store's `work` and the minimal reader's `baseline` alternately in every repetition, the
+// reader once mapping the file and once reading it through a 64 KB pread window, and reports the
+// store's time with its ratio to the faster reader. With `openFirst` the readers open the file
+// before the repetitions (a baseline that only asks questions of an open file).
+template <typename Store, typename Baseline>
+void AgainstReader(benchmark::State& state, Store&& work, Baseline&& baseline, bool openFirst = false)
 {
-    double storeTotal = 0, readerTotal = 0;
+    const QByteArray key = FileKey(BuiltInKeyPhrase());
+    CMinimalReader mapping(key, CMinimalReader::Access::Map), windowed(key, CMinimalReader::Access::Pread);
+    if (openFirst && (!mapping.Open(Diary().path) || !windowed.Open(Diary().path))) {
+        state.SkipWithError("the minimal reader failed");
+        return;
+    }
+    double storeTotal = 0, mapTotal = 0, preadTotal = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        if (!baseline())
+        if (!baseline(mapping))
             state.SkipWithError("the minimal reader failed");
-        readerTotal += Since(start);
+        mapTotal += Since(start);
+        start = Clock::now();
+        if (!baseline(windowed))
+            state.SkipWithError("the minimal reader failed");
+        preadTotal += Since(start);
         start = Clock::now();
         if (!work())
             state.SkipWithError("the store failed");
@@ -73,7 +88,11 @@ void AgainstReader(benchmark::State& state, Store&& work, Reader&& baseline)
         storeTotal += seconds;
         state.SetIterationTime(seconds);
     }
-    state.counters["reader_ms"] = 1e3 * readerTotal / double(state.iterations());
+    const double readerTotal = std::min(mapTotal, preadTotal);
+    const double n = double(state.iterations());
+    state.counters["map_reader_ms"] = 1e3 * mapTotal / n;
+    state.counters["pread_reader_ms"] = 1e3 * preadTotal / n;
+    state.counters["reader_ms"] = 1e3 * readerTotal / n;
     state.counters["vs_reader"] = storeTotal / readerTotal;
 }
 
@@ -86,14 +105,13 @@ DiaryDate RandomDay(std::mt19937& rng)
 void BM_OpenVerify(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
-    CMinimalReader reader(FileKey(BuiltInKeyPhrase()));
     AgainstReader(
         state,
         [&] {
             store.Close();
             return store.Open(true) == CDiaryStore::Opened && store.Verify();
         },
-        [&] { return reader.Open(Diary().path); });
+        [&](CMinimalReader& reader) { return reader.Open(Diary().path); });
     state.counters["records"] = double(RecordFileOf(store).Index().Size());
     state.counters["index_bytes_per_record"] =
         double(RecordFileOf(store).Index().MemoryBytes()) / double(RecordFileOf(store).Index().Size());
@@ -105,9 +123,9 @@ BENCHMARK(BM_OpenVerify)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_OpenGet(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
-    CMinimalReader reader(FileKey(BuiltInKeyPhrase()));
     std::mt19937 rng(3);
     DiaryDate day;
+    bool second = false; // both readers read the same day; the next pair, the next day
     AgainstReader(
         state,
         [&] {
@@ -117,8 +135,9 @@ void BM_OpenGet(benchmark::State& state)
             EntryHeadFields head;
             return store.ReadEntryHead(day, &head) && !store.ReadPlainBodyText(day).isEmpty();
         },
-        [&] {
-            day = RandomDay(rng);
+        [&](CMinimalReader& reader) {
+            if (!std::exchange(second, !second))
+                day = RandomDay(rng);
             QString title, body;
             return reader.Open(Diary().path) && reader.Get(day.year, day.month, day.day, &title, &body);
         });
@@ -177,12 +196,10 @@ BENCHMARK(BM_SaveEntry)->Unit(benchmark::kMicrosecond);
 void BM_ListYear(benchmark::State& state)
 {
     CDiaryStore& store = OpenStore();
-    CMinimalReader reader(FileKey(BuiltInKeyPhrase()));
-    reader.Open(Diary().path);
     const int year = Diary().firstYear + Diary().years / 2;
     AgainstReader(
         state, [&] { return !store.ScanYear(year, false).empty(); },
-        [&] { return reader.ListYear(year) > 0; });
+        [&](CMinimalReader& reader) { return reader.ListYear(year) > 0; }, true);
 }
 BENCHMARK(BM_ListYear)->UseManualTime()->Unit(benchmark::kMillisecond);
 
