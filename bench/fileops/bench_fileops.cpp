@@ -1,7 +1,8 @@
 // Speed of the whole-file operations on a twenty-year diary with 2,000 picture attachments
 // (about 500 MB). Targets on a 2-core machine:
-//   compaction <= 1.5 x and backup <= 1.2 x copying the same file with cp followed by an fsync of
-//   the copy (counter "vs_cp_fsync", both measured in every repetition; "vs_cp" without the fsync);
+//   compaction (of a file where a few hundred entries were saved again since the last one, so that it
+//   has free records to drop) <= 1.5 x and backup <= 1.2 x copying the same file with cp followed by an fsync
+//   of the copy (counter "vs_cp_fsync", both measured in every repetition; "vs_cp" without the fsync);
 //   exporting every entry as text <= 2 s; merging a one-year source <= 1 s.
 // The generated files are kept in the temporary folder (MARLUNE_BENCH_DIR moves them) and reused.
 #include "bench/store/DiaryGenerator.h"
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <random>
 #include <unistd.h>
 
 namespace
@@ -117,7 +120,10 @@ void Describe(benchmark::State& state, CDiaryStore& store)
 
 // Runs `operation` once per iteration, each time beside cp of the same file (the page cache and the
 // disk are as busy for both), and reports its mean time against cp's.
-template <typename Fn> void AgainstCp(benchmark::State& state, WorkDiary& work, Fn&& operation)
+// `prepare`, when given, runs untimed before each repetition (before cp, so both copy the same file).
+template <typename Fn>
+void AgainstCp(benchmark::State& state, WorkDiary& work, Fn&& operation,
+               const std::function<bool()>& prepare = {})
 {
     double total = 0;
     CopyBaseline cp;
@@ -126,6 +132,8 @@ template <typename Fn> void AgainstCp(benchmark::State& state, WorkDiary& work, 
     if (!operation())
         state.SkipWithError("the operation failed");
     for (auto _ : state) {
+        if (prepare && !prepare())
+            state.SkipWithError("the preparation failed");
         const CopyBaseline once = CpSeconds(work.path, work.folder + QStringLiteral("/cp-copy.dat"));
         if (once.cp <= 0)
             state.SkipWithError("cp failed");
@@ -151,7 +159,28 @@ void BM_Compact(benchmark::State& state)
     WorkDiary work(QStringLiteral("marlune-bench-compact"));
     Describe(state, work.store);
     CNoProgress none;
-    AgainstCp(state, work, [&] { return Compact(work.store, none) == BulkResult::Done; });
+    // Before each compaction a few hundred entries are saved again, as a month of writing would:
+    // their old records become free space, which the compaction then has to drop.
+    std::mt19937 rng(5);
+    int n = 0;
+    const auto rewrite = [&] {
+        const std::vector<DiaryDate> dates = work.store.EntryDates(QString(), QString());
+        for (int i = 0; i < 300; ++i) {
+            const DiaryDate d = dates[rng() % dates.size()];
+            EntryData e;
+            e.date = d;
+            work.store.ReadEntryHead(d, &e.title, &e.weather, &e.colours);
+            e.body = work.store.ReadPlainBodyText(d) + QString::number(++n);
+            if (!work.store.SaveEntry(e))
+                return false;
+        }
+        RecordCounts counts;
+        work.store.CountRecords(QString(), QString(), &counts);
+        state.counters["free_records"] = double(counts.Of(RecordKind::Free));
+        return counts.Of(RecordKind::Free) > 0;
+    };
+    AgainstCp(
+        state, work, [&] { return Compact(work.store, none) == BulkResult::Done; }, rewrite);
 }
 BENCHMARK(BM_Compact)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

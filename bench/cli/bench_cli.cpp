@@ -1,0 +1,288 @@
+// Whole-process speed of marlune-cli on the twenty-year diary of bench_store, each command run
+// alternately with its baselines in every repetition (wall time of spawn to exit, and the child's
+// CPU time). Targets on a 2-core machine:
+//   --help <= 1.5 x `sqlite3 :memory: 'select 1'` (counter "vs_sqlite3");
+//   get DATE and list of a year <= 1 x sqlite3 answering the same from an indexed table of the same
+//   entries ("vs_sqlite3"), and <= 1.5 x the minimal reader program reading through a 64 KB pread
+//   window ("vs_reader");
+//   verify <= 1.5 x the minimal reader's walk of the file ("vs_reader").
+// sqlite3 is taken from PATH; without it the sqlite3 figures are left out and the reader's stay.
+// The children run with a private HOME, so no settings of the user take part.
+#include "bench/store/DiaryGenerator.h"
+#include "store/CDiaryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const GeneratedDiary& Diary()
+{
+    static const GeneratedDiary diary = [] {
+        QString folder = qEnvironmentVariable("MARLUNE_BENCH_DIR");
+        if (folder.isEmpty())
+            folder = QDir::tempPath() + QStringLiteral("/marlune-bench-20y");
+        QDir().mkpath(folder);
+        return RequireData(GenerateDiary(folder));
+    }();
+    return diary;
+}
+
+QString DiaryFolder()
+{
+    return QFileInfo(Diary().path).absolutePath();
+}
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_cli: %s\n", what);
+    std::exit(1);
+}
+
+// The environment of the children: this one with HOME and the XDG folders in a private folder.
+std::vector<std::string>& ChildEnvironment()
+{
+    static QTemporaryDir home;
+    static std::vector<std::string> env = [] {
+        std::vector<std::string> out;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "HOME=", 5) && std::strncmp(*e, "XDG_", 4))
+                out.emplace_back(*e);
+        const std::string h = QFile::encodeName(home.path()).toStdString();
+        out.push_back("HOME=" + h);
+        out.push_back("XDG_CONFIG_HOME=" + h + "/.config");
+        out.push_back("XDG_DATA_HOME=" + h + "/.local/share");
+        out.push_back("XDG_RUNTIME_DIR=" + h);
+        return out;
+    }();
+    return env;
+}
+
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+// Runs the program to its end with its output thrown away; fails the benchmark program when it
+// does not answer with exit code 0 (a baseline that fails would look fast).
+Timing Run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : ChildEnvironment())
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        Fail(("cannot start " + args[0]).c_str());
+    int status = 0;
+    struct rusage usage {
+    };
+    ::wait4(pid, &status, 0, &usage);
+    Timing t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string line;
+        for (const std::string& a : args)
+            line += a + ' ';
+        Fail(("this run failed: " + line).c_str());
+    }
+    return t;
+}
+
+std::string Cli()
+{
+    if (!QFile::exists(QStringLiteral(MARLUNE_CLI)))
+        Fail("marlune-cli is not built");
+    return MARLUNE_CLI;
+}
+
+std::string Path(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Sqlite3()
+{
+    static const QString found = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    return found;
+}
+
+QString SqlText(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+// The same entries as the diary in an indexed SQLite table (made once, beside the diary).
+QString SqliteDatabase()
+{
+    static const QString db = [] {
+        const QString path = DiaryFolder() + QStringLiteral("/entries.sqlite");
+        if (QFileInfo::exists(path) &&
+            QFileInfo(path).lastModified() >= QFileInfo(Diary().path).lastModified())
+            return path;
+        QFile::remove(path);
+        CDiaryStore store;
+        store.SetPath(Diary().path);
+        if (store.Open(true) != CDiaryStore::Opened)
+            Fail("the diary does not open");
+        const QString sqlPath = DiaryFolder() + QStringLiteral("/entries.sql");
+        QFile sql(sqlPath);
+        if (!sql.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            Fail("cannot write the SQL of the entries");
+        sql.write("begin;\ncreate table entries(date text, title text, weather text, body text);\n");
+        for (const DiaryDate& d : store.EntryDates(QString(), QString())) {
+            QString title, weather;
+            EntryColours colours;
+            store.ReadEntryHead(d, &title, &weather, &colours);
+            sql.write((QStringLiteral("insert into entries values(%1,%2,%3,%4);\n")
+                           .arg(SqlText(d.DashText()), SqlText(title), SqlText(weather),
+                                SqlText(store.ReadPlainBodyText(d))))
+                          .toUtf8());
+        }
+        sql.write("create index entries_date on entries(date);\ncommit;\n");
+        sql.close();
+        QProcess p;
+        p.setStandardInputFile(sqlPath);
+        p.start(Sqlite3(), {path});
+        if (!p.waitForFinished(600'000) || p.exitCode() != 0)
+            Fail("sqlite3 could not make the table of entries");
+        QFile::remove(sqlPath);
+        return path;
+    }();
+    return db;
+}
+
+struct Contender {
+    const char* name;
+    std::vector<std::string> args;
+    Timing total;
+};
+
+// Runs the CLI command and its baselines alternately, the order turning each repetition, and
+// reports the CLI's wall time (as the iteration time), its CPU time and its ratios to each baseline.
+void Alternate(benchmark::State& state, std::vector<Contender> contenders)
+{
+    for (Contender& c : contenders) // warm the page cache and the dynamic loader's files
+        Run(c.args);
+    size_t turn = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            Contender& c = contenders[(i + turn) % contenders.size()];
+            const Timing t = Run(c.args);
+            c.total.wall += t.wall;
+            c.total.cpu += t.cpu;
+            if (&c == &contenders.front())
+                state.SetIterationTime(t.wall);
+        }
+        ++turn;
+    }
+    const double n = double(state.iterations());
+    const Contender& cli = contenders.front();
+    state.counters["cli_cpu_ms"] = 1e3 * cli.total.cpu / n;
+    for (size_t i = 1; i < contenders.size(); ++i) {
+        const Contender& b = contenders[i];
+        state.counters[std::string(b.name) + "_ms"] = 1e3 * b.total.wall / n;
+        state.counters[std::string("vs_") + b.name] = cli.total.wall / b.total.wall;
+        state.counters[std::string("cpu_vs_") + b.name] = cli.total.cpu / b.total.cpu;
+    }
+}
+
+// A day in the middle of the diary that has a body (the generator leaves some days out).
+DiaryDate MiddleDay()
+{
+    static const DiaryDate day = [] {
+        CDiaryStore store;
+        store.SetPath(Diary().path);
+        if (store.Open(true) != CDiaryStore::Opened)
+            Fail("the diary does not open");
+        const QString year = QString::number(Diary().firstYear + Diary().years / 2);
+        for (const DiaryDate& d :
+             store.EntryDates(year + QStringLiteral("0615"), year + QStringLiteral("1231")))
+            if (d.day != 0 && !store.ReadPlainBodyText(d).isEmpty())
+                return d;
+        Fail("no day with a body in the middle of the diary");
+        return DiaryDate{};
+    }();
+    return day;
+}
+
+void BM_CliHelp(benchmark::State& state)
+{
+    std::vector<Contender> c{{"cli", {Cli(), "--help"}, {}}};
+    if (!Sqlite3().isEmpty())
+        c.push_back({"sqlite3", {Path(Sqlite3()), ":memory:", "select 1"}, {}});
+    else
+        c.push_back({"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}, {}});
+    Alternate(state, std::move(c));
+}
+BENCHMARK(BM_CliHelp)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_CliGet(benchmark::State& state)
+{
+    const std::string day = MiddleDay().DashText().toStdString();
+    std::vector<Contender> c{{"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "get", day}, {}},
+                             {"reader", {MARLUNE_MINIMAL_READER, "get", Path(Diary().path), day}, {}}};
+    if (!Sqlite3().isEmpty())
+        c.push_back({"sqlite3",
+                     {Path(Sqlite3()), Path(SqliteDatabase()),
+                      "select date, title, weather, body from entries where date = '" + day + "'"},
+                     {}});
+    Alternate(state, std::move(c));
+}
+BENCHMARK(BM_CliGet)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_CliListYear(benchmark::State& state)
+{
+    const std::string year = std::to_string(MiddleDay().year), next = std::to_string(MiddleDay().year + 1);
+    std::vector<Contender> c{
+        {"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "list", "--from", year, "--to", year}, {}},
+        {"reader", {MARLUNE_MINIMAL_READER, "list", Path(Diary().path), year}, {}}};
+    if (!Sqlite3().isEmpty())
+        c.push_back({"sqlite3",
+                     {Path(Sqlite3()), Path(SqliteDatabase()),
+                      "select date, title, weather, length(body) from entries where date >= '" + year +
+                          "' and date < '" + next + "'"},
+                     {}});
+    Alternate(state, std::move(c));
+}
+BENCHMARK(BM_CliListYear)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_CliVerify(benchmark::State& state)
+{
+    Alternate(state, {{"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "verify"}, {}},
+                      {"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}, {}}});
+}
+BENCHMARK(BM_CliVerify)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
