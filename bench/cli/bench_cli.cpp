@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -183,13 +184,21 @@ QString SqliteDatabase()
 }
 
 struct Contender {
+    Contender(const char* n, std::vector<std::string> a) : name(n), args(std::move(a)) {}
     const char* name;
     std::vector<std::string> args;
-    Timing total;
+    std::vector<double> wall, cpu; // seconds, one per run
 };
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+}
+
 // Runs the CLI command and its baselines alternately, the order turning each repetition, and
-// reports the CLI's wall time (as the iteration time), its CPU time and its ratios to each baseline.
+// reports the CLI's wall time (as the iteration time), the medians and ranges of wall and CPU time
+// of each, and the ratios of the CLI's medians to each baseline's.
 void Alternate(benchmark::State& state, std::vector<Contender> contenders)
 {
     for (Contender& c : contenders) // warm the page cache and the dynamic loader's files
@@ -199,21 +208,24 @@ void Alternate(benchmark::State& state, std::vector<Contender> contenders)
         for (size_t i = 0; i < contenders.size(); ++i) {
             Contender& c = contenders[(i + turn) % contenders.size()];
             const Timing t = Run(c.args);
-            c.total.wall += t.wall;
-            c.total.cpu += t.cpu;
+            c.wall.push_back(t.wall);
+            c.cpu.push_back(t.cpu);
             if (&c == &contenders.front())
                 state.SetIterationTime(t.wall);
         }
         ++turn;
     }
-    const double n = double(state.iterations());
     const Contender& cli = contenders.front();
-    state.counters["cli_cpu_ms"] = 1e3 * cli.total.cpu / n;
-    for (size_t i = 1; i < contenders.size(); ++i) {
-        const Contender& b = contenders[i];
-        state.counters[std::string(b.name) + "_ms"] = 1e3 * b.total.wall / n;
-        state.counters[std::string("vs_") + b.name] = cli.total.wall / b.total.wall;
-        state.counters[std::string("cpu_vs_") + b.name] = cli.total.cpu / b.total.cpu;
+    for (const Contender& c : contenders) {
+        const std::string n = c.name;
+        state.counters[n + "_med_ms"] = 1e3 * Median(c.wall);
+        state.counters[n + "_min_ms"] = 1e3 * *std::min_element(c.wall.begin(), c.wall.end());
+        state.counters[n + "_max_ms"] = 1e3 * *std::max_element(c.wall.begin(), c.wall.end());
+        state.counters[n + "_cpu_med_ms"] = 1e3 * Median(c.cpu);
+        if (&c != &cli) {
+            state.counters["vs_" + n] = Median(cli.wall) / Median(c.wall);
+            state.counters["cpu_vs_" + n] = Median(cli.cpu) / std::max(Median(c.cpu), 1e-6);
+        }
     }
 }
 
@@ -238,11 +250,11 @@ DiaryDate MiddleDay()
 
 void BM_CliHelp(benchmark::State& state)
 {
-    std::vector<Contender> c{{"cli", {Cli(), "--help"}, {}}};
+    std::vector<Contender> c{{"cli", {Cli(), "--help"}}};
     if (!Sqlite3().isEmpty())
-        c.push_back({"sqlite3", {Path(Sqlite3()), ":memory:", "select 1"}, {}});
+        c.push_back({"sqlite3", {Path(Sqlite3()), ":memory:", "select 1"}});
     else
-        c.push_back({"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}, {}});
+        c.push_back({"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}});
     Alternate(state, std::move(c));
 }
 BENCHMARK(BM_CliHelp)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
@@ -250,13 +262,12 @@ BENCHMARK(BM_CliHelp)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillise
 void BM_CliGet(benchmark::State& state)
 {
     const std::string day = MiddleDay().DashText().toStdString();
-    std::vector<Contender> c{{"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "get", day}, {}},
-                             {"reader", {MARLUNE_MINIMAL_READER, "get", Path(Diary().path), day}, {}}};
+    std::vector<Contender> c{{"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "get", day}},
+                             {"reader", {MARLUNE_MINIMAL_READER, "get", Path(Diary().path), day}}};
     if (!Sqlite3().isEmpty())
         c.push_back({"sqlite3",
                      {Path(Sqlite3()), Path(SqliteDatabase()),
-                      "select date, title, weather, body from entries where date = '" + day + "'"},
-                     {}});
+                      "select date, title, weather, body from entries where date = '" + day + "'"}});
     Alternate(state, std::move(c));
 }
 BENCHMARK(BM_CliGet)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -265,22 +276,21 @@ void BM_CliListYear(benchmark::State& state)
 {
     const std::string year = std::to_string(MiddleDay().year), next = std::to_string(MiddleDay().year + 1);
     std::vector<Contender> c{
-        {"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "list", "--from", year, "--to", year}, {}},
-        {"reader", {MARLUNE_MINIMAL_READER, "list", Path(Diary().path), year}, {}}};
+        {"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "list", "--from", year, "--to", year}},
+        {"reader", {MARLUNE_MINIMAL_READER, "list", Path(Diary().path), year}}};
     if (!Sqlite3().isEmpty())
         c.push_back({"sqlite3",
                      {Path(Sqlite3()), Path(SqliteDatabase()),
                       "select date, title, weather, length(body) from entries where date >= '" + year +
-                          "' and date < '" + next + "'"},
-                     {}});
+                          "' and date < '" + next + "'"}});
     Alternate(state, std::move(c));
 }
 BENCHMARK(BM_CliListYear)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_CliVerify(benchmark::State& state)
 {
-    Alternate(state, {{"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "verify"}, {}},
-                      {"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}, {}}});
+    Alternate(state, {{"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "verify"}},
+                      {"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}}});
 }
 BENCHMARK(BM_CliVerify)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 } // namespace
