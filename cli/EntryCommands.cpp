@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace
@@ -225,6 +226,51 @@ qsizetype ReadBodyLength(CDiaryStore::CReadSession& session, RecordId body)
     return std::find(units, units + count, u'\0') - units;
 }
 
+// True when `text` goes into JSON as it is: no quote, backslash, control character or lone surrogate.
+bool JsonAsItIs(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x20 || u == u'"' || u == u'\\' || (u >= 0x7F && u <= 0x9F) || QChar::isLowSurrogate(u))
+            return false;
+        if (QChar::isHighSurrogate(u) && (++i >= text.size() || !QChar::isLowSurrogate(text.at(i).unicode())))
+            return false;
+    }
+    return true;
+}
+
+// One line of `list`, as PrintJson writes the same object (keys in order, compact), put together
+// directly: building a QJsonObject for every entry is a fifth of a long list's time. Texts that
+// need escaping go through PrintJson.
+void PrintListLine(const DiaryDate& d, const EntryHeadFields& head, qsizetype bodyLength, bool hasRich)
+{
+    if (!JsonAsItIs(head.title) || !JsonAsItIs(head.weather)) {
+        QJsonObject o;
+        o[QStringLiteral("date")] = d.DashText();
+        o[QStringLiteral("title")] = head.title;
+        o[QStringLiteral("weather")] = head.weather;
+        PutColours(o, head.colours);
+        o[QStringLiteral("body_length")] = bodyLength;
+        o[QStringLiteral("has_rich")] = hasRich;
+        PrintJson(o);
+        return;
+    }
+    const EntryColours& c = head.colours;
+    const auto flag = [](bool on) { return on ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); };
+    QByteArray line;
+    line.reserve(300);
+    line += "{\"background_colour\":" + QByteArray::number(qint64(c.backgroundColour)) +
+            ",\"background_colour_rgb\":\"" + ColourText(c.backgroundColour).toLatin1() +
+            "\",\"background_set\":" + flag(c.backgroundSet) +
+            ",\"blink\":" + QByteArray::number(int(c.blink)) +
+            ",\"body_length\":" + QByteArray::number(qint64(bodyLength)) +
+            ",\"colours_set\":" + flag(c.coloursSet) + ",\"date\":\"" + d.DashText().toUtf8() +
+            "\",\"has_rich\":" + flag(hasRich) + ",\"title\":\"" + head.title.toUtf8() +
+            "\",\"title_colour\":" + QByteArray::number(qint64(c.titleColour)) + ",\"title_colour_rgb\":\"" +
+            ColourText(c.titleColour).toLatin1() + "\",\"weather\":\"" + head.weather.toUtf8() + "\"}\n";
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+}
+
 int List(CCliContext& c, QStringList args)
 {
     const QString from = ParseKey(TakeOption(args, QStringLiteral("--from")), false);
@@ -250,22 +296,15 @@ int List(CCliContext& c, QStringList args)
             slot = r.id;
     }
     for (const auto& [d, found] : dates) {
-        QJsonObject o;
         EntryHeadFields head;
         if (!found.head || !session.ReadEntryHead(*found.head, &head))
             head = EntryHeadFields{};
-        o[QStringLiteral("date")] = d.DashText();
-        o[QStringLiteral("title")] = head.title;
-        o[QStringLiteral("weather")] = head.weather;
-        PutColours(o, head.colours);
         qsizetype length = 0;
         if (found.plain) {
             const std::optional<uint32_t> declared = session.BodyLength(*found.plain);
             length = declared ? qsizetype(*declared) : ReadBodyLength(session, *found.plain);
         }
-        o[QStringLiteral("body_length")] = length;
-        o[QStringLiteral("has_rich")] = found.rich.has_value();
-        PrintJson(o);
+        PrintListLine(d, head, length, found.rich.has_value());
     }
     return 0;
 }
