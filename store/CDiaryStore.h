@@ -141,7 +141,6 @@ public:
         bool ReadEntryHead(RecordId record, EntryHeadFields* fields);
         std::optional<QByteArray> ReadBodyBytes(RecordId record);
         bool ReadAttachmentName(RecordId record, QString* name, int* number);
-        bool ReadEntryHead(RecordId record, EntryHeadFields* fields);
         // A plain body's length in UTF-16 units as its head declares it (the raw size less the NUL),
         // read from the first unit without inflating; nullopt when the head's sizes do not fit the
         // record (read the body then).

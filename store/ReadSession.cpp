@@ -85,11 +85,6 @@ bool CDiaryStore::CReadSession::ReadAttachmentName(RecordId record, QString* nam
     return m_store.ReadAttachmentNameAt(record.value, name, number);
 }
 
-bool CDiaryStore::CReadSession::ReadEntryHead(RecordId record, EntryHeadFields* fields)
-{
-    return m_store.ReadEntryHeadAt(record.value, fields);
-}
-
 std::optional<uint32_t> CDiaryStore::CReadSession::BodyLength(RecordId record)
 {
     const CRecordIndex& index = m_store.m_rf->Index();
