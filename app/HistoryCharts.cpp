@@ -201,8 +201,9 @@ void CMonthBarChart::Paint(QPainter& p, const QSize& size) const
                QString::number(m_top));
     p.drawText(QRect(0, plot.bottom() - 6, plot.left() - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("0"));
-    p.drawText(QRect(0, plot.center().y() - 6, plot.left() - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
-               QString::number(m_top / 2));
+    if (const std::optional<int64_t> half = charts::HalfMark(m_top))
+        p.drawText(QRect(0, plot.center().y() - 6, plot.left() - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(*half));
     p.setPen(QColor(0xE0, 0xE0, 0xE0));
     p.drawLine(plot.left() + 1, plot.top(), plot.right(), plot.top());
     p.drawLine(plot.left() + 1, plot.center().y(), plot.right(), plot.center().y());

@@ -98,6 +98,13 @@ int64_t NiceCeiling(int64_t value)
     }
 }
 
+std::optional<int64_t> HalfMark(int64_t top)
+{
+    if (top <= 0 || top % 2 != 0)
+        return std::nullopt;
+    return top / 2;
+}
+
 QRect BarGeometry::BarRect(int index, int64_t value, int64_t top) const
 {
     if (count <= 0 || index < 0 || index >= count)

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace charts
@@ -60,6 +61,8 @@ std::vector<MonthTotal> MonthlyCharacters(const std::vector<DayLength>& days);
 
 // The smallest 1, 2 or 5 × 10^n at or above `value` (at least 1): the top of the value axis.
 int64_t NiceCeiling(int64_t value);
+// The value labelled at half the axis's height: only where it is a whole number (not for 1 or 5).
+std::optional<int64_t> HalfMark(int64_t top);
 
 struct BarGeometry {
     QRect plot; // the area of the bars; the axis labels go outside it

@@ -82,6 +82,16 @@ TEST(Bars, NiceCeiling)
         EXPECT_EQ(NiceCeiling(value), ceiling) << value;
 }
 
+// The middle of the axis is labelled only with its true value: an empty chart (top 1) or a top of 5
+// has no whole number there.
+TEST(Bars, HalfMark)
+{
+    const std::pair<int64_t, std::optional<int64_t>> cases[] = {
+        {1, std::nullopt}, {2, 1}, {5, std::nullopt}, {10, 5}, {50, 25}, {0, std::nullopt}};
+    for (const auto& [top, half] : cases)
+        EXPECT_EQ(HalfMark(top), half) << top;
+}
+
 TEST(Bars, BarsStandOnTheAxisInTheirSlots)
 {
     const BarGeometry g{QRect(0, 0, 120, 100), 12};
