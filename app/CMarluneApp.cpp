@@ -436,8 +436,11 @@ void CMarluneApp::AskPlainTextMode()
 
 void CMarluneApp::LoadWeatherChoices()
 {
-    if (!m_store.IsReadOnly() && m_store.FindWeatherList() == 0)
-        m_store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices());
+    // A file without a list gets the defaults written once; when that fails (the store said why),
+    // the defaults are offered all the same and the next start tries again.
+    if (m_store.CanWrite() && m_store.FindWeatherList() == 0 &&
+        !m_store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()))
+        qWarning("the weather list could not be written");
     m_weather = m_store.WeatherChoices();
 }
 

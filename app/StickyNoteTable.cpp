@@ -150,8 +150,10 @@ void CStickyNoteTable::Remove(const DiaryDate& date)
 {
     const auto it = std::find_if(m_notes.begin(), m_notes.end(),
                                  [&date](const QPointer<CTagWnd>& n) { return n && n->Date() == date; });
-    if (!m_app.Store().IsReadOnly() && m_app.Store().HasStickyNote(date))
-        m_app.Store().DeleteStickyNote(date);
+    // A note the file still holds (the store said why it could not delete it) keeps its window.
+    if (m_app.Store().CanWrite() && m_app.Store().HasStickyNote(date) &&
+        !m_app.Store().DeleteStickyNote(date))
+        return;
     if (it == m_notes.end())
         return;
     CTagWnd* note = it->data();

@@ -95,7 +95,7 @@ void CopyDataCommand(CMarluneApp& app)
     if (folder.isEmpty())
         return;
     CWindowProgress progress(app.Progress());
-    CopyDataFile(store, folder, progress); // tells its own result
+    static_cast<void>(CopyDataFile(store, folder, progress)); // tells the user its own result
 }
 
 void CompactCommand(CMarluneApp& app)

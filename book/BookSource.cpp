@@ -71,7 +71,8 @@ BookEntry CBookSource::Read(const DiaryDate& date)
 {
     BookEntry e;
     e.date = date;
-    m_store.ReadEntryHead(date, &e.head);
+    if (!m_store.ReadEntryHead(date, &e.head))
+        e.head = {}; // a date with a body and no head has no title, weather or colours
     if (date.day != 0 && m_options.holidays)
         e.holiday =
             m_options.holidays->HolidayName(QDate(date.year, date.month, date.day)).value_or(QString());

@@ -137,8 +137,10 @@ CDiaryStore& CCliContext::OpenStore(bool readOnly)
     }
     // A command cut off by a crash is finished by the next writing command, once the password was
     // accepted; commands that only read leave the file as it is.
-    if (!readOnly)
-        m_store->Recover();
+    if (!readOnly && !m_store->Recover()) {
+        m_store->Close();
+        throw CliError{Str::RecoverFailed};
+    }
     return *m_store;
 }
 

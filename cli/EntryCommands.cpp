@@ -89,7 +89,8 @@ int Info(CCliContext& c, QStringList args)
     ExpectNoMore(args);
     CDiaryStore& s = c.OpenStore(true);
     HeaderInfo h;
-    s.ReadHeaderInfo(&h);
+    if (!s.ReadHeaderInfo(&h))
+        throw CliError{Str::DataInvalid};
     QJsonObject o;
     o[QStringLiteral("path")] = c.DataPath();
     o[QStringLiteral("file_size")] = qint64(QFileInfo(c.DataPath()).size());
@@ -102,7 +103,8 @@ int Info(CCliContext& c, QStringList args)
     o[QStringLiteral("max_picture_size")] = qint64(s.GetMaxPictureSize());
     o[QStringLiteral("read_only")] = s.IsReadOnly();
     RecordCounts counts;
-    s.CountRecords(QString(), QString(), &counts);
+    if (!s.CountRecords(QString(), QString(), &counts))
+        throw CliError{Str::DataInvalid};
     QJsonObject records;
     for (int t = 0; t < kRecordKinds; ++t)
         records[QLatin1String(kTypeNames[t])] = qint64(counts.Of(RecordKind(t)));
@@ -138,7 +140,7 @@ int Put(CCliContext& c, QStringList args)
     EntryData e;
     e.date = date;
     e.colours = EntryColours{0x000000, false, 0xFFFFFF, 0, false};
-    s.ReadEntryHead(date, &e.title, &e.weather, &e.colours);
+    static_cast<void>(s.ReadEntryHead(date, &e.title, &e.weather, &e.colours)); // none: the defaults above
     e.body = s.ReadPlainBodyText(date);
     if (const auto rich = s.ReadRichBody(date); rich && bodyFile.isNull())
         e.rtf = *rich;
@@ -175,7 +177,7 @@ QJsonObject EntryJson(CDiaryStore& s, const DiaryDate& d, bool withBody)
     QJsonObject o;
     QString title, weather;
     EntryColours colours;
-    s.ReadEntryHead(d, &title, &weather, &colours);
+    static_cast<void>(s.ReadEntryHead(d, &title, &weather, &colours)); // none: empty, as before
     o[QStringLiteral("date")] = d.DashText();
     o[QStringLiteral("title")] = title;
     o[QStringLiteral("weather")] = weather;

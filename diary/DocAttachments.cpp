@@ -162,9 +162,11 @@ void CMarluneDoc::DeleteSelectedAttachments(bool closeGaps)
         return;
     CDiaryStore& store = m_host.Store();
     WaitCursor wait;
-    for (int number : doomed)
-        store.DeleteAttachment(m_date, number);
-    if (closeGaps) {
+    // After a failed delete (the store said why) the rest stay, and so do the numbers: the pane
+    // shows what the file holds.
+    const bool allDeleted = std::all_of(doomed.begin(), doomed.end(),
+                                        [&](int number) { return store.DeleteAttachment(m_date, number); });
+    if (closeGaps && allDeleted) {
         std::vector<PaneItem> rest;
         for (const AttachmentInfo& a : store.ListAttachments(m_date))
             rest.push_back({a.number, false});
@@ -217,7 +219,8 @@ void CMarluneDoc::TurnSelectedAttachments(int quarters)
         if (f.selected)
             selected.push_back(f.info.number);
     for (int number : turned)
-        m_host.Store().TurnAttachment(m_date, number, quarters);
+        if (!m_host.Store().TurnAttachment(m_date, number, quarters))
+            break; // the store said why; the pane shows what the file holds
     AttachmentsEdited(selected);
 }
 
@@ -268,7 +271,8 @@ void CMarluneDoc::SaveSelectedAttachments()
             continue;
         m_host.SetAttachFolder(true, QFileInfo(path).absolutePath());
         WaitCursor wait;
-        m_host.Store().ExtractAttachment(m_date, number, path, true, false);
+        if (!m_host.Store().ExtractAttachment(m_date, number, path, true, false))
+            return; // the store said why; the user chooses again for the rest
     }
 }
 

@@ -42,73 +42,74 @@ public:
     const QByteArray& Key() const { return m_key; }
     // Opens the data file at `path` with the key of `other`: a source, a work copy or a check of a file
     // that belongs with `other`.
-    int OpenBeside(const CDiaryStore& other, const QString& path, bool readOnly);
+    [[nodiscard]] int OpenBeside(const CDiaryStore& other, const QString& path, bool readOnly);
 
     // ---- container ----
-    bool Create(const QString& path);
-    int Open(bool readOnly = false);
+    [[nodiscard]] bool Create(const QString& path);
+    [[nodiscard]] int Open(bool readOnly = false);
     void Close();
-    bool IsOpen() const;
+    [[nodiscard]] bool IsOpen() const;
     // The data file's read-only attribute: the file may be read, never written (messages say so).
-    bool IsReadOnly() const;
+    [[nodiscard]] bool IsReadOnly() const;
     // The one test of whether the windows and commands may change the diary: the file is neither
     // opened for reading only nor read-only by its attribute.
-    bool CanWrite() const;
-    bool Verify();
+    [[nodiscard]] bool CanWrite() const;
+    [[nodiscard]] bool Verify();
     uint64_t TotalUnits() const;
     // A command cut off by a crash after its commit (RecordLayout.h: step journal) shows as done from
     // Open on; this carries it out on disk. Run it once the password was accepted, on a store opened
     // for writing; read-only commands never do. The next writing command does it first in any case.
     // False when it could not be written (the file is then left as it was).
-    bool Recover();
-    bool HasUnfinishedStep() const;
+    [[nodiscard]] bool Recover();
+    [[nodiscard]] bool HasUnfinishedStep() const;
 
     // ---- header settings ----
     QString GetPassword();
     void SetPassword(const QString& password);
     // Whether `password` reads back exactly as given: every character exists in code page 932 and
     // the bytes fit the header's field. One that does not could never be typed again.
-    static bool PasswordFits(const QString& password);
-    bool GetPlainTextMode();
+    [[nodiscard]] static bool PasswordFits(const QString& password);
+    [[nodiscard]] bool GetPlainTextMode();
     void SetPlainTextMode(bool on);
-    bool PlainTextModeChosen();
-    bool GetSkipEnter();
+    [[nodiscard]] bool PlainTextModeChosen();
+    [[nodiscard]] bool GetSkipEnter();
     void SetSkipEnter(bool on);
-    bool GetAutoResize();
+    [[nodiscard]] bool GetAutoResize();
     void SetAutoResize(bool on);
     uint32_t GetMaxPictureSize();
     void SetMaxPictureSize(uint32_t pixels);
-    bool ReadHeaderInfo(HeaderInfo* info);
+    [[nodiscard]] bool ReadHeaderInfo(HeaderInfo* info);
 
     // ---- entries ----
-    Unit FindEntryHead(const DiaryDate& date) const;
+    [[nodiscard]] Unit FindEntryHead(const DiaryDate& date) const;
     // True when the date has a head or a body.
-    bool HasEntry(const DiaryDate& date) const;
+    [[nodiscard]] bool HasEntry(const DiaryDate& date) const;
     // Every date with a head or a body whose key is in [fromKey, toKey] (empty: no bound), in key order.
     std::vector<DiaryDate> EntryDates(const QString& fromKey, const QString& toKey) const;
-    std::optional<QByteArray> ReadPlainBody(const DiaryDate& date);
+    [[nodiscard]] std::optional<QByteArray> ReadPlainBody(const DiaryDate& date);
     QString ReadPlainBodyText(const DiaryDate& date);
-    std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
-    Unit FindRichBody(const DiaryDate& date);
-    bool DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote);
-    bool ImportEntry(const DiaryDate& date, const QString& body, const QString& title,
-                     const QString& weather);
+    [[nodiscard]] std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
+    [[nodiscard]] Unit FindRichBody(const DiaryDate& date);
+    [[nodiscard]] bool DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote);
+    [[nodiscard]] bool ImportEntry(const DiaryDate& date, const QString& body, const QString& title,
+                                   const QString& weather);
     // The nearest later (earlier) date with a body or an attachment; nullopt when there is none.
-    std::optional<DiaryDate> NextEntryDate(const DiaryDate& date) const;
-    std::optional<DiaryDate> PreviousEntryDate(const DiaryDate& date) const;
+    [[nodiscard]] std::optional<DiaryDate> NextEntryDate(const DiaryDate& date) const;
+    [[nodiscard]] std::optional<DiaryDate> PreviousEntryDate(const DiaryDate& date) const;
     // The records of each kind whose date key is in [from, to]; empty keys mean "00000000" /
     // "99999999". False for a file holding a kind this program does not know.
-    bool CountRecords(const QString& fromKey, const QString& toKey, RecordCounts* counts) const;
-    bool DeleteAllContent();
+    [[nodiscard]] bool CountRecords(const QString& fromKey, const QString& toKey, RecordCounts* counts) const;
+    [[nodiscard]] bool DeleteAllContent();
     // The heads, attachments, thumbnails and (with `withBodies`) plain bodies of a year, decoded, in
     // file order: what the day list shows.
     std::vector<YearRecord> ScanYear(int year, bool withBodies);
     // Saves the entry of a date as one step: the old entry or the new one, whatever happens.
-    bool SaveEntry(const EntryData& entry);
-    bool SetEntryColours(const DiaryDate& date, const EntryColours& colours);
+    [[nodiscard]] bool SaveEntry(const EntryData& entry);
+    [[nodiscard]] bool SetEntryColours(const DiaryDate& date, const EntryColours& colours);
     // Decoded title, weather and colours of a date's head; false when it has none.
-    bool ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields);
-    bool ReadEntryHead(const DiaryDate& date, QString* title, QString* weather, EntryColours* colours);
+    [[nodiscard]] bool ReadEntryHead(const DiaryDate& date, EntryHeadFields* fields);
+    [[nodiscard]] bool ReadEntryHead(const DiaryDate& date, QString* title, QString* weather,
+                                     EntryColours* colours);
 
     // ---- walks ----
     // A read session: for as long as it lives, reads go through a read-ahead window (walks in file
@@ -136,19 +137,19 @@ public:
         // What the walks read of a record (false or nullopt when it cannot be read, or is of
         // another kind): the title of an entry head, a plain body's text as its stored UTF-16 bytes
         // up to and with its NUL, an attachment's name and number.
-        bool ReadTitle(RecordId record, QString* title);
+        [[nodiscard]] bool ReadTitle(RecordId record, QString* title);
         // The whole head of an entry: title, weather and colours.
-        bool ReadEntryHead(RecordId record, EntryHeadFields* fields);
-        std::optional<QByteArray> ReadBodyBytes(RecordId record);
-        bool ReadAttachmentName(RecordId record, QString* name, int* number);
+        [[nodiscard]] bool ReadEntryHead(RecordId record, EntryHeadFields* fields);
+        [[nodiscard]] std::optional<QByteArray> ReadBodyBytes(RecordId record);
+        [[nodiscard]] bool ReadAttachmentName(RecordId record, QString* name, int* number);
         // A plain body's length in UTF-16 units as its head declares it (the raw size less the NUL),
         // read from the first unit without inflating; nullopt when the head's sizes do not fit the
         // record (read the body then).
-        std::optional<uint32_t> BodyLength(RecordId record);
+        [[nodiscard]] std::optional<uint32_t> BodyLength(RecordId record);
         // A plain body read in two halves, for a walk that inflates bodies on another thread: the
         // record as stored (as a committed step leaves it), then CBodyInflater makes it the body's
         // UTF-16 bytes.
-        bool ReadStoredBody(RecordId record, QByteArray* stored);
+        [[nodiscard]] bool ReadStoredBody(RecordId record, QByteArray* stored);
 
     private:
         CDiaryStore& m_store;
@@ -161,30 +162,30 @@ public:
         explicit CBodyInflater(const CDiaryStore& store);
         ~CBodyInflater();
         // Deciphers a body read by ReadStoredBody in place and inflates it.
-        bool Inflate(QByteArray& record, QByteArray* body) const;
+        [[nodiscard]] bool Inflate(QByteArray& record, QByteArray* body) const;
 
     private:
         std::unique_ptr<Blowfish> m_cipher;
     };
 
     // ---- sticky notes and weather ----
-    bool HasStickyNote(const DiaryDate& date) const;
-    std::optional<StickyNote> ReadStickyNote(const DiaryDate& date);
+    [[nodiscard]] bool HasStickyNote(const DiaryDate& date) const;
+    [[nodiscard]] std::optional<StickyNote> ReadStickyNote(const DiaryDate& date);
     // Every note of the file, in file order.
     std::vector<StickyNote> ReadStickyNotes();
-    bool DeleteStickyNote(const DiaryDate& date);
+    [[nodiscard]] bool DeleteStickyNote(const DiaryDate& date);
     // Replaces the note of `note.date` in one step: the old note or the new one, never both.
-    bool WriteStickyNote(const StickyNote& note);
+    [[nodiscard]] bool WriteStickyNote(const StickyNote& note);
     // The weather list record, 0 when the file has none.
-    Unit FindWeatherList() const;
-    bool WriteWeatherList(const QStringList& names);
+    [[nodiscard]] Unit FindWeatherList() const;
+    [[nodiscard]] bool WriteWeatherList(const QStringList& names);
     // The 20 choices, the defaults when the file has no list.
     QStringList WeatherChoices();
     static QStringList DefaultWeatherChoices();
 
     // Test seam: a smaller size limit than the real 99,000,000,000 bytes.
     void SetSizeLimitForTesting(uint64_t bytes);
-    static bool FileTooLarge();
+    [[nodiscard]] static bool FileTooLarge();
     static void ResetFileTooLarge();
 
     // ---- attachments ----
@@ -196,76 +197,80 @@ public:
     // whichever is smaller; with `convertPictures` and automatic shrinking on, large JPEG and PNG
     // pictures are shrunk. The times and attributes are the user's file's. Nullopt after a message
     // when the file cannot go in (not a file, unreadable, empty, too large, name too long).
-    std::optional<PreparedAttachment> PrepareAttachmentSource(const QString& sourcePath,
-                                                              bool convertPictures);
+    [[nodiscard]] std::optional<PreparedAttachment> PrepareAttachmentSource(const QString& sourcePath,
+                                                                            bool convertPictures);
     // Stores `source` as attachment `number` of `date` (the caller passes the highest number + 1 and
     // keeps the limit of 50), with a thumbnail for a picture, in one step. With `stored`, it is given
     // what was stored, with the decoded picture. False after a message when nothing was stored.
-    bool Attach(const PreparedAttachment& source, const DiaryDate& date, int number,
-                LoadedAttachment* stored = nullptr);
+    [[nodiscard]] bool Attach(const PreparedAttachment& source, const DiaryDate& date, int number,
+                              LoadedAttachment* stored = nullptr);
     // Both of the above.
-    bool Attach(const QString& sourcePath, const DiaryDate& date, int number, LoadedAttachment* stored,
-                bool convertPictures);
+    [[nodiscard]] bool Attach(const QString& sourcePath, const DiaryDate& date, int number,
+                              LoadedAttachment* stored, bool convertPictures);
     // The first Attachment (Thumbnail) record at or after `start` with `date` and `number` (0 = any),
     // or 0; fills `info` when given. List a date with ListAttachments, or with number 0 starting at 0
     // and continuing after each record found.
-    Unit FindAttachment(Unit start, const DiaryDate& date, int number, AttachmentInfo* info = nullptr);
-    Unit FindThumbnail(Unit start, const DiaryDate& date, int number, AttachmentInfo* info = nullptr);
+    [[nodiscard]] Unit FindAttachment(Unit start, const DiaryDate& date, int number,
+                                      AttachmentInfo* info = nullptr);
+    [[nodiscard]] Unit FindThumbnail(Unit start, const DiaryDate& date, int number,
+                                     AttachmentInfo* info = nullptr);
     // Every attachment of the date in file order, with its record unit.
     std::vector<AttachmentInfo> ListAttachments(const DiaryDate& date);
     // Every attachment of the data file in file order, read from the heads only. Counts the records
     // on `progress` (when given); nullopt once the user cancelled.
-    std::optional<std::vector<DatedAttachment>> AllAttachments(IProgress* progress = nullptr);
+    [[nodiscard]] std::optional<std::vector<DatedAttachment>> AllAttachments(IProgress* progress = nullptr);
     // True when the date has an attachment of exactly this name (case and width matter).
-    bool HasAttachmentNamed(const DiaryDate& date, const QString& name);
+    [[nodiscard]] bool HasAttachmentNamed(const DiaryDate& date, const QString& name);
     // The file's bytes of the Attachment or Thumbnail record at `unit`; false after 122 for a damaged
     // record (sizes beyond the record, a stream that does not inflate) or 196.
-    bool ReadAttachmentData(Unit unit, QByteArray* data);
+    [[nodiscard]] bool ReadAttachmentData(Unit unit, QByteArray* data);
     // The BMP bytes of the Thumbnail record at `unit`.
-    bool ReadThumbnailData(Unit unit, QByteArray* data);
+    [[nodiscard]] bool ReadThumbnailData(Unit unit, QByteArray* data);
     // Attachment `number` of `date`, with its picture decoded for a picture. False when there is
     // none, or after 136 when memory runs out; a picture that does not decode loads as a plain file.
-    bool LoadAttachment(const DiaryDate& date, int number, LoadedAttachment* file);
+    [[nodiscard]] bool LoadAttachment(const DiaryDate& date, int number, LoadedAttachment* file);
     // Writes the attachment to `target`: a full path when `fullPath`, else a folder, where the stored
     // name is made safe first (it can never name a place outside the folder) and later attachments of
     // the same name become "stem(2).ext" and so on. Restores the stored times and read-only state.
-    bool ExtractAttachment(const DiaryDate& date, int number, const QString& target, bool fullPath,
-                           bool makeReadOnly);
+    [[nodiscard]] bool ExtractAttachment(const DiaryDate& date, int number, const QString& target,
+                                         bool fullPath, bool makeReadOnly);
     // Renames in place; refuses (with its message) what CheckAttachmentName refuses.
-    bool RenameAttachment(const DiaryDate& date, int number, const QString& newName);
-    bool SetAttachmentNumber(Unit unit, int newNumber);
-    bool SetThumbnailNumber(const DiaryDate& date, int oldNumber, int newNumber);
+    [[nodiscard]] bool RenameAttachment(const DiaryDate& date, int number, const QString& newName);
+    [[nodiscard]] bool SetAttachmentNumber(Unit unit, int newNumber);
+    [[nodiscard]] bool SetThumbnailNumber(const DiaryDate& date, int oldNumber, int newNumber);
     // Gives the date's attachments and their thumbnails new numbers, all in one step: after a crash
     // the file holds every old number or every new one. `numbers` pairs old and new numbers; an
     // attachment not named keeps its number. False when the result would give a number twice.
-    bool RenumberAttachments(const DiaryDate& date, const std::vector<std::pair<int, int>>& numbers);
+    [[nodiscard]] bool RenumberAttachments(const DiaryDate& date,
+                                           const std::vector<std::pair<int, int>>& numbers);
     // Stores the rotation only; the thumbnail is rebuilt by the caller (or use TurnAttachment).
-    bool SetAttachmentRotation(const DiaryDate& date, int number, int rotation);
+    [[nodiscard]] bool SetAttachmentRotation(const DiaryDate& date, int number, int rotation);
     // Frees the attachment and its thumbnail; false when the date has neither.
-    bool DeleteAttachment(const DiaryDate& date, int number);
+    [[nodiscard]] bool DeleteAttachment(const DiaryDate& date, int number);
     // Copies attachment `number` of `from` with its thumbnail to `to` as `newNumber`.
-    bool CopyAttachment(const DiaryDate& from, int number, const DiaryDate& to, int newNumber);
+    [[nodiscard]] bool CopyAttachment(const DiaryDate& from, int number, const DiaryDate& to, int newNumber);
     // Replaces the thumbnail record of an attachment by the BMP file `bmp`, in one step with whatever
     // the caller began before it.
-    bool WriteThumbnail(const DiaryDate& date, int number, const QString& name, const QByteArray& bmp);
+    [[nodiscard]] bool WriteThumbnail(const DiaryDate& date, int number, const QString& name,
+                                      const QByteArray& bmp);
     // Turns a picture by `quarters` quarter turns clockwise: stores the new rotation and rebuilds the
     // thumbnail from the picture, turned.
-    bool TurnAttachment(const DiaryDate& date, int number, int quarters);
-    int HighestAttachmentNumber(const DiaryDate& date);
-    int CountAttachments(const DiaryDate& date);
+    [[nodiscard]] bool TurnAttachment(const DiaryDate& date, int number, int quarters);
+    [[nodiscard]] int HighestAttachmentNumber(const DiaryDate& date);
+    [[nodiscard]] int CountAttachments(const DiaryDate& date);
     // 0 when `name` may become an attachment's name (1 to 100 characters, nothing a file name cannot
     // hold), else the number of the message that says why not.
-    static int CheckAttachmentName(const QString& name);
+    [[nodiscard]] static int CheckAttachmentName(const QString& name);
 
 private:
     friend CRecordFile& RecordFileOf(CDiaryStore& store);
-    std::optional<QByteArray> ReadBodyAt(Unit unit);
-    std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
-    bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);
-    bool ReadEntryTitleAt(Unit unit, QString* title);
-    bool ReadAttachmentNameAt(Unit unit, QString* name, int* number);
+    [[nodiscard]] std::optional<QByteArray> ReadBodyAt(Unit unit);
+    [[nodiscard]] std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
+    [[nodiscard]] bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);
+    [[nodiscard]] bool ReadEntryTitleAt(Unit unit, QString* title);
+    [[nodiscard]] bool ReadAttachmentNameAt(Unit unit, QString* name, int* number);
     // Frees (as part of the step being built) the date's records of the wanted types.
-    bool StepFreeDate(const DiaryDate& date, bool (*wanted)(uint8_t type));
+    [[nodiscard]] bool StepFreeDate(const DiaryDate& date, bool (*wanted)(uint8_t type));
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
 
     CSilentUi m_silent;

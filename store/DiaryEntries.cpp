@@ -248,10 +248,8 @@ bool CDiaryStore::SaveEntry(const EntryData& entry)
 bool CDiaryStore::ImportEntry(const DiaryDate& date, const QString& body, const QString& title,
                               const QString& weather)
 {
-    if (body.isEmpty() && title.isEmpty() && weather.isEmpty()) {
-        DeleteEntry(date, false, false);
-        return true;
-    }
+    if (body.isEmpty() && title.isEmpty() && weather.isEmpty())
+        return DeleteEntry(date, false, false);
     EntryData entry;
     entry.date = date;
     entry.title = title;

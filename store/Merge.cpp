@@ -235,7 +235,8 @@ bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeO
     if (result != BulkResult::Done)
         return false;
     if (options.deleteFromSource) {
-        EmptyMergeSource(sourceFolder, store, ui);
+        // The merge is done either way; a source that cannot be emptied says so itself.
+        static_cast<void>(EmptyMergeSource(sourceFolder, store, ui));
         if (fileswap::StopAt(FileState::SourceEmptied))
             return true;
     }

@@ -318,7 +318,10 @@ BulkResult TakeInOlderFile(int versionIndex, const QString& olderPath, CDiarySto
         !bulk::CheckPassword(ui, options.password, Str::OlderPasswordProtected, password))
         return BulkResult::Failed;
     RecordCounts counts;
-    source.CountRecords(QString(), QString(), &counts);
+    if (!source.CountRecords(QString(), QString(), &counts)) {
+        ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
+        return BulkResult::Failed;
+    }
     const uint64_t total = counts.Of(RecordKind::EntryHead) + counts.Of(RecordKind::PlainBody) +
                            counts.Of(RecordKind::StickyNote) + counts.Of(RecordKind::Attachment);
     if (!converterMode)

@@ -120,19 +120,22 @@ BulkResult ImportText(CDiaryStore& store, const QString& folder, TextEncoding en
             return BulkResult::Failed;
         }
         const ParsedText p = Parse(Decode(bytes, encoding));
-        store.ImportEntry(date, p.body, p.title, p.weather); // its own messages; the run goes on
+        static_cast<void>(
+            store.ImportEntry(date, p.body, p.title, p.weather)); // its own messages; the run goes on
         if (!counter.Advance())
             return cancelled();
     }
 
     for (const QFileInfo& dir : DateFolders(folder)) {
         DiaryDate date;
-        ParseDateName(dir.fileName(), &date);
+        if (!ParseDateName(dir.fileName(), &date))
+            continue; // DateFolders lists only folders whose names parse
         for (const QFileInfo& info : FilesIn(dir.filePath())) {
             // Attached as by hand, pictures converted and given thumbnails; its own messages, and
             // the run goes on. The name the file has in the folder is all that is taken from it.
             if (!store.HasAttachmentNamed(date, info.fileName()))
-                store.Attach(info.filePath(), date, store.HighestAttachmentNumber(date) + 1, nullptr, true);
+                static_cast<void>(store.Attach(info.filePath(), date, store.HighestAttachmentNumber(date) + 1,
+                                               nullptr, true));
             if (!counter.Advance())
                 return cancelled();
         }

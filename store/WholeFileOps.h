@@ -30,14 +30,14 @@ enum class BulkResult { Failed = 0, Done = 1, Cancelled = 2 };
 
 // Opens the store again after a whole-file operation left it closed; false after telling the user
 // why (the file is in use, or missing or damaged).
-bool ReopenStore(CDiaryStore& store);
+[[nodiscard]] bool ReopenStore(CDiaryStore& store);
 
 // ---- compaction ----
 
 // Rewrites the data file without its free records ("marlune.tmp" is the work file).
-BulkResult Compact(CDiaryStore& store, IProgress& progress);
+[[nodiscard]] BulkResult Compact(CDiaryStore& store, IProgress& progress);
 // Rewrites the data file with every uncompressed attachment compressed (after a migration).
-BulkResult CompressAttachmentsPass(CDiaryStore& store, IProgress& progress);
+[[nodiscard]] BulkResult CompressAttachmentsPass(CDiaryStore& store, IProgress& progress);
 // Removes the work file a rewrite of `dataFilePath` left behind when it was killed part-way (it holds
 // a whole enciphered copy of the diary). Called once the data file is held for writing, when no
 // rewrite of it can be running.
@@ -61,14 +61,14 @@ QString BackupFolder(const BackupSettings& settings);
 QString BackupPath(const QString& dataFilePath, const BackupSettings& settings, const QDateTime& now);
 // Copies the data file to its backup. Automatic backups with ONCE_DAY skip the copy when the backup
 // was already written on `now`'s date. True when the backup exists afterwards.
-bool Backup(CDiaryStore& store, bool manual, const BackupSettings& settings, const QDateTime& now,
-            IProgress& progress);
+[[nodiscard]] bool Backup(CDiaryStore& store, bool manual, const BackupSettings& settings,
+                          const QDateTime& now, IProgress& progress);
 // The most recently written of the single and the seven weekday backups; empty when there is none.
 QString NewestBackup(const QString& dataFilePath, const BackupSettings& settings);
 // Offers the newest backup (string 244) and copies it over the data file on Yes.
-bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProgress& progress);
+[[nodiscard]] bool RestoreFromBackup(CDiaryStore& store, const BackupSettings& settings, IProgress& progress);
 // Copies the data file into `folder` (asking before replacing a copy there) and tells the result.
-bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress);
+[[nodiscard]] bool CopyDataFile(CDiaryStore& store, const QString& folder, IProgress& progress);
 
 // ---- text export and import ----
 
@@ -84,13 +84,14 @@ struct ExportOptions {
 
 // True when `name` ("2024", "2024-03", "2024-03-15", see DiaryDate::DashText) names a valid date;
 // fills `date`.
-bool ParseDateName(const QString& name, DiaryDate* date);
+[[nodiscard]] bool ParseDateName(const QString& name, DiaryDate* date);
 
-BulkResult ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options,
-                      IProgress& progress);
+[[nodiscard]] BulkResult ExportText(CDiaryStore& store, const QString& folder, const ExportOptions& options,
+                                    IProgress& progress);
 // Text files with date names, and files inside folders with date names.
 std::pair<int, int> CountImportable(const QString& folder);
-BulkResult ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding, IProgress& progress);
+[[nodiscard]] BulkResult ImportText(CDiaryStore& store, const QString& folder, TextEncoding encoding,
+                                    IProgress& progress);
 
 // ---- merge ----
 
@@ -104,18 +105,18 @@ struct MergeOptions {
 // Merges the data file in `sourceFolder` into the open `target` (a work copy). Never changes the
 // source: a caller that asked for deletion empties it with EmptyMergeSource once the merged copy
 // has replaced the data file.
-BulkResult MergeInto(CDiaryStore& target, const QString& sourceFolder, const MergeOptions& options,
-                     IProgress& progress);
-bool EmptyMergeSource(const QString& sourceFolder, const CDiaryStore& target, IStoreUi& ui);
+[[nodiscard]] BulkResult MergeInto(CDiaryStore& target, const QString& sourceFolder,
+                                   const MergeOptions& options, IProgress& progress);
+[[nodiscard]] bool EmptyMergeSource(const QString& sourceFolder, const CDiaryStore& target, IStoreUi& ui);
 // Merges through a work copy ("Marlune42.mtemp") that replaces the data file when complete.
-bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeOptions& options,
-                   IProgress& progress);
+[[nodiscard]] bool MergeDataFile(CDiaryStore& store, const QString& sourceFolder, const MergeOptions& options,
+                                 IProgress& progress);
 
 // ---- older data files ----
 
 // Makes the thumbnail record of the picture attachment at `attachment` with the picture holder, as
 // attaching does; false (and the picture stays without thumbnail) when the picture does not decode.
-bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment);
+[[nodiscard]] bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment);
 
 // Called for each picture attachment taken in from an older file, to store its thumbnail record.
 using ThumbnailMaker = std::function<void(CDiaryStore& target, Unit attachment)>;
@@ -124,7 +125,8 @@ struct OlderFileOptions {
     IPasswordPrompt* password = nullptr;
     // Empty: pictures come over without thumbnails.
     ThumbnailMaker makeThumbnail = [](CDiaryStore& target, Unit attachment) {
-        MakeThumbnailRecord(target, attachment);
+        // A picture without a thumbnail is still shown: the pane draws the picture itself.
+        static_cast<void>(MakeThumbnailRecord(target, attachment));
     };
 };
 
@@ -137,21 +139,22 @@ constexpr int kFirstOlderDataFile = 4;
 QString OlderDataFileName(int versionIndex);
 // Takes the older file of `versionIndex` in the data folder into the data file, renames it to
 // ".backup" and compresses attachments the older layout kept uncompressed.
-bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileOptions& options,
-                          IProgress& progress);
+[[nodiscard]] bool MigrateOlderDataFile(CDiaryStore& store, int versionIndex, const OlderFileOptions& options,
+                                        IProgress& progress);
 // The same for the older file at `olderPath` (a folder other than the data folder).
-bool MigrateOlderDataFileAt(CDiaryStore& store, int versionIndex, const QString& olderPath,
-                            const OlderFileOptions& options, IProgress& progress);
+[[nodiscard]] bool MigrateOlderDataFileAt(CDiaryStore& store, int versionIndex, const QString& olderPath,
+                                          const OlderFileOptions& options, IProgress& progress);
 // Converts every record of the older file into the open `target`. Converter mode: no password
 // question, progress from 50 to 100.
-BulkResult TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target,
-                           bool converterMode, const OlderFileOptions& options, IProgress& progress);
+[[nodiscard]] BulkResult TakeInOlderFile(int versionIndex, const QString& olderPath, CDiaryStore& target,
+                                         bool converterMode, const OlderFileOptions& options,
+                                         IProgress& progress);
 
 // The data file replaced by a work copy ("Marlune42.mtemp") that `intake` fills, as the other
 // whole-file operations do it: the old-database migration runs the converter and takes its output in
 // here. The data file stays locked throughout and is swapped only on BulkResult::Done.
-BulkResult ReplaceThroughWorkCopy(CDiaryStore& store,
-                                  const std::function<BulkResult(CDiaryStore& work)>& intake);
+[[nodiscard]] BulkResult ReplaceThroughWorkCopy(CDiaryStore& store,
+                                                const std::function<BulkResult(CDiaryStore& work)>& intake);
 
 // ---- test seams ----
 

@@ -1,6 +1,7 @@
 // Attachment speed: attaching and extracting a 10 MB JPEG against zlib plus the cipher alone on the
 // same bytes (target: at most 1.5 times), and listing one date of a diary with 2,000 picture
 // attachments (target: at most 1 ms).
+#include "bench/BenchCheck.h"
 #include "store/CDiaryStore.h"
 #include "store/FileKey.h"
 #include "store/internal/Blowfish.h"
@@ -48,8 +49,8 @@ struct Bench {
     {
         const QString path = dir.path() + QStringLiteral("/Marlune42.dat");
         store.SetPath(path);
-        store.Create(path);
-        store.Open();
+        Require(store.Create(path), "Create");
+        Require(store.Open() == CDiaryStore::Opened, "open the diary");
         store.SetAutoResize(false); // the figure is for a picture stored as it is
         jpeg = BigJpeg();
         jpegPath = dir.path() + QStringLiteral("/photo.jpg");
@@ -98,7 +99,7 @@ void BM_AttachJpeg(benchmark::State& state)
         if (!b.store.Attach(b.jpegPath, d, 1, nullptr, false))
             state.SkipWithError("attach failed");
         state.PauseTiming();
-        b.store.DeleteAttachment(d, 1);
+        Require(b.store.DeleteAttachment(d, 1), "DeleteAttachment");
         state.ResumeTiming();
     }
 }
@@ -126,7 +127,7 @@ void BM_ExtractJpeg(benchmark::State& state)
     Bench& b = Shared();
     const DiaryDate d{2024, 1, 2};
     if (b.store.FindAttachment(0, d, 1) == 0)
-        b.store.Attach(b.jpegPath, d, 1, nullptr, false);
+        Require(b.store.Attach(b.jpegPath, d, 1, nullptr, false), "Attach");
     const QString target = b.dir.path() + QStringLiteral("/extracted.jpg");
     for (auto _ : state) {
         if (!b.store.ExtractAttachment(d, 1, target, true, false))
@@ -150,16 +151,17 @@ void BM_ListOneDateOf2000Pictures(benchmark::State& state)
         const QString path = dir->path() + QStringLiteral("/Marlune42.dat");
         store = std::make_unique<CDiaryStore>();
         store->SetPath(path);
-        store->Create(path);
-        store->Open();
+        Require(store->Create(path), "Create");
+        Require(store->Open() == CDiaryStore::Opened, "open the diary");
         QImage small(320, 240, QImage::Format_RGB32);
         small.fill(qRgb(30, 120, 200));
         const QString png = dir->path() + QStringLiteral("/p.png");
         small.save(png, "PNG");
-        store->Attach(png, first, 1, nullptr, false);
+        Require(store->Attach(png, first, 1, nullptr, false), "Attach");
         for (int i = 1; i < 2000; ++i) {
             const DiaryDate d{2020, 1 + (i / 4) / 28 % 12, 1 + (i / 4) % 28};
-            store->CopyAttachment(first, 1, DiaryDate{2020 + i / 1344, d.month, d.day}, 1 + i % 4);
+            Require(store->CopyAttachment(first, 1, DiaryDate{2020 + i / 1344, d.month, d.day}, 1 + i % 4),
+                    "CopyAttachment");
         }
     }
     const DiaryDate date{2020, 6, 15};

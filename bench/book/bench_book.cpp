@@ -3,6 +3,7 @@
 // own PDF, as the print command does) plus decoding every picture once. Target: the book within
 // 1.5 times that. Peak memory (VmHWM, reset before each run) is reported for a third of the year and
 // for the whole year: it must not grow with the number of pictures.
+#include "bench/BenchCheck.h"
 #include "book/PdfBook.h"
 #include "platform/JapaneseFaces.h"
 #include "print/BodyPrinter.h"
@@ -69,9 +70,9 @@ struct Year {
             e.weather = QStringLiteral("晴れ");
             for (int s = 0; s < 4 + i % 20; ++s)
                 e.body += sentence + (s % 3 == 2 ? QStringLiteral("\r\n") : QString());
-            store.SaveEntry(e);
+            Require(store.SaveEntry(e), "SaveEntry");
             if (i * kPhotos / kEntries != (i + 1) * kPhotos / kEntries)
-                store.Attach(photos[i % 6], e.date, 1, nullptr, false);
+                Require(store.Attach(photos[i % 6], e.date, 1, nullptr, false), "Attach");
         }
         store.Close();
     }
@@ -129,7 +130,7 @@ double Baseline(CDiaryStore& store, int* pictures)
         print::PrintBody(body, writer);
         for (const AttachmentInfo& a : store.ListAttachments(date)) {
             QByteArray data;
-            store.ReadAttachmentData(a.unit, &data);
+            Require(store.ReadAttachmentData(a.unit, &data), "ReadAttachmentData");
             QBuffer buffer(&data);
             QImageReader reader(&buffer);
             reader.setAutoTransform(true);

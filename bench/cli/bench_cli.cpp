@@ -8,6 +8,7 @@
 //   verify <= 1.5 x the minimal reader's walk of the file ("vs_reader").
 // sqlite3 is taken from PATH; without it the sqlite3 figures are left out and the reader's stay.
 // The children run with a private HOME, so no settings of the user take part.
+#include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "store/CDiaryStore.h"
 
@@ -164,7 +165,7 @@ QString SqliteDatabase()
         for (const DiaryDate& d : store.EntryDates(QString(), QString())) {
             QString title, weather;
             EntryColours colours;
-            store.ReadEntryHead(d, &title, &weather, &colours);
+            static_cast<void>(store.ReadEntryHead(d, &title, &weather, &colours)); // none: empty fields
             sql.write((QStringLiteral("insert into entries values(%1,%2,%3,%4);\n")
                            .arg(SqlText(d.DashText()), SqlText(title), SqlText(weather),
                                 SqlText(store.ReadPlainBodyText(d))))

@@ -5,6 +5,7 @@
 //   of the copy (counter "vs_cp_fsync", both measured in every repetition; "vs_cp" without the fsync);
 //   exporting every entry as text <= 2 s; merging a one-year source <= 1 s.
 // The generated files are kept in the temporary folder (MARLUNE_BENCH_DIR moves them) and reused.
+#include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
@@ -113,7 +114,7 @@ void Describe(benchmark::State& state, CDiaryStore& store)
 {
     state.counters["file_MB"] = double(store.TotalUnits() * rec::kUnit) / 1e6;
     RecordCounts counts;
-    store.CountRecords(QString(), QString(), &counts);
+    Require(store.CountRecords(QString(), QString(), &counts), "CountRecords");
     state.counters["entries"] = double(counts.Of(RecordKind::EntryHead));
     state.counters["pictures"] = double(counts.Of(RecordKind::Attachment));
 }
@@ -169,13 +170,14 @@ void BM_Compact(benchmark::State& state)
             const DiaryDate d = dates[rng() % dates.size()];
             EntryData e;
             e.date = d;
-            work.store.ReadEntryHead(d, &e.title, &e.weather, &e.colours);
+            static_cast<void>(
+                work.store.ReadEntryHead(d, &e.title, &e.weather, &e.colours)); // none: empty fields
             e.body = work.store.ReadPlainBodyText(d) + QString::number(++n);
             if (!work.store.SaveEntry(e))
                 return false;
         }
         RecordCounts counts;
-        work.store.CountRecords(QString(), QString(), &counts);
+        Require(work.store.CountRecords(QString(), QString(), &counts), "CountRecords");
         state.counters["free_records"] = double(counts.Of(RecordKind::Free));
         return counts.Of(RecordKind::Free) > 0;
     };

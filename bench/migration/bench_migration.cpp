@@ -8,6 +8,7 @@
 //     CPU time over the wall time while the migration runs (near 0: the program waits, it does not spin).
 // No Jet database writer exists on Debian, so the 3,000-entry diary is generated at the level of the
 // converter's rows; the fixture run covers the reading with libmdb.
+#include "bench/BenchCheck.h"
 #include "migration/OldDatabaseMigration.h"
 #include "store/CDiaryStore.h"
 #include "store/Codepage932.h"
@@ -90,9 +91,9 @@ void BM_ConvertAndTakeIn(benchmark::State& state)
         store.SetKey(key);
         const QString data = DataFilePath(folder);
         QFile::remove(data);
-        store.Create(data);
+        Require(store.Create(data), "Create");
         store.SetPath(data);
-        store.Open();
+        Require(store.Open() == CDiaryStore::Opened, "open the diary");
         ::sync();
         state.ResumeTiming();
         const auto start = Clock::now();
@@ -110,7 +111,7 @@ void BM_ConvertAndTakeIn(benchmark::State& state)
         state.SetIterationTime(seconds);
         total += seconds;
         RecordCounts counts;
-        store.CountRecords(QString(), QString(), &counts);
+        Require(store.CountRecords(QString(), QString(), &counts), "CountRecords");
         if (taken != BulkResult::Done || counts.Of(RecordKind::EntryHead) != uint64_t(entries) ||
             counts.Of(RecordKind::Attachment) != uint64_t((entries + 9) / 10)) {
             state.SkipWithError("the generated diary did not arrive whole");
@@ -172,9 +173,9 @@ void BM_FixtureEndToEnd(benchmark::State& state)
         const QString data = DataFilePath(folder);
         QFile::remove(data);
         QFile::remove(folder + QStringLiteral("/Marlune.backup"));
-        store.Create(data);
+        Require(store.Create(data), "Create");
         store.SetPath(data);
-        store.Open();
+        Require(store.Open() == CDiaryStore::Opened, "open the diary");
         const QString old = folder + QStringLiteral("/Marlune.mdb");
         QFile::remove(old);
         QFile::copy(fixture, old);

@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
 #include "app/StickyNoteTable.h"
+#include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "platform/JapaneseFaces.h"
 #include "print/BodyPrinter.h"
@@ -95,7 +96,7 @@ struct Program {
         if (store.Open() != CDiaryStore::Opened)
             return;
         for (const StickyNote& old : store.ReadStickyNotes())
-            store.DeleteStickyNote(old.date);
+            Require(store.DeleteStickyNote(old.date), "DeleteStickyNote");
         const QDate first(2010, 1, 1);
         for (int i = 0; i < 100; ++i) {
             const QDate d = first.addDays(i * 3);
@@ -108,7 +109,7 @@ struct Program {
             n.position = uint32_t(i * 97 % 10000);
             n.rightEdge = i % 2;
             n.blink = uint8_t(1 + i % 2);
-            store.WriteStickyNote(n);
+            Require(store.WriteStickyNote(n), "WriteStickyNote");
         }
         store.Close();
         profile.values = {{QStringLiteral("FILE/LOCATION_DEFAULT"), 0},
@@ -175,7 +176,7 @@ void BM_LoadHundredNotes(benchmark::State& state)
         state.PauseTiming();
         store.Close();
         auto start = Clock::now();
-        store.Open();
+        Require(store.Open() == CDiaryStore::Opened, "open the diary");
         baseline += Seconds(start);
         table->Clear();
         QCoreApplication::processEvents(); // the old windows go

@@ -7,6 +7,7 @@
 //   whole (targets: 300 ms and 150 ms);
 // - the attached-file manager listing every attachment against the store's walk over them
 //   (target: 200 ms for 2,000).
+#include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "diary/CChildFrame.h"
 #include "diary/CDiaryManager.h"
@@ -48,12 +49,13 @@ void AddPictures(const GeneratedDiary& diary)
     image.save(picture, "JPG", 80);
     CDiaryStore store;
     store.SetPath(diary.path);
-    store.Open();
+    Require(store.Open() == CDiaryStore::Opened, "open the diary");
     const QDate first(diary.firstYear, 1, 1);
     for (int i = 0; i < kPictures; ++i) {
         const QDate d = first.addDays(i * 73 / 20);
         const DiaryDate date{d.year(), d.month(), d.day()};
-        store.Attach(picture, date, store.HighestAttachmentNumber(date) + 1, nullptr, false);
+        Require(store.Attach(picture, date, store.HighestAttachmentNumber(date) + 1, nullptr, false),
+                "Attach");
     }
     store.Close();
     QFile(marker).open(QIODevice::WriteOnly);
@@ -79,18 +81,18 @@ void AddPhotoEntries(const GeneratedDiary& diary)
         return;
     CDiaryStore store;
     store.SetPath(diary.path);
-    store.Open();
+    Require(store.Open() == CDiaryStore::Opened, "open the diary");
     const QString folder = QDir::tempPath() + QStringLiteral("/marlune-bench-photos");
     QDir().mkpath(folder);
     for (int i = 1; i <= 50; ++i) {
         const QString path = folder + QStringLiteral("/photo%1.jpg").arg(i);
         Photo(1600, 1200, i).save(path, "JPG", 85);
-        store.Attach(path, kFifty, i, nullptr, false);
+        Require(store.Attach(path, kFifty, i, nullptr, false), "Attach");
     }
     for (int i = 1; i <= 2; ++i) {
         const QString path = folder + QStringLiteral("/huge%1.jpg").arg(i);
         Photo(6000, 4000, i).save(path, "JPG", 90);
-        store.Attach(path, kHuge, i, nullptr, false);
+        Require(store.Attach(path, kHuge, i, nullptr, false), "Attach");
     }
     store.Close();
     QDir(folder).removeRecursively();
@@ -103,7 +105,7 @@ public:
     explicit BenchHost(const QString& path)
     {
         store.SetPath(path);
-        store.Open();
+        Require(store.Open() == CDiaryStore::Opened, "open the diary");
         area.resize(1200, 800);
     }
     CDiaryStore& Store() override { return store; }
@@ -199,7 +201,7 @@ void BM_OpenEntryWith50Pictures(benchmark::State& state)
         const auto t0 = Clock::now();
         for (Unit u : thumbnails) {
             QByteArray bmp;
-            store.ReadThumbnailData(u, &bmp);
+            Require(store.ReadThumbnailData(u, &bmp), "ReadThumbnailData");
             benchmark::DoNotOptimize(QImage::fromData(bmp, "BMP"));
         }
         const auto t1 = Clock::now();

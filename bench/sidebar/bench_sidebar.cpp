@@ -1,5 +1,6 @@
 // The sidebar on a twenty-year diary with 2,000 pictures: rebuilding a year's rows, painting the
 // whole sidebar, and one tick of the smooth scroll.
+#include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "holiday/CCheckHoliday.h"
 #include "sidebar/CDayBar.h"
@@ -33,12 +34,13 @@ void AddPictures(const GeneratedDiary& diary)
     image.save(picture, "JPG", 80);
     CDiaryStore store;
     store.SetPath(diary.path);
-    store.Open();
+    Require(store.Open() == CDiaryStore::Opened, "open the diary");
     const QDate first(diary.firstYear, 1, 1);
     for (int i = 0; i < kPictures; ++i) {
         const QDate d = first.addDays(i * 73 / 20);
         const DiaryDate date{d.year(), d.month(), d.day()};
-        store.Attach(picture, date, store.HighestAttachmentNumber(date) + 1, nullptr, false);
+        Require(store.Attach(picture, date, store.HighestAttachmentNumber(date) + 1, nullptr, false),
+                "Attach");
     }
     store.Close();
     QFile(marker).open(QIODevice::WriteOnly);
@@ -50,7 +52,7 @@ public:
     explicit BenchHost(const QString& path)
     {
         store.SetPath(path);
-        store.Open();
+        Require(store.Open() == CDiaryStore::Opened, "open the diary");
         holidays.Load(CCheckHoliday::ProgramFolderPath());
     }
     CDiaryStore& Store() override { return store; }

@@ -5,6 +5,7 @@
 //   the figures of all years, first time, <= 1.2 x deciphering and inflating every plain body once
 //     ("vs_baseline");
 //   the figures again while the file has not changed <= 50 ms ("ms").
+#include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "holiday/CCheckHoliday.h"
 #include "stats/CDiaryStatistics.h"
@@ -73,7 +74,7 @@ double ReadEntriesSeconds(const std::vector<DiaryDate>& dates)
     size_t units = 0;
     for (const DiaryDate& d : dates) {
         EntryHeadFields head;
-        store.ReadEntryHead(d, &head);
+        static_cast<void>(store.ReadEntryHead(d, &head)); // none: empty fields
         units += size_t(head.title.size() + store.ReadPlainBodyText(d).size());
     }
     benchmark::DoNotOptimize(units);

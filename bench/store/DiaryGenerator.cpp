@@ -1,4 +1,5 @@
 #include "bench/store/DiaryGenerator.h"
+#include "bench/BenchCheck.h"
 
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
@@ -86,7 +87,9 @@ void AttachPictures(CDiaryStore& store, const QString& folder, QDate first, QDat
     for (int i = 0; i < count; ++i) {
         const QDate d = first.addDays(qint64(i) * days / count);
         const DiaryDate date{d.year(), d.month(), d.day()};
-        store.Attach(files.at(i % kDistinct), date, store.HighestAttachmentNumber(date) + 1, nullptr, false);
+        Require(store.Attach(files.at(i % kDistinct), date, store.HighestAttachmentNumber(date) + 1, nullptr,
+                             false),
+                "Attach");
     }
     for (const QString& file : files)
         QFile::remove(file);
@@ -108,10 +111,10 @@ GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years, in
 
     CDiaryStore store;
     store.SetPath(diary.path);
-    store.Create(diary.path);
-    store.Open();
+    Require(store.Create(diary.path), "Create");
+    Require(store.Open() == CDiaryStore::Opened, "open the diary");
     store.SetPlainTextMode(false);
-    store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices());
+    Require(store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()), "WriteWeatherList");
     std::mt19937 rng(42);
     for (QDate d = first; d <= last; d = d.addDays(1)) {
         EntryData e;
@@ -120,31 +123,31 @@ GeneratedDiary GenerateDiary(const QString& folder, int firstYear, int years, in
         e.weather = CDiaryStore::DefaultWeatherChoices().at(int(rng() % 4));
         e.body = Body(rng);
         e.rtf = Rtf(e.body);
-        store.SaveEntry(e);
+        Require(store.SaveEntry(e), "SaveEntry");
         if (d.day() == 1) {
             EntryData month;
             month.date = {d.year(), d.month(), 0};
             month.title = QStringLiteral("月ノート");
             month.body = Body(rng);
-            store.SaveEntry(month);
+            Require(store.SaveEntry(month), "SaveEntry");
             if (d.month() == 1) {
                 EntryData year = month;
                 year.date = {d.year(), 0, 0};
                 year.title = QStringLiteral("年ノート");
-                store.SaveEntry(year);
+                Require(store.SaveEntry(year), "SaveEntry");
             }
         }
         if (d.day() == 15) {
             StickyNote note;
             note.date = {d.year(), d.month(), 15};
             note.text = QStringLiteral("付");
-            store.WriteStickyNote(note);
+            Require(store.WriteStickyNote(note), "WriteStickyNote");
         }
         // Some days are rewritten, which leaves free records behind like real editing does.
         if (rng() % 10 == 0) {
             e.body += QStringLiteral("追記。");
             e.rtf = Rtf(e.body);
-            store.SaveEntry(e);
+            Require(store.SaveEntry(e), "SaveEntry");
         }
     }
     AttachPictures(store, folder, first, last, pictures, rng);

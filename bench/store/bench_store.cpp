@@ -8,6 +8,7 @@
 //   <= 64 bytes per record.
 // The diary is generated once (MARLUNE_BENCH_DIR chooses the folder) and never changed: saving
 // works on a copy.
+#include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "bench/store/MinimalReader.h"
 #include "store/CDiaryStore.h"
@@ -46,7 +47,7 @@ CDiaryStore& OpenStore()
     static CDiaryStore store;
     if (!store.IsOpen()) {
         store.SetPath(Diary().path);
-        store.Open(true);
+        Require(store.Open(true) == CDiaryStore::Opened, "open the diary");
     }
     return store;
 }
@@ -182,7 +183,7 @@ void BM_SaveEntry(benchmark::State& state)
         const DiaryDate d = RandomDay(rng);
         EntryData e;
         e.date = d;
-        store.ReadEntryHead(d, &e.title, &e.weather, &e.colours);
+        static_cast<void>(store.ReadEntryHead(d, &e.title, &e.weather, &e.colours)); // none: empty fields
         e.body = store.ReadPlainBodyText(d) + QString::number(++n);
         e.rtf = *store.ReadRichBody(d);
         state.ResumeTiming();

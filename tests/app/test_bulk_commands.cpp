@@ -70,7 +70,7 @@ std::vector<std::pair<QString, QString>> Contents(CDiaryStore& store)
     for (const DiaryDate& d : store.EntryDates(QString(), QString())) {
         QString title, weather;
         EntryColours colours;
-        store.ReadEntryHead(d, &title, &weather, &colours);
+        static_cast<void>(store.ReadEntryHead(d, &title, &weather, &colours)); // none: no title
         out.emplace_back(title, store.ReadPlainBodyText(d));
     }
     return out;

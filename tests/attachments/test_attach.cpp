@@ -436,7 +436,7 @@ TEST_F(AttachFixture, InterruptedThumbnailReplacementKeepsAThumbnail)
                              nullptr, true));
     for (int writes = 0; writes < 20; ++writes) {
         RecordFileOf(store).File().FailWritesAfter(writes);
-        store.TurnAttachment(day, 1, 1);
+        static_cast<void>(store.TurnAttachment(day, 1, 1)); // cut off on purpose
         RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
@@ -470,7 +470,7 @@ TEST_F(AttachFixture, LargeAttachmentsSurviveReuseAndInterruptedWrites)
     EXPECT_EQ(Data(day, 1), big);
     for (int writes = 0; writes < 8; ++writes) {
         RecordFileOf(store).File().FailWritesAfter(writes);
-        store.Attach(source, day, 2, nullptr, true);
+        static_cast<void>(store.Attach(source, day, 2, nullptr, true)); // cut off on purpose
         RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;

@@ -415,7 +415,7 @@ TEST_F(ViewerFixture, TurningStoresTheRotationAndTellsTheFrame)
     ASSERT_TRUE(viewer->ShowAttachment(kDay, 1));
     viewer->HandleCommand(CPicViewerWnd::TurnRight);
     AttachmentInfo info;
-    host->store.FindAttachment(0, kDay, 1, &info);
+    ASSERT_NE(host->store.FindAttachment(0, kDay, 1, &info), 0u);
     EXPECT_EQ(info.rotation, 1);
     EXPECT_EQ(viewer->PictureSize(), QSize(300, 400));
     EXPECT_EQ(turned, QList<DiaryDate>{kDay});

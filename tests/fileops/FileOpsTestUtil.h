@@ -118,7 +118,7 @@ inline QList<AttachmentSeen> Attachments(CDiaryStore& store, DiaryDate d, uint8_
 inline QString Title(CDiaryStore& store, DiaryDate d)
 {
     QString title;
-    store.ReadEntryHead(d, &title, nullptr, nullptr);
+    static_cast<void>(store.ReadEntryHead(d, &title, nullptr, nullptr)); // none: no title
     return title;
 }
 

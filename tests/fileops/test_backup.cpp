@@ -70,7 +70,7 @@ TEST_F(BackupTest, OnceADayByTheBackupsDate)
     EXPECT_EQ(first, [&] {
         store.Close();
         auto c = Checksum(path);
-        store.Open();
+        EXPECT_EQ(store.Open(), CDiaryStore::Opened);
         return c;
     }());
 
@@ -117,7 +117,7 @@ TEST_P(BackupCrash, LeavesTheOldOrTheNewBackup)
     const QByteArray data = Checksum(path);
     {
         StopAtState stop(GetParam());
-        Backup(store, true, settings, At(2024, 3, 13), none);
+        static_cast<void>(Backup(store, true, settings, At(2024, 3, 13), none)); // cut off on purpose
     }
     EXPECT_EQ(Checksum(target), GetParam() == FileState::Swapped ? data : old);
 }

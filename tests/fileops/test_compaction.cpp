@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QString& p) {
                                       CDiaryStore s;
                                       s.SetPath(p);
-                                      s.Open(true);
+                                      EXPECT_EQ(s.Open(true), CDiaryStore::Opened);
                                       Unit u = 0;
                                       for (const IndexEntry& e : RecordFileOf(s).Index().Entries())
                                           if (e.type == rec::Free && u == 0)
@@ -125,7 +125,7 @@ TEST_P(CompactionCrash, LeavesOldOrNewFile)
     const QByteArray compacted = Checksum(other.Path());
     {
         StopAtState stop(GetParam());
-        Compact(store, none);
+        static_cast<void>(Compact(store, none)); // cut off on purpose
     }
     const QByteArray now = Checksum(path);
     EXPECT_EQ(now, GetParam() == FileState::Swapped ? compacted : old) << StateName(GetParam());

@@ -104,7 +104,7 @@ TEST_P(MergeCrash, NeverLosesTheMergedEntries)
     o.ask = false;
     {
         StopAtState stop(GetParam());
-        MergeDataFile(store, sourceDir, o, none);
+        static_cast<void>(MergeDataFile(store, sourceDir, o, none)); // cut off on purpose
     }
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     ASSERT_TRUE(store.Verify());
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Empty",
                     [](MergeTest& t) {
                         QFile::remove(t.sourcePath);
-                        t.source.Create(t.sourcePath);
+                        ASSERT_TRUE(t.source.Create(t.sourcePath));
                     },
                     false, 249},
         RefusalCase{"ReadOnlySource",
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a password dialog the merge ends as if Cancel had been pressed.
         RefusalCase{"PasswordNotGiven",
                     [](MergeTest& t) {
-                        t.source.Open();
+                        ASSERT_EQ(t.source.Open(), CDiaryStore::Opened);
                         t.source.SetPassword(QStringLiteral("pw"));
                         t.source.Close();
                         t.argsUi.answers = {true};

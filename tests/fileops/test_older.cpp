@@ -297,7 +297,7 @@ TEST_P(OlderCrash, LeavesTheOldOrTheMigratedFile)
     const QByteArray old = Checksum(path);
     {
         StopAtState stop(GetParam());
-        MigrateOlderDataFile(store, 10, Options(), none);
+        static_cast<void>(MigrateOlderDataFile(store, 10, Options(), none)); // cut off on purpose
     }
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     ASSERT_TRUE(store.Verify());

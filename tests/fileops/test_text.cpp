@@ -135,7 +135,7 @@ TEST_P(ImportParsing, ReadsTitleWeatherAndBody)
     Write(QStringLiteral("2024-03-15.txt"), GetParam().bytes);
     ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkResult::Done);
     QString title, weather;
-    store.ReadEntryHead(kDay, &title, &weather, nullptr);
+    static_cast<void>(store.ReadEntryHead(kDay, &title, &weather, nullptr)); // none: no title
     EXPECT_EQ(title, QString::fromUtf8(GetParam().title));
     EXPECT_EQ(weather, QString::fromUtf8(GetParam().weather));
     EXPECT_EQ(store.ReadPlainBodyText(kDay), QString::fromUtf8(GetParam().body));

@@ -81,7 +81,7 @@ inline bool SaveCutAfterCommit(CDiaryStore& store, const EntryData& old, const E
         if (!store.SaveEntry(old))
             return false;
         RecordFileOf(store).File().FailWritesAfter(writes);
-        store.SaveEntry(cut);
+        static_cast<void>(store.SaveEntry(cut)); // cut off on purpose
         RecordFileOf(store).File().FailWritesAfter(-1);
         store.Close();
         if (store.Open() != CDiaryStore::Opened)

@@ -55,7 +55,7 @@ struct Content {
 Content Read(CDiaryStore& store, DiaryDate d)
 {
     Content c;
-    store.ReadEntryHead(d, &c.title, nullptr, nullptr);
+    static_cast<void>(store.ReadEntryHead(d, &c.title, nullptr, nullptr)); // none: no title
     c.body = store.ReadPlainBodyText(d);
     c.rtf = store.ReadRichBody(d);
     c.note = store.ReadStickyNote(d);
@@ -149,7 +149,7 @@ struct CommittedStep : StoreFixture {
     QString Title()
     {
         QString title;
-        store.ReadEntryHead(kDay, &title, nullptr, nullptr);
+        static_cast<void>(store.ReadEntryHead(kDay, &title, nullptr, nullptr)); // none: no title
         return title;
     }
     QByteArray committed;
