@@ -438,7 +438,7 @@ void CMarluneApp::LoadWeatherChoices()
 {
     // A file without a list gets the defaults written once; when that fails (the store said why),
     // the defaults are offered all the same and the next start tries again.
-    if (m_store.CanWrite() && m_store.FindWeatherList() == 0 &&
+    if (m_store.CanWrite() && !m_store.HasWeatherList() &&
         !m_store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()))
         qWarning("the weather list could not be written");
     m_weather = m_store.WeatherChoices();

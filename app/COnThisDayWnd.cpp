@@ -43,11 +43,11 @@ QString Age(int yearsAgo)
 std::vector<QImage> Thumbnails(CDiaryStore& store, const DiaryDate& date)
 {
     std::vector<std::pair<int, QImage>> found;
-    AttachmentInfo info;
-    for (Unit u = store.FindThumbnail(0, date, 0, &info); u != 0 && found.size() < size_t(kMaxThumbs);
-         u = store.FindThumbnail(u + 1, date, 0, &info)) {
+    for (const AttachmentInfo& info : store.ListThumbnails(date)) {
+        if (found.size() >= size_t(kMaxThumbs))
+            break;
         QByteArray bmp;
-        if (store.ReadThumbnailData(u, &bmp)) {
+        if (store.ReadThumbnailData(info.record, &bmp)) {
             const QImage image = QImage::fromData(bmp, "BMP");
             if (!image.isNull())
                 found.emplace_back(info.number, image);

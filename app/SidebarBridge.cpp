@@ -226,9 +226,10 @@ void CSidebarBridge::EntryColoursChanged(const DiaryDate& date, const EntryColou
 void CSidebarBridge::AttachmentCommand(int command, const DiaryDate& date, int number)
 {
     CDiaryStore& store = m_app.Store();
-    AttachmentInfo info;
-    if (store.FindAttachment(0, date, number, &info) == 0)
+    const auto found = store.FindAttachment(date, number);
+    if (!found)
         return;
+    const AttachmentInfo& info = *found;
     const bool picture = IsPictureName(info.name);
     switch (command) {
     case 0: // the double click

@@ -97,12 +97,12 @@ BookEntry CBookSource::Read(const DiaryDate& date)
 
 bool CBookSource::ReadBytes(const AttachmentInfo& picture, QByteArray* bytes)
 {
-    return m_store.ReadAttachmentData(picture.unit, bytes);
+    return m_store.ReadAttachmentData(picture.record, bytes);
 }
 
 QSize CBookSource::UprightSize(const AttachmentInfo& picture)
 {
-    if (const auto it = m_sizes.find(picture.unit); it != m_sizes.end())
+    if (const auto it = m_sizes.find(picture.record); it != m_sizes.end())
         return it->second;
     QByteArray bytes;
     QSize size;
@@ -118,7 +118,7 @@ QSize CBookSource::UprightSize(const AttachmentInfo& picture)
         if (stored.isValid())
             size = Turned(tagSideways ? stored.transposed() : stored, picture.rotation);
     }
-    m_sizes[picture.unit] = size;
+    m_sizes[picture.record] = size;
     return size;
 }
 

@@ -55,7 +55,7 @@ private:
     std::vector<DiaryDate> m_dates;
     int m_days = 0;
     bool m_plainMode = false;
-    std::unordered_map<uint64_t, QSize> m_sizes;
+    std::unordered_map<RecordId, QSize> m_sizes;
 };
 
 // The period's month of a date: year * 100 + month (0 for a year note).

@@ -20,14 +20,14 @@ QString IsoTime(int64_t seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
-// The attachment's unit, or a CliError when the date has no attachment of that number.
-Unit Require(CDiaryStore& s, const DiaryDate& d, int number)
+// The attachment, or a CliError when the date has no attachment of that number.
+AttachmentInfo Require(CDiaryStore& s, const DiaryDate& d, int number)
 {
-    const Unit u = s.FindAttachment(0, d, number);
-    if (u == 0)
+    const auto found = s.FindAttachment(d, number);
+    if (!found)
         throw CliError{
             Str::CliNoAttachment, {}, 1, d.DashText() + QLatin1Char(' ') + QString::number(number)};
-    return u;
+    return *found;
 }
 
 // Numbers as the diary window gives them: highest + 1, at most 50 attachments per date.
@@ -71,7 +71,7 @@ int List(CCliContext& c, QStringList args)
         o[QStringLiteral("modified")] = IsoTime(f.written);
         o[QStringLiteral("accessed")] = IsoTime(f.accessed);
         o[QStringLiteral("read_only")] = f.ReadOnly();
-        o[QStringLiteral("has_thumbnail")] = s.FindThumbnail(0, d, f.number) != 0;
+        o[QStringLiteral("has_thumbnail")] = s.FindThumbnail(d, f.number).has_value();
         PrintJson(o);
     }
     return 0;
@@ -86,11 +86,11 @@ int Extract(CCliContext& c, QStringList args)
     const DiaryDate d = ParseDate(args[0]);
     const int number = ParseNumber(args[1], 1, INT_MAX);
     CDiaryStore& s = c.OpenStore(true);
-    const Unit unit = Require(s, d, number);
+    const AttachmentInfo attachment = Require(s, d, number);
     if (args[2] == QStringLiteral("-")) {
         // "-" is standard output, as for every tool that writes a file.
         QByteArray bytes;
-        if (!s.ReadAttachmentData(unit, &bytes))
+        if (!s.ReadAttachmentData(attachment.record, &bytes))
             return 1;
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
@@ -125,7 +125,7 @@ int Renumber(CCliContext& c, QStringList args)
     Require(s, d, from);
     if (from == to)
         return 0;
-    if (s.FindAttachment(0, d, to) != 0)
+    if (s.FindAttachment(d, to))
         throw CliError{Str::CliNumberInUse};
     // The attachment and its thumbnail in one step.
     if (!s.RenumberAttachments(d, {{from, to}}))
@@ -201,12 +201,12 @@ int Thumbnail(CCliContext& c, QStringList args)
     const DiaryDate d = ParseDate(args[0]);
     const int number = ParseNumber(args[1], 1, INT_MAX);
     CDiaryStore& s = c.OpenStore(true);
-    const Unit u = s.FindThumbnail(0, d, number);
-    if (u == 0)
+    const auto thumbnail = s.FindThumbnail(d, number);
+    if (!thumbnail)
         throw CliError{
             Str::CliNoAttachment, {}, 1, d.DashText() + QLatin1Char(' ') + QString::number(number)};
     QByteArray bmp;
-    if (!s.ReadThumbnailData(u, &bmp))
+    if (!s.ReadThumbnailData(thumbnail->record, &bmp))
         return 1;
     QFile out(args[2]);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bmp) != bmp.size()) {

@@ -187,7 +187,7 @@ QJsonObject EntryJson(CDiaryStore& s, const DiaryDate& d, bool withBody)
         o[QStringLiteral("body")] = body;
     else
         o[QStringLiteral("body_length")] = body.size();
-    o[QStringLiteral("has_rich")] = s.FindRichBody(d) != 0;
+    o[QStringLiteral("has_rich")] = s.HasRichBody(d);
     return o;
 }
 

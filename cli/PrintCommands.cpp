@@ -73,7 +73,7 @@ int Print(CCliContext& c, QStringList args)
     if (!TargetTakesAFile(pdf))
         throw CliError{Str::CliNotAFileTarget, {}, 1, pdf};
     CDiaryStore& s = c.OpenStore(true);
-    if (s.FindEntryHead(date) == 0)
+    if (!s.HasEntryHead(date))
         throw CliError{Str::CliNoEntry, {}, 1, date.DashText()};
 
     InstallJapaneseFaceSubstitutes();

@@ -113,11 +113,9 @@ void CMarluneDoc::LoadAttachments()
     m_attachments.clear();
     CDiaryStore& store = m_host.Store();
     // Thumbnails come from their records: a pane of fifty photos opens without decoding one.
-    std::map<int, Unit> thumbnails;
-    AttachmentInfo t;
-    for (Unit u = store.FindThumbnail(0, m_date, 0, &t); u != 0;
-         u = store.FindThumbnail(u + 1, m_date, 0, &t))
-        thumbnails.emplace(t.number, u);
+    std::map<int, RecordId> thumbnails;
+    for (const AttachmentInfo& t : store.ListThumbnails(m_date))
+        thumbnails.emplace(t.number, t.record);
     for (const AttachmentInfo& info : store.ListAttachments(m_date)) {
         CAttachFile file(info);
         if (IsPictureName(file.info.name)) {
@@ -126,7 +124,7 @@ void CMarluneDoc::LoadAttachments()
             if (it != thumbnails.end() && store.ReadThumbnailData(it->second, &bytes))
                 file.bitmap = QImage::fromData(bytes, "BMP");
             // An older file may lack the thumbnail record: it is built from the picture then.
-            if (file.bitmap.isNull() && store.ReadAttachmentData(info.unit, &bytes))
+            if (file.bitmap.isNull() && store.ReadAttachmentData(info.record, &bytes))
                 file.bitmap = CDibImage::ThumbnailFromData(bytes, info.rotation).Image();
             file.isPicture = !file.bitmap.isNull();
         }
@@ -259,7 +257,7 @@ bool CMarluneDoc::SaveEntry()
         return false;
     // An emptied entry is gone from the store; its row and calendar day must lose their mark (and
     // the row its place under the entries-only filter), which only a rebuild from the store gives.
-    if (m_host.Store().FindEntryHead(m_date) == 0)
+    if (!m_host.Store().HasEntryHead(m_date))
         m_host.RebuildDayList();
     else
         m_host.RefreshDay(m_date, entry.title, body, entry.colours);
@@ -301,7 +299,7 @@ void CMarluneDoc::SaveUnderDate()
                              m_host.ShowMessage(Str::AlreadyOpen, MsgIcon::Warning);
                              return false;
                          }
-                         if (m_host.Store().FindEntryHead(target) != 0 &&
+                         if (m_host.Store().HasEntryHead(target) &&
                              m_host.Ask(Str::AlreadyExists, AskButtons::OkCancel, MsgIcon::Warning) !=
                                  AskAnswer::Ok)
                              return false;

@@ -138,12 +138,11 @@ void CPicViewerWnd::EnsureResolution()
 
 bool CPicViewerWnd::Load(const DiaryDate& date, int number)
 {
-    AttachmentInfo info;
-    const Unit unit = m_store.FindAttachment(0, date, number, &info);
-    if (unit == 0 || !IsPictureName(info.name))
+    const auto info = m_store.FindAttachment(date, number);
+    if (!info || !IsPictureName(info->name))
         return false;
     QByteArray data;
-    if (!m_store.ReadAttachmentData(unit, &data))
+    if (!m_store.ReadAttachmentData(info->record, &data))
         return false;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -155,10 +154,10 @@ bool CPicViewerWnd::Load(const DiaryDate& date, int number)
     const QSize size = tagSideways ? stored.transposed() : stored; // upright as the tag says
     m_data = std::move(data);
     m_tagSideways = tagSideways;
-    m_rotation = ((info.rotation % 4) + 4) % 4;
+    m_rotation = ((info->rotation % 4) + 4) % 4;
     m_size = m_rotation % 2 == 1 ? size.transposed() : size;
     m_image = QImage();
-    m_name = info.name;
+    m_name = info->name;
     m_date = date;
     m_number = number;
     return true;

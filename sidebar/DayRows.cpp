@@ -68,7 +68,7 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
     struct ThumbRef {
         uint8_t month, day;
         int number;
-        Unit unit;
+        RecordId record;
     };
     std::vector<ThumbRef> thumbs;
     for (const YearRecord& r : store.ScanYear(year, options.textInSidebar)) {
@@ -121,7 +121,7 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
         }
         case YearRecord::Kind::Thumbnail:
             if (!note)
-                thumbs.push_back({uint8_t(month), uint8_t(day), r.attachment.number, r.unit});
+                thumbs.push_back({uint8_t(month), uint8_t(day), r.attachment.number, r.record});
             break;
         }
     }
@@ -133,14 +133,14 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
     for (const ThumbRef& t : thumbs) {
         const auto [first, last] = ItemRange(t.month, t.day);
         const auto begin = m_items.begin() + first, end = m_items.begin() + last;
-        if (std::count_if(begin, end, [](const AttachmentItem& i) { return i.thumbnailUnit != 0; }) >=
+        if (std::count_if(begin, end, [](const AttachmentItem& i) { return bool(i.thumbnail); }) >=
             kMaxThumbnailsPerDay)
             continue;
         auto item = std::find_if(begin, end, [&](const AttachmentItem& i) {
-            return i.number == t.number && i.isPicture && i.thumbnailUnit == 0;
+            return i.number == t.number && i.isPicture && !i.thumbnail;
         });
         if (item != end)
-            item->thumbnailUnit = t.unit;
+            item->thumbnail = t.record;
     }
 
     if (options.picturesOnly || options.entriesOnly) {
@@ -195,17 +195,17 @@ std::span<const AttachmentItem> CDayRows::AttachmentsOf(int month, int day) cons
 
 QImage CDayRows::Thumbnail(const AttachmentItem& item) const
 {
-    if (item.thumbnailUnit == 0 || !m_store)
+    if (!item.thumbnail || !m_store)
         return QImage();
-    auto it = std::lower_bound(m_decoded.begin(), m_decoded.end(), item.thumbnailUnit,
-                               [](const auto& entry, Unit unit) { return entry.first < unit; });
-    if (it != m_decoded.end() && it->first == item.thumbnailUnit)
+    auto it = std::lower_bound(m_decoded.begin(), m_decoded.end(), item.thumbnail,
+                               [](const auto& entry, RecordId id) { return entry.first < id; });
+    if (it != m_decoded.end() && it->first == item.thumbnail)
         return it->second;
     QByteArray bmp;
     QImage image;
-    if (m_store->ReadThumbnailData(item.thumbnailUnit, &bmp))
+    if (m_store->ReadThumbnailData(item.thumbnail, &bmp))
         image = QImage::fromData(bmp, "BMP");
-    m_decoded.insert(it, {item.thumbnailUnit, image}); // a failure is remembered as a null image
+    m_decoded.insert(it, {item.thumbnail, image}); // a failure is remembered as a null image
     return image;
 }
 

@@ -51,7 +51,7 @@ struct AttachmentItem {
     uint32_t fileSize = 0;
     bool isPicture = false;
     QString name;
-    Unit thumbnailUnit = 0; // 0: no stored thumbnail (or beyond the 25 a day keeps)
+    RecordId thumbnail; // null: no stored thumbnail (or beyond the 25 a day keeps)
 };
 
 class CDayRows
@@ -118,5 +118,5 @@ private:
     int m_pictureCount = 0;
     std::vector<AttachmentItem> m_items; // sorted by (month, day, number)
     CDiaryStore* m_store = nullptr;
-    mutable std::vector<std::pair<Unit, QImage>> m_decoded; // sorted by unit
+    mutable std::vector<std::pair<RecordId, QImage>> m_decoded; // sorted by record
 };

@@ -173,7 +173,7 @@ bool ReportData(IStoreUi* ui, DataResult result)
 }
 
 Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate& date, int number,
-                  AttachmentInfo* info)
+                  AttachmentInfo* info, bool withName = true)
 {
     const auto& entries = RecordFileOf(store).Index().Entries();
     for (size_t i = RecordFileOf(store).Index().LowerBound(start); i < entries.size(); ++i) {
@@ -182,7 +182,7 @@ Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate&
             continue;
         // With `info`, the name is read in the same call as the head.
         uint8_t head[rec::att::HeadUnits * rec::kUnit];
-        const bool named = info && e.length >= uint32_t(rec::att::HeadUnits);
+        const bool named = info && withName && e.length >= uint32_t(rec::att::HeadUnits);
         if (named ? !RecordFileOf(store).ReadHeadAndText(e.unit, rec::att::HeadUnits, rec::att::Name,
                                                          rec::att::NameBytes, head)
                   : !RecordFileOf(store).ReadUnits(e.unit, 1, head))
@@ -191,7 +191,7 @@ Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate&
             continue;
         if (info) {
             *info = rec::DecodeAttachmentHead(head, named ? head + rec::kUnit : nullptr);
-            info->unit = e.unit;
+            info->record = RecordId{e.unit};
         }
         return e.unit;
     }
@@ -229,14 +229,40 @@ std::optional<QByteArray> MovedCopy(CDiaryStore& store, Unit unit, const DiaryDa
 
 // ---- finding and reading ----
 
-Unit CDiaryStore::FindAttachment(Unit start, const DiaryDate& date, int number, AttachmentInfo* info)
+Unit CDiaryStore::FindAttachmentUnit(Unit start, const DiaryDate& date, int number, AttachmentInfo* info)
 {
     return FindRecordOf(*this, rec::Attachment, start, date, number, info);
 }
 
-Unit CDiaryStore::FindThumbnail(Unit start, const DiaryDate& date, int number, AttachmentInfo* info)
+Unit CDiaryStore::FindThumbnailUnit(Unit start, const DiaryDate& date, int number, AttachmentInfo* info)
 {
     return FindRecordOf(*this, rec::Thumbnail, start, date, number, info);
+}
+
+std::optional<AttachmentInfo> CDiaryStore::FindAttachment(const DiaryDate& date, int number)
+{
+    AttachmentInfo info;
+    if (number <= 0 || FindAttachmentUnit(0, date, number, &info) == 0)
+        return std::nullopt;
+    return info;
+}
+
+std::optional<AttachmentInfo> CDiaryStore::FindThumbnail(const DiaryDate& date, int number)
+{
+    AttachmentInfo info;
+    if (number <= 0 || FindRecordOf(*this, rec::Thumbnail, 0, date, number, &info, false) == 0)
+        return std::nullopt;
+    return info;
+}
+
+std::vector<AttachmentInfo> CDiaryStore::ListThumbnails(const DiaryDate& date)
+{
+    std::vector<AttachmentInfo> list;
+    AttachmentInfo info;
+    for (Unit u = FindRecordOf(*this, rec::Thumbnail, 0, date, 0, &info, false); u != 0;
+         u = FindRecordOf(*this, rec::Thumbnail, u + 1, date, 0, &info, false))
+        list.push_back(info);
+    return list;
 }
 
 bool CDiaryStore::ReadAttachmentNameAt(Unit unit, QString* name, int* number)
@@ -269,7 +295,8 @@ std::vector<AttachmentInfo> CDiaryStore::ListAttachments(const DiaryDate& date)
 {
     std::vector<AttachmentInfo> list;
     AttachmentInfo info;
-    for (Unit u = FindAttachment(0, date, 0, &info); u != 0; u = FindAttachment(u + 1, date, 0, &info))
+    for (Unit u = FindAttachmentUnit(0, date, 0, &info); u != 0;
+         u = FindAttachmentUnit(u + 1, date, 0, &info))
         list.push_back(info);
     return list;
 }
@@ -293,7 +320,7 @@ std::optional<std::vector<DatedAttachment>> CDiaryStore::AllAttachments(IProgres
         DatedAttachment a;
         a.date = e.Date();
         a.info = rec::DecodeAttachmentHead(units, units + rec::kUnit);
-        a.info.unit = e.unit;
+        a.info.record = RecordId{e.unit};
         out.push_back(std::move(a));
     }
     return out;
@@ -310,7 +337,7 @@ bool CDiaryStore::HasAttachmentNamed(const DiaryDate& date, const QString& name)
 int CDiaryStore::HighestAttachmentNumber(const DiaryDate& date)
 {
     int highest = 0;
-    for (Unit u = FindAttachment(0, date, 0); u != 0; u = FindAttachment(u + 1, date, 0)) {
+    for (Unit u = FindAttachmentUnit(0, date, 0); u != 0; u = FindAttachmentUnit(u + 1, date, 0)) {
         uint8_t head[rec::kUnit];
         if (m_rf->ReadUnits(u, 1, head))
             highest = std::max(highest, int(rec::Get32(head, rec::att::Number)));
@@ -321,25 +348,25 @@ int CDiaryStore::HighestAttachmentNumber(const DiaryDate& date)
 int CDiaryStore::CountAttachments(const DiaryDate& date)
 {
     int count = 0;
-    for (Unit u = FindAttachment(0, date, 0); u != 0; u = FindAttachment(u + 1, date, 0))
+    for (Unit u = FindAttachmentUnit(0, date, 0); u != 0; u = FindAttachmentUnit(u + 1, date, 0))
         ++count;
     return count;
 }
 
-bool CDiaryStore::ReadAttachmentData(Unit unit, QByteArray* data)
+bool CDiaryStore::ReadAttachmentData(RecordId attachment, QByteArray* data)
 {
-    return ReportData(m_ui, ReadRecordData(*this, unit, false, data));
+    return ReportData(m_ui, ReadRecordData(*this, attachment.value, false, data));
 }
 
-bool CDiaryStore::ReadThumbnailData(Unit unit, QByteArray* data)
+bool CDiaryStore::ReadThumbnailData(RecordId thumbnail, QByteArray* data)
 {
-    return ReportData(m_ui, ReadRecordData(*this, unit, true, data));
+    return ReportData(m_ui, ReadRecordData(*this, thumbnail.value, true, data));
 }
 
 bool CDiaryStore::LoadAttachment(const DiaryDate& date, int number, LoadedAttachment* file)
 {
     AttachmentInfo info;
-    const Unit u = FindAttachment(0, date, number, &info);
+    const Unit u = FindAttachmentUnit(0, date, number, &info);
     if (u == 0)
         return false;
     file->info = info;
@@ -438,7 +465,7 @@ bool CDiaryStore::Attach(const PreparedAttachment& source, const DiaryDate& date
     }
     LoadedAttachment file;
     file.info = rec::DecodeAttachmentHead(rec::Bytes(record), rec::Bytes(record) + rec::kUnit);
-    file.info.unit = written;
+    file.info.record = RecordId{written};
     record = QByteArray();
     file.isPicture = source.picture;
     CDibImage thumbnail;
@@ -478,7 +505,7 @@ bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QStrin
     };
     if (!Writable(*this) || bmp.isEmpty())
         return fail(0);
-    const Unit old = FindThumbnail(0, date, number);
+    const Unit old = FindThumbnailUnit(0, date, number);
     QByteArray record;
     try {
         record =
@@ -501,7 +528,7 @@ bool CDiaryStore::ExtractAttachment(const DiaryDate& date, int number, const QSt
                                     bool makeReadOnly)
 {
     AttachmentInfo info;
-    const Unit u = FindAttachment(0, date, number, &info);
+    const Unit u = FindAttachmentUnit(0, date, number, &info);
     if (u == 0)
         return false;
     const QString storedName = info.name;
@@ -524,7 +551,7 @@ bool CDiaryStore::ExtractAttachment(const DiaryDate& date, int number, const QSt
         return false;
     }
     QByteArray data;
-    if (!ReadAttachmentData(u, &data))
+    if (!ReadAttachmentData(RecordId{u}, &data))
         return false;
     FileStamp stamp;
     stamp.lastWrite = info.written;
@@ -565,7 +592,7 @@ bool CDiaryStore::RenameAttachment(const DiaryDate& date, int number, const QStr
         Message(refused);
         return false;
     }
-    const Unit u = FindAttachment(0, date, number);
+    const Unit u = FindAttachmentUnit(0, date, number);
     if (u == 0 || !Writable(*this) ||
         m_rf->Index().Entries()[m_rf->Index().Find(u)].length < uint32_t(rec::att::HeadUnits))
         return false;
@@ -595,7 +622,7 @@ bool CDiaryStore::SetThumbnailNumber(const DiaryDate& date, int oldNumber, int n
 {
     if (newNumber <= 0 || oldNumber <= 0 || !Writable(*this))
         return false;
-    const Unit u = FindThumbnail(0, date, oldNumber);
+    const Unit u = FindThumbnailUnit(0, date, oldNumber);
     return u != 0 &&
            ChangeHeadAt(*this, u, [&](uint8_t* h) { rec::Put32(h, rec::att::Number, uint32_t(newNumber)); });
 }
@@ -655,14 +682,14 @@ bool CDiaryStore::SetAttachmentRotation(const DiaryDate& date, int number, int r
 {
     if (rotation < 0 || rotation > 3 || number <= 0 || !Writable(*this))
         return false;
-    const Unit u = FindAttachment(0, date, number);
+    const Unit u = FindAttachmentUnit(0, date, number);
     return u != 0 && ChangeHeadAt(*this, u, [&](uint8_t* h) { h[rec::att::Rotation] = uint8_t(rotation); });
 }
 
 bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters)
 {
     AttachmentInfo info;
-    const Unit u = FindAttachment(0, date, number, &info);
+    const Unit u = FindAttachmentUnit(0, date, number, &info);
     if (u == 0 || !Writable(*this))
         return false;
     const int rotation = ((info.rotation + quarters) % 4 + 4) % 4;
@@ -676,7 +703,7 @@ bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters
     if (ReadRecordData(*this, u, false, &data) == DataResult::Ok)
         thumbnail = CDibImage::ThumbnailFromData(data, rotation);
     if (thumbnail.IsNull()) {
-        const Unit t = FindThumbnail(0, date, number);
+        const Unit t = FindThumbnailUnit(0, date, number);
         QByteArray bmp;
         if (t == 0 || ReadRecordData(*this, t, true, &bmp) != DataResult::Ok || !thumbnail.LoadFromData(bmp))
             return SetAttachmentRotation(date, number, rotation);
@@ -698,8 +725,8 @@ bool CDiaryStore::DeleteAttachment(const DiaryDate& date, int number)
 {
     if (!Writable(*this))
         return false;
-    const Unit attachment = FindAttachment(0, date, number);
-    const Unit thumbnail = FindThumbnail(0, date, number);
+    const Unit attachment = FindAttachmentUnit(0, date, number);
+    const Unit thumbnail = FindThumbnailUnit(0, date, number);
     if (attachment == 0 && thumbnail == 0)
         return false;
     // One step: the picture does not outlive its thumbnail, nor the thumbnail its picture.
@@ -714,10 +741,10 @@ bool CDiaryStore::CopyAttachment(const DiaryDate& from, int number, const DiaryD
 {
     if (!Writable(*this) || newNumber <= 0)
         return false;
-    const Unit attachment = FindAttachment(0, from, number);
+    const Unit attachment = FindAttachmentUnit(0, from, number);
     if (attachment == 0)
         return false;
-    const Unit thumbnail = FindThumbnail(0, from, number);
+    const Unit thumbnail = FindThumbnailUnit(0, from, number);
     // The copy and its thumbnail are one step.
     try {
         auto copy = MovedCopy(*this, attachment, to, newNumber);

@@ -81,7 +81,7 @@ public:
     [[nodiscard]] bool ReadHeaderInfo(HeaderInfo* info);
 
     // ---- entries ----
-    [[nodiscard]] Unit FindEntryHead(const DiaryDate& date) const;
+    [[nodiscard]] bool HasEntryHead(const DiaryDate& date) const;
     // True when the date has a head or a body.
     [[nodiscard]] bool HasEntry(const DiaryDate& date) const;
     // Every date with a head or a body whose key is in [fromKey, toKey] (empty: no bound), in key order.
@@ -89,7 +89,7 @@ public:
     [[nodiscard]] std::optional<QByteArray> ReadPlainBody(const DiaryDate& date);
     QString ReadPlainBodyText(const DiaryDate& date);
     [[nodiscard]] std::optional<QByteArray> ReadRichBody(const DiaryDate& date);
-    [[nodiscard]] Unit FindRichBody(const DiaryDate& date);
+    [[nodiscard]] bool HasRichBody(const DiaryDate& date);
     [[nodiscard]] bool DeleteEntry(const DiaryDate& date, bool withAttachments, bool withStickyNote);
     [[nodiscard]] bool ImportEntry(const DiaryDate& date, const QString& body, const QString& title,
                                    const QString& weather);
@@ -176,8 +176,8 @@ public:
     [[nodiscard]] bool DeleteStickyNote(const DiaryDate& date);
     // Replaces the note of `note.date` in one step: the old note or the new one, never both.
     [[nodiscard]] bool WriteStickyNote(const StickyNote& note);
-    // The weather list record, 0 when the file has none.
-    [[nodiscard]] Unit FindWeatherList() const;
+    // Whether the file holds a weather list of its own.
+    [[nodiscard]] bool HasWeatherList() const;
     [[nodiscard]] bool WriteWeatherList(const QStringList& names);
     // The 20 choices, the defaults when the file has no list.
     QStringList WeatherChoices();
@@ -207,25 +207,24 @@ public:
     // Both of the above.
     [[nodiscard]] bool Attach(const QString& sourcePath, const DiaryDate& date, int number,
                               LoadedAttachment* stored, bool convertPictures);
-    // The first Attachment (Thumbnail) record at or after `start` with `date` and `number` (0 = any),
-    // or 0; fills `info` when given. List a date with ListAttachments, or with number 0 starting at 0
-    // and continuing after each record found.
-    [[nodiscard]] Unit FindAttachment(Unit start, const DiaryDate& date, int number,
-                                      AttachmentInfo* info = nullptr);
-    [[nodiscard]] Unit FindThumbnail(Unit start, const DiaryDate& date, int number,
-                                     AttachmentInfo* info = nullptr);
-    // Every attachment of the date in file order, with its record unit.
+    // Attachment (the thumbnail of attachment) `number` of `date`; nullopt when there is none.
+    // A thumbnail's name is not read: it is its picture's.
+    [[nodiscard]] std::optional<AttachmentInfo> FindAttachment(const DiaryDate& date, int number);
+    [[nodiscard]] std::optional<AttachmentInfo> FindThumbnail(const DiaryDate& date, int number);
+    // Every thumbnail of the date in file order, without names.
+    [[nodiscard]] std::vector<AttachmentInfo> ListThumbnails(const DiaryDate& date);
+    // Every attachment of the date in file order.
     std::vector<AttachmentInfo> ListAttachments(const DiaryDate& date);
     // Every attachment of the data file in file order, read from the heads only. Counts the records
     // on `progress` (when given); nullopt once the user cancelled.
     [[nodiscard]] std::optional<std::vector<DatedAttachment>> AllAttachments(IProgress* progress = nullptr);
     // True when the date has an attachment of exactly this name (case and width matter).
     [[nodiscard]] bool HasAttachmentNamed(const DiaryDate& date, const QString& name);
-    // The file's bytes of the Attachment or Thumbnail record at `unit`; false after 122 for a damaged
-    // record (sizes beyond the record, a stream that does not inflate) or 196.
-    [[nodiscard]] bool ReadAttachmentData(Unit unit, QByteArray* data);
-    // The BMP bytes of the Thumbnail record at `unit`.
-    [[nodiscard]] bool ReadThumbnailData(Unit unit, QByteArray* data);
+    // The file's bytes of an attachment (as AttachmentInfo::record names it); false after 122 for a
+    // damaged record (sizes beyond the record, a stream that does not inflate) or 196.
+    [[nodiscard]] bool ReadAttachmentData(RecordId attachment, QByteArray* data);
+    // The BMP bytes of a thumbnail.
+    [[nodiscard]] bool ReadThumbnailData(RecordId thumbnail, QByteArray* data);
     // Attachment `number` of `date`, with its picture decoded for a picture. False when there is
     // none, or after 136 when memory runs out; a picture that does not decode loads as a plain file.
     [[nodiscard]] bool LoadAttachment(const DiaryDate& date, int number, LoadedAttachment* file);
@@ -236,7 +235,6 @@ public:
                                          bool fullPath, bool makeReadOnly);
     // Renames in place; refuses (with its message) what CheckAttachmentName refuses.
     [[nodiscard]] bool RenameAttachment(const DiaryDate& date, int number, const QString& newName);
-    [[nodiscard]] bool SetAttachmentNumber(Unit unit, int newNumber);
     [[nodiscard]] bool SetThumbnailNumber(const DiaryDate& date, int oldNumber, int newNumber);
     // Gives the date's attachments and their thumbnails new numbers, all in one step: after a crash
     // the file holds every old number or every new one. `numbers` pairs old and new numbers; an
@@ -264,6 +262,17 @@ public:
 
 private:
     friend CRecordFile& RecordFileOf(CDiaryStore& store);
+    friend struct StoreInternals;
+    [[nodiscard]] Unit FindEntryHead(const DiaryDate& date) const;
+    [[nodiscard]] Unit FindRichBody(const DiaryDate& date);
+    [[nodiscard]] Unit FindWeatherList() const; // 0 when the file has none
+    // The first Attachment (Thumbnail) record at or after `start` with `date` and `number` (0 = any),
+    // or 0; fills `info` when given.
+    [[nodiscard]] Unit FindAttachmentUnit(Unit start, const DiaryDate& date, int number,
+                                          AttachmentInfo* info = nullptr);
+    [[nodiscard]] Unit FindThumbnailUnit(Unit start, const DiaryDate& date, int number,
+                                         AttachmentInfo* info = nullptr);
+    [[nodiscard]] bool SetAttachmentNumber(Unit unit, int newNumber);
     [[nodiscard]] std::optional<QByteArray> ReadBodyAt(Unit unit);
     [[nodiscard]] std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
     [[nodiscard]] bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);

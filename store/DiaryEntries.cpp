@@ -145,6 +145,16 @@ std::optional<QByteArray> CDiaryStore::ReadPlainBodyBytesAt(Unit unit)
     return ReadBodyAt(unit);
 }
 
+bool CDiaryStore::HasEntryHead(const DiaryDate& date) const
+{
+    return FindEntryHead(date) != 0;
+}
+
+bool CDiaryStore::HasRichBody(const DiaryDate& date)
+{
+    return FindRichBody(date) != 0;
+}
+
 Unit CDiaryStore::FindRichBody(const DiaryDate& date)
 {
     return m_rf->FindRecord(rec::RichBody, date);
@@ -341,7 +351,7 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
     for (const IndexEntry& e : entries) {
         YearRecord r;
         r.date = e.Date();
-        r.unit = e.unit;
+        r.record = RecordId{e.unit};
         switch (e.type) {
         case rec::EntryHead: {
             const bool full = e.length >= 2;
@@ -364,14 +374,14 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
                 continue;
             r.kind = YearRecord::Kind::Attachment;
             r.attachment = rec::DecodeAttachmentHead(units, units + rec::kUnit);
-            r.attachment.unit = e.unit;
+            r.attachment.record = RecordId{e.unit};
             break;
         case rec::Thumbnail:
             if (!m_rf->ReadUnits(e.unit, 1, units))
                 continue;
             r.kind = YearRecord::Kind::Thumbnail;
             r.attachment = rec::DecodeAttachmentHead(units, nullptr);
-            r.attachment.unit = e.unit;
+            r.attachment.record = RecordId{e.unit};
             break;
         }
         out.push_back(std::move(r));

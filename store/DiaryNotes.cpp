@@ -59,6 +59,11 @@ bool CDiaryStore::WriteStickyNote(const StickyNote& note)
     return m_rf->StepCommit();
 }
 
+bool CDiaryStore::HasWeatherList() const
+{
+    return FindWeatherList() != 0;
+}
+
 Unit CDiaryStore::FindWeatherList() const
 {
     for (const IndexEntry& e : m_rf->Index().Entries())

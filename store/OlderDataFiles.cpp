@@ -276,7 +276,7 @@ bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment)
         !RecordFileOf(store).ReadUnits(attachment + 1, 4, name))
         return false;
     QByteArray data;
-    if (!store.ReadAttachmentData(attachment, &data))
+    if (!store.ReadAttachmentData(RecordId{attachment}, &data))
         return false;
     const CDibImage thumbnail = CDibImage::ThumbnailFromData(data, head[rec::att::Rotation] & 3);
     data = QByteArray();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/DiaryDate.h"
+#include "store/StoreTypes.h"
 
 #include <array>
 #include <cstddef>
@@ -51,16 +52,6 @@ public:
 
 private:
     std::array<uint64_t, kRecordKinds> m_counts{};
-};
-
-// Names one record of the open file while the file is not rewritten as a whole; a reader may keep
-// it as a key, but it means nothing outside the store.
-struct RecordId {
-    uint64_t value = 0;
-    bool operator==(const RecordId&) const = default;
-};
-template <> struct std::hash<RecordId> {
-    size_t operator()(const RecordId& id) const noexcept { return std::hash<uint64_t>()(id.value); }
 };
 
 // One record met by a walk.

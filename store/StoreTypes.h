@@ -9,8 +9,20 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <functional>
 
 using Unit = uint64_t; // a unit number; 0 means "not found" (unit 0 is the header)
+
+// Names one record of the open file while the file is not rewritten as a whole; a reader may keep
+// it as a key, but it means nothing outside the store. The null id names no record.
+struct RecordId {
+    uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    auto operator<=>(const RecordId&) const = default;
+};
+template <> struct std::hash<RecordId> {
+    size_t operator()(const RecordId& id) const noexcept { return std::hash<uint64_t>()(id.value); }
+};
 
 // The fixed 24-byte head of a record, decoded.
 struct RecordHead {
@@ -107,9 +119,9 @@ inline QString WithCrLf(const QString& text)
 
 // What an Attachment (or Thumbnail) record says of its file.
 struct AttachmentInfo {
-    uint64_t unit = 0; // where the record is; 0 for one not yet written
-    int number = 0;    // 1, 2, 3 ... within the date
-    QString name;      // the stored name: outside input, never a path as it is
+    RecordId record; // the null id for one not yet written
+    int number = 0;  // 1, 2, 3 ... within the date
+    QString name;    // the stored name: outside input, never a path as it is
     uint32_t fileSize = 0;
     uint64_t storedSize = 0; // the zlib stream's size when compressed, else 0
     bool compressed = false;
@@ -137,7 +149,7 @@ struct HeaderInfo {
 struct YearRecord {
     enum class Kind { Head, Body, Attachment, Thumbnail } kind = Kind::Head;
     DiaryDate date;
-    uint64_t unit = 0;
+    RecordId record;
     EntryHeadFields head;      // EntryHead
     QString body;              // PlainBody, when bodies were asked for
     AttachmentInfo attachment; // Attachment and Thumbnail (the name only for attachments)

@@ -219,7 +219,7 @@ Extracted ExportRun::Extract(const Listed& a, const DiaryDate& date, int dateFol
         return Extracted::Damaged;
     }
     QByteArray bytes;
-    if (!store.ReadAttachmentData(a.unit, &bytes)) // 122 or 196 shown
+    if (!store.ReadAttachmentData(RecordId{a.unit}, &bytes)) // 122 or 196 shown
         return Extracted::Damaged;
     switch (WriteWholeFile(dateFolderFd, name, bytes, head)) {
     case WriteResult::Ok:

@@ -126,7 +126,7 @@ void BM_ExtractJpeg(benchmark::State& state)
 {
     Bench& b = Shared();
     const DiaryDate d{2024, 1, 2};
-    if (b.store.FindAttachment(0, d, 1) == 0)
+    if (!b.store.FindAttachment(d, 1))
         Require(b.store.Attach(b.jpegPath, d, 1, nullptr, false), "Attach");
     const QString target = b.dir.path() + QStringLiteral("/extracted.jpg");
     for (auto _ : state) {
@@ -168,7 +168,7 @@ void BM_ListOneDateOf2000Pictures(benchmark::State& state)
     for (auto _ : state) {
         int found = 0;
         for (const AttachmentInfo& a : store->ListAttachments(date))
-            found += store->FindThumbnail(0, date, a.number) != 0;
+            found += store->FindThumbnail(date, a.number).has_value();
         benchmark::DoNotOptimize(found);
     }
     state.SetLabel(std::to_string(RecordFileOf(*store).Index().Size()) + " records");

@@ -130,7 +130,7 @@ double Baseline(CDiaryStore& store, int* pictures)
         print::PrintBody(body, writer);
         for (const AttachmentInfo& a : store.ListAttachments(date)) {
             QByteArray data;
-            Require(store.ReadAttachmentData(a.unit, &data), "ReadAttachmentData");
+            Require(store.ReadAttachmentData(a.record, &data), "ReadAttachmentData");
             QBuffer buffer(&data);
             QImageReader reader(&buffer);
             reader.setAutoTransform(true);

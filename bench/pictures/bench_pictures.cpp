@@ -187,9 +187,9 @@ void BM_OpenEntryWith50Pictures(benchmark::State& state)
 {
     BenchHost& host = Host();
     CDiaryStore& store = host.store;
-    std::vector<Unit> thumbnails;
-    for (Unit u = store.FindThumbnail(0, kFifty, 0); u; u = store.FindThumbnail(u + 1, kFifty, 0))
-        thumbnails.push_back(u);
+    std::vector<RecordId> thumbnails;
+    for (const AttachmentInfo& t : store.ListThumbnails(kFifty))
+        thumbnails.push_back(t.record);
     if (thumbnails.size() != 50) {
         state.SkipWithError("the entry of 50 pictures is missing");
         return;
@@ -199,7 +199,7 @@ void BM_OpenEntryWith50Pictures(benchmark::State& state)
     double baseline = 0, pane = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        for (Unit u : thumbnails) {
+        for (RecordId u : thumbnails) {
             QByteArray bmp;
             Require(store.ReadThumbnailData(u, &bmp), "ReadThumbnailData");
             benchmark::DoNotOptimize(QImage::fromData(bmp, "BMP"));
@@ -230,9 +230,9 @@ BENCHMARK(BM_OpenEntryWith50Pictures)->Unit(benchmark::kMillisecond)->Iterations
 void BM_ViewerShowAndStep(benchmark::State& state)
 {
     BenchHost& host = Host();
-    const Unit first = host.store.FindAttachment(0, kHuge, 1);
+    const auto first = host.store.FindAttachment(kHuge, 1);
     QByteArray bytes;
-    if (first == 0 || !host.store.ReadAttachmentData(first, &bytes) ||
+    if (!first || !host.store.ReadAttachmentData(first->record, &bytes) ||
         QImage::fromData(bytes).width() != 6000) {
         state.SkipWithError("the 6000 x 4000 JPEG is missing");
         return;

@@ -74,7 +74,7 @@ struct AttachFixture : StoreFixture {
     AttachmentInfo Info(const DiaryDate& d, int number, Unit* unit = nullptr)
     {
         AttachmentInfo info;
-        const Unit u = store.FindAttachment(0, d, number, &info);
+        const Unit u = StoreInternals::Attachment(store, d, number, &info);
         if (unit)
             *unit = u;
         return u ? info : AttachmentInfo{};
@@ -82,9 +82,9 @@ struct AttachFixture : StoreFixture {
     QByteArray Data(const DiaryDate& d, int number)
     {
         QByteArray data;
-        const Unit u = store.FindAttachment(0, d, number);
+        const Unit u = StoreInternals::Attachment(store, d, number);
         EXPECT_NE(u, 0u);
-        EXPECT_TRUE(store.ReadAttachmentData(u, &data));
+        EXPECT_TRUE(store.ReadAttachmentData(RecordId{u}, &data));
         return data;
     }
     uint32_t Length(Unit u)

@@ -33,7 +33,7 @@ TEST_P(AttachSizes, AreAcceptedBelowTwentyMillionBytes)
     if (c.message) {
         EXPECT_EQ(ui.messages, QList<int>{c.message});
         EXPECT_EQ(store.TotalUnits(), total);
-        EXPECT_EQ(store.FindAttachment(0, day, 0), 0u);
+        EXPECT_EQ(StoreInternals::Attachment(store, day, 0), 0u);
     } else {
         EXPECT_TRUE(ui.messages.isEmpty());
         EXPECT_EQ(Info(day, 1).fileSize, uint32_t(c.size));
@@ -109,7 +109,7 @@ TEST_P(BadSources, GiveTheirMessageAndStoreNothing)
     EXPECT_FALSE(store.Attach(source, day, 1, nullptr, true));
     EXPECT_EQ(ui.messages, QList<int>{GetParam().message});
     EXPECT_EQ(store.TotalUnits(), total);
-    EXPECT_EQ(store.FindAttachment(0, day, 0), 0u);
+    EXPECT_EQ(StoreInternals::Attachment(store, day, 0), 0u);
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
@@ -157,15 +157,15 @@ TEST_F(AttachFixture, DeletingFreesTheThumbnailAndKeepsTheOtherNumbers)
     const QString png = WritePicture(files + QStringLiteral("/p.png"), Picture(200, 100), "png");
     for (int n = 1; n <= 3; ++n)
         ASSERT_TRUE(store.Attach(png, day, n, nullptr, true));
-    const Unit thumb2 = store.FindThumbnail(0, day, 2);
+    const Unit thumb2 = StoreInternals::Thumbnail(store, day, 2);
     ASSERT_NE(thumb2, 0u);
     ASSERT_TRUE(store.DeleteAttachment(day, 2));
-    EXPECT_EQ(store.FindAttachment(0, day, 2), 0u);
-    EXPECT_EQ(store.FindThumbnail(0, day, 2), 0u);
+    EXPECT_EQ(StoreInternals::Attachment(store, day, 2), 0u);
+    EXPECT_EQ(StoreInternals::Thumbnail(store, day, 2), 0u);
     EXPECT_EQ(RecordFileOf(store).ReadHeadAt(thumb2).type, rec::Free);
     for (int n : {1, 3}) {
-        EXPECT_NE(store.FindAttachment(0, day, n), 0u) << n;
-        EXPECT_NE(store.FindThumbnail(0, day, n), 0u) << n;
+        EXPECT_NE(StoreInternals::Attachment(store, day, n), 0u) << n;
+        EXPECT_NE(StoreInternals::Thumbnail(store, day, n), 0u) << n;
     }
     EXPECT_EQ(store.CountAttachments(day), 2);
     EXPECT_EQ(store.HighestAttachmentNumber(day), 3);
@@ -188,14 +188,14 @@ TEST_F(AttachFixture, RenameRenumberAndRotateChangeTheRecordInPlace)
     EXPECT_TRUE(store.HasAttachmentNamed(day, QStringLiteral("横長.png")));
     EXPECT_FALSE(store.HasAttachmentNamed(day, QStringLiteral("横長.PNG")));
     AttachmentInfo thumb;
-    ASSERT_NE(store.FindThumbnail(0, day, 1, &thumb), 0u);
+    ASSERT_NE(StoreInternals::Thumbnail(store, day, 1, &thumb), 0u);
     EXPECT_EQ(thumb.name, QStringLiteral("wide.png")); // the thumbnail keeps the old name
 
-    ASSERT_TRUE(store.SetAttachmentNumber(u, 7));
+    ASSERT_TRUE(StoreInternals::SetAttachmentNumber(store, u, 7));
     ASSERT_TRUE(store.SetThumbnailNumber(day, 1, 7));
-    EXPECT_EQ(store.FindAttachment(0, day, 1), 0u);
-    EXPECT_EQ(store.FindAttachment(0, day, 7), u);
-    EXPECT_NE(store.FindThumbnail(0, day, 7), 0u);
+    EXPECT_EQ(StoreInternals::Attachment(store, day, 1), 0u);
+    EXPECT_EQ(StoreInternals::Attachment(store, day, 7), u);
+    EXPECT_NE(StoreInternals::Thumbnail(store, day, 7), 0u);
 
     ASSERT_TRUE(store.SetAttachmentRotation(day, 7, 3));
     EXPECT_EQ(Info(day, 7).rotation, 3);
@@ -247,7 +247,7 @@ TEST_F(AttachFixture, TurningRebuildsTheThumbnailUpright)
     // The picture's extent inside the white thumbnail.
     auto extent = [&] {
         QByteArray bmp;
-        EXPECT_TRUE(store.ReadThumbnailData(store.FindThumbnail(0, day, 1), &bmp));
+        EXPECT_TRUE(store.ReadThumbnailData(RecordId{StoreInternals::Thumbnail(store, day, 1)}, &bmp));
         const QImage t = QImage::fromData(bmp, "BMP");
         EXPECT_EQ(t.size(), QSize(128, 92));
         QRect r;
@@ -275,10 +275,10 @@ TEST_F(AttachFixture, CopyingToAnotherDateTakesTheThumbnailAlong)
     EXPECT_EQ(Data(other, 1), Data(day, 4));
     EXPECT_EQ(Info(other, 1).name, QStringLiteral("c.jpg"));
     QByteArray a, b;
-    ASSERT_TRUE(store.ReadThumbnailData(store.FindThumbnail(0, day, 4), &a));
-    ASSERT_TRUE(store.ReadThumbnailData(store.FindThumbnail(0, other, 1), &b));
+    ASSERT_TRUE(store.ReadThumbnailData(RecordId{StoreInternals::Thumbnail(store, day, 4)}, &a));
+    ASSERT_TRUE(store.ReadThumbnailData(RecordId{StoreInternals::Thumbnail(store, other, 1)}, &b));
     EXPECT_EQ(a, b);
-    EXPECT_NE(store.FindAttachment(0, day, 4), 0u);
+    EXPECT_NE(StoreInternals::Attachment(store, day, 4), 0u);
 }
 
 TEST_F(AttachFixture, LoadAttachmentDecodesPictures)
@@ -307,7 +307,7 @@ TEST_F(AttachFixture, LoadAttachmentDecodesPictures)
     ASSERT_TRUE(store.Attach(WritePicture(files + QStringLiteral("/q.jpg"), Picture(80, 60), "jpeg"), day, 3,
                              &stored, true));
     EXPECT_EQ(stored.info.number, 3);
-    EXPECT_NE(stored.info.unit, 0u);
+    EXPECT_NE(stored.info.record.value, 0u);
     ASSERT_NE(stored.picture, nullptr);
     EXPECT_EQ(stored.picture->Size(), QSize(80, 60));
 }
@@ -328,7 +328,7 @@ TEST_F(AttachFixture, PreparedSourceIsStoredAsTheFileWouldBe)
     ASSERT_TRUE(store.Attach(png, day, 2, nullptr, true));
     EXPECT_EQ(Data(day, 1), Data(day, 2));
     EXPECT_EQ(Info(day, 1).written, Info(day, 2).written);
-    EXPECT_NE(store.FindThumbnail(0, day, 1), 0u);
+    EXPECT_NE(StoreInternals::Thumbnail(store, day, 1), 0u);
     EXPECT_FALSE(store.PrepareAttachmentSource(files, true)); // a folder
     EXPECT_EQ(ui.messages, QList<int>{Str::NotAFile});
 }
@@ -351,13 +351,13 @@ TEST_P(CorruptRecords, Give122AndNothingElse)
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7 % 251);
     ASSERT_TRUE(store.Attach(File(QString::fromLatin1(GetParam().file), bytes), day, 1, nullptr, true));
-    const Unit u = store.FindAttachment(0, day, 1);
+    const Unit u = StoreInternals::Attachment(store, day, 1);
     store.Close();
     PatchUnit(path, u + Unit(GetParam().unitInRecord), GetParam().change);
     ASSERT_EQ(store.Open(), CDiaryStore::Opened);
     ASSERT_TRUE(store.Verify());
     QByteArray data("untouched");
-    EXPECT_FALSE(store.ReadAttachmentData(u, &data));
+    EXPECT_FALSE(store.ReadAttachmentData(RecordId{u}, &data));
     EXPECT_EQ(ui.messages, QList<int>{Str::DecompressFailed});
     ui.messages.clear();
     const QString out = testenv::NewDir(QStringLiteral("out"));
@@ -416,8 +416,8 @@ TEST_F(AttachFixture, PictureAttachSucceedsOnlyWithItsThumbnail)
         RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
-        const bool attachment = store.FindAttachment(0, day, 1) != 0;
-        const bool thumbnail = store.FindThumbnail(0, day, 1) != 0;
+        const bool attachment = StoreInternals::Attachment(store, day, 1) != 0;
+        const bool thumbnail = StoreInternals::Thumbnail(store, day, 1) != 0;
         EXPECT_EQ(ok, attachment && thumbnail) << writes;
         EXPECT_TRUE(ok || !thumbnail) << writes;
         succeeded |= ok;
@@ -441,9 +441,9 @@ TEST_F(AttachFixture, InterruptedThumbnailReplacementKeepsAThumbnail)
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
         QByteArray bmp;
-        const Unit t = store.FindThumbnail(0, day, 1);
+        const Unit t = StoreInternals::Thumbnail(store, day, 1);
         ASSERT_NE(t, 0u) << writes;
-        EXPECT_TRUE(store.ReadThumbnailData(t, &bmp)) << writes;
+        EXPECT_TRUE(store.ReadThumbnailData(RecordId{t}, &bmp)) << writes;
         EXPECT_FALSE(QImage::fromData(bmp, "BMP").isNull()) << writes;
         EXPECT_EQ(Data(day, 1).size(), QFileInfo(files + QStringLiteral("/w.png")).size());
     }
@@ -474,7 +474,7 @@ TEST_F(AttachFixture, LargeAttachmentsSurviveReuseAndInterruptedWrites)
         RecordFileOf(store).File().FailWritesAfter(-1);
         Reopen();
         ASSERT_TRUE(store.Verify()) << writes;
-        if (store.FindAttachment(0, day, 2) != 0) {
+        if (StoreInternals::Attachment(store, day, 2) != 0) {
             EXPECT_EQ(Data(day, 2), big) << writes;
             ASSERT_TRUE(store.DeleteAttachment(day, 2));
         }

@@ -59,7 +59,7 @@ TEST(SafeNames, CopiesAreNumberedBeforeTheExtension)
 // Puts `name` into the name field of attachment `number`, as a file from elsewhere might carry it.
 void ForgeName(CDiaryStore& store, const DiaryDate& d, int number, const QString& name)
 {
-    const Unit u = store.FindAttachment(0, d, number);
+    const Unit u = StoreInternals::Attachment(store, d, number);
     ASSERT_NE(u, 0u);
     uint8_t field[rec::att::NameBytes] = {};
     for (qsizetype i = 0; i < name.size() && i < rec::att::NameChars; ++i)

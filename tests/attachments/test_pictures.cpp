@@ -52,7 +52,7 @@ TEST_P(WebPConversion, StoresTheSmallerEncodingAndLeavesNoTemporaryFiles)
     EXPECT_EQ(StoredFormat(data),
               f.name.endsWith(QLatin1String(".jpg")) ? QByteArray("jpeg") : QByteArray("png"));
     EXPECT_EQ(StoredPictureSize(data), QSize(300, 200));
-    EXPECT_NE(store.FindThumbnail(0, day, 1), 0u);
+    EXPECT_NE(StoreInternals::Thumbnail(store, day, 1), 0u);
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(QLatin1Char(' ')).toStdString();
 }
 

@@ -243,7 +243,7 @@ TEST(Cli, FileInUseIsToldAndNothingIsWritten)
                                QStringLiteral("x")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("使用中")));
-    EXPECT_EQ(store.FindEntryHead({2024, 1, 1}), 0u);
+    EXPECT_FALSE(store.HasEntryHead({2024, 1, 1}));
 }
 } // namespace
 

@@ -178,7 +178,7 @@ TEST_F(BodyTest, PlainTextModeBlocksFormattingAndWritesNoRichBody)
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(CMarluneView::kMarluneFormat));
     doc->CloseDiary();
     EXPECT_EQ(host->store.ReadPlainBodyText(kDay), QStringLiteral("plain"));
-    EXPECT_EQ(host->store.FindRichBody(kDay), 0u);
+    EXPECT_FALSE(host->store.HasRichBody(kDay));
 }
 
 TEST_F(BodyTest, OwnClipboardFormatCarriesDecorations)
@@ -232,7 +232,7 @@ TEST_P(FormatRoundTripTest, SurvivesTheStore)
     doc->View()->ApplyFormat(c.id, c.value);
     doc->CloseDiary();
     Settle();
-    ASSERT_NE(host->store.FindRichBody(kDay), 0u);
+    ASSERT_TRUE(host->store.HasRichBody(kDay));
     CMarluneDoc* again = Open(kDay);
     QTextCursor cursor(again->View()->document());
     cursor.setPosition(1);

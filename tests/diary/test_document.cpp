@@ -100,7 +100,7 @@ TEST_F(DocumentTest, EmptiedEntryIsRemovedButColoursAloneKeepIt)
     host->refreshed.clear();
     const int rebuilds = host->rebuilds;
     doc->SaveIfModified();
-    EXPECT_EQ(host->store.FindEntryHead(kDay), 0u);
+    EXPECT_FALSE(host->store.HasEntryHead(kDay));
     // The day list is rebuilt from the store rather than told the day still has an entry.
     EXPECT_GT(host->rebuilds, rebuilds);
     EXPECT_FALSE(host->refreshed.contains(kDay));
@@ -283,7 +283,7 @@ TEST_P(DeleteDiaryTest, AsksAndDeletes)
     manager->DeleteDiary(kDay);
     Settle();
     EXPECT_EQ(host->questions, c.questions);
-    EXPECT_EQ(host->store.FindEntryHead(kDay) == 0, c.entryGone);
+    EXPECT_EQ(!host->store.HasEntryHead(kDay), c.entryGone);
     EXPECT_EQ(manager->Find(kDay) == nullptr, c.entryGone);
     EXPECT_EQ(host->store.CountAttachments(kDay), c.attachmentsLeft);
     EXPECT_EQ(host->HasStickyNote(kDay), c.noteLeft);

@@ -134,7 +134,7 @@ TEST_F(PictureFixture, DraggingTheThirdInFrontRenumbersAndRewritesTheLinks)
     EXPECT_TRUE(doc->Attachments()[0].selected);
     // Each thumbnail went with its picture.
     for (int n = 1; n <= 3; ++n)
-        EXPECT_NE(host->store.FindThumbnail(0, kDay, n), 0u) << n;
+        EXPECT_TRUE(host->store.FindThumbnail(kDay, n)) << n;
 }
 
 struct DeleteCase {
@@ -207,9 +207,9 @@ TEST_F(PictureFixture, FourRightTurnsComeBackToUpright)
     const QImage upright = doc->Attachments()[0].bitmap;
     for (int turn = 1; turn <= 4; ++turn) {
         Pane(doc)->HandleCommand(PaneCmd::TurnRight);
-        AttachmentInfo info;
-        ASSERT_NE(host->store.FindAttachment(0, kDay, 1, &info), 0u);
-        EXPECT_EQ(info.rotation, turn % 4);
+        const auto info = host->store.FindAttachment(kDay, 1);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->rotation, turn % 4);
         ASSERT_EQ(doc->Attachments().size(), 1u);
         EXPECT_TRUE(doc->Attachments()[0].selected);
         // The pane shows the turned thumbnail, and the upright one again after four turns.
@@ -311,7 +311,7 @@ TEST_F(PictureFixture, CopyAndPasteBetweenEntries)
     CMarluneDoc* other = Open(kLater, true);
     Pane(other)->HandleCommand(PaneCmd::Paste);
     EXPECT_EQ(Names(kLater), (QStringList{QStringLiteral("1:p.jpg"), QStringLiteral("2:n.txt")}));
-    EXPECT_NE(host->store.FindThumbnail(0, kLater, 1), 0u);
+    EXPECT_TRUE(host->store.FindThumbnail(kLater, 1));
 }
 
 TEST_F(PictureFixture, LinkStringsOfTheSelection)
@@ -414,9 +414,9 @@ TEST_F(ViewerFixture, TurningStoresTheRotationAndTellsTheFrame)
     viewer->onTurned = [&](const DiaryDate& d) { turned << d; };
     ASSERT_TRUE(viewer->ShowAttachment(kDay, 1));
     viewer->HandleCommand(CPicViewerWnd::TurnRight);
-    AttachmentInfo info;
-    ASSERT_NE(host->store.FindAttachment(0, kDay, 1, &info), 0u);
-    EXPECT_EQ(info.rotation, 1);
+    const auto info = host->store.FindAttachment(kDay, 1);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->rotation, 1);
     EXPECT_EQ(viewer->PictureSize(), QSize(300, 400));
     EXPECT_EQ(turned, QList<DiaryDate>{kDay});
     // Shown again later, the stored rotation applies.

@@ -36,8 +36,8 @@ TEST_F(CompactionTest, DropsFreeRecordsKeepsOrderAndHeaderAndIsStable)
         EXPECT_NE(e.type, rec::Free);
     EXPECT_EQ(Title(store, kA), QStringLiteral("a"));
     EXPECT_EQ(store.ReadPlainBodyText(kC), QStringLiteral("third"));
-    EXPECT_EQ(store.FindEntryHead(kB), 0u);
-    EXPECT_LT(store.FindEntryHead(kA), store.FindEntryHead(kC));
+    EXPECT_EQ(StoreInternals::EntryHead(store, kB), 0u);
+    EXPECT_LT(StoreInternals::EntryHead(store, kA), StoreInternals::EntryHead(store, kC));
     EXPECT_EQ(store.GetPassword(), QStringLiteral("secret"));
     EXPECT_FALSE(store.GetPlainTextMode());
     EXPECT_EQ(store.GetMaxPictureSize(), 640u);

@@ -46,7 +46,7 @@ TEST_F(MergeTest, ReplacesByDateAndByAttachmentNumber)
     EXPECT_EQ(Title(store, kDay), QStringLiteral("theirs"));
     EXPECT_EQ(store.ReadPlainBodyText(kDay), QStringLiteral("their body"));
     EXPECT_EQ(Title(store, {2024, 3, 16}), QStringLiteral("kept"));
-    EXPECT_EQ(store.FindEntryHead({1899, 12, 31}), 0u);
+    EXPECT_EQ(StoreInternals::EntryHead(store, {1899, 12, 31}), 0u);
     auto attachments = Attachments(store, kDay);
     std::sort(attachments.begin(), attachments.end(), [](auto& a, auto& b) { return a.number < b.number; });
     EXPECT_EQ(attachments, (QList<AttachmentSeen>{{1, QStringLiteral("other name.txt"), "their 1", true},

@@ -204,14 +204,14 @@ TEST_P(MigratedPictures, GetThumbnailsFromThePictureHolder)
         w.Attachment(kDay, 2, QStringLiteral("memo.txt"), "memo");
     }
     ASSERT_TRUE(MigrateOlderDataFile(store, GetParam().index, OlderFileOptions{}, none));
-    const Unit thumbnail = store.FindThumbnail(0, kDay, 1);
+    const Unit thumbnail = StoreInternals::Thumbnail(store, kDay, 1);
     ASSERT_NE(thumbnail, 0u);
     QByteArray bmp;
-    ASSERT_TRUE(store.ReadThumbnailData(thumbnail, &bmp));
+    ASSERT_TRUE(store.ReadThumbnailData(RecordId{thumbnail}, &bmp));
     const QImage small = QImage::fromData(bmp, "BMP");
     EXPECT_EQ(small.size(), CDibImage::ThumbnailSize());
     EXPECT_EQ(small.pixel(small.width() / 2, small.height() / 2) & 0xF0F0F0u, qRgb(20, 120, 200) & 0xF0F0F0u);
-    EXPECT_EQ(store.FindThumbnail(0, kDay, 2), 0u) << "no thumbnail for a file that is no picture";
+    EXPECT_EQ(StoreInternals::Thumbnail(store, kDay, 2), 0u) << "no thumbnail for a file that is no picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MigratedPictures,

@@ -173,7 +173,7 @@ TEST_F(TextTest, ImportSkipsNonDateNamesAndAttachmentsWithTakenNames)
     EXPECT_EQ(Attachments(store, kDay), (QList<AttachmentSeen>{{1, QStringLiteral("photo.jpg"), "old", true},
                                                                {2, QStringLiteral("a.txt"), "aaa", true},
                                                                {3, QStringLiteral("b.zip"), "bbb", false}}));
-    EXPECT_EQ(store.FindEntryHead({2024, 2, 0}), 0u);
+    EXPECT_EQ(StoreInternals::EntryHead(store, {2024, 2, 0}), 0u);
 }
 
 TEST_F(TextTest, ExportedAttachmentsGetDistinctSafeNamesInsideTheDateFolder)
@@ -217,14 +217,14 @@ TEST_F(TextTest, ImportedPicturesAreShrunkAndGetThumbnails)
     QDir().mkpath(out + QStringLiteral("/2024-03-15"));
     ASSERT_TRUE(photo.save(out + QStringLiteral("/2024-03-15/photo.jpg"), "JPEG"));
     ASSERT_EQ(ImportText(store, out, TextEncoding::ShiftJis, none), BulkResult::Done);
-    const Unit picture = store.FindAttachment(0, kDay, 1);
+    const Unit picture = StoreInternals::Attachment(store, kDay, 1);
     ASSERT_NE(picture, 0u);
     QByteArray bytes;
-    ASSERT_TRUE(store.ReadAttachmentData(picture, &bytes));
+    ASSERT_TRUE(store.ReadAttachmentData(RecordId{picture}, &bytes));
     EXPECT_EQ(QImage::fromData(bytes).size(), QSize(1280, 960));
-    const Unit thumbnail = store.FindThumbnail(0, kDay, 1);
+    const Unit thumbnail = StoreInternals::Thumbnail(store, kDay, 1);
     ASSERT_NE(thumbnail, 0u);
-    ASSERT_TRUE(store.ReadThumbnailData(thumbnail, &bytes));
+    ASSERT_TRUE(store.ReadThumbnailData(RecordId{thumbnail}, &bytes));
     EXPECT_EQ(QImage::fromData(bytes, "BMP").size(), CDibImage::ThumbnailSize());
 }
 

@@ -85,12 +85,12 @@ void ExpectHolds(CDiaryStore& store, const QJsonObject& expect)
         if (seen.contains(key))
             continue; // the converter keeps the first of a date and number
         seen.insert(key);
-        AttachmentInfo info;
-        const Unit unit = store.FindAttachment(0, date, number, &info);
-        ASSERT_NE(unit, 0u) << number;
+        const auto found = store.FindAttachment(date, number);
+        ASSERT_TRUE(found) << number;
+        const AttachmentInfo& info = *found;
         const QJsonObject binary = row[QStringLiteral("内容")][QStringLiteral("$binary")].toObject();
         QByteArray data;
-        ASSERT_TRUE(store.ReadAttachmentData(unit, &data));
+        ASSERT_TRUE(store.ReadAttachmentData(info.record, &data));
         if (info.name ==
             FromCp932(CConv21File::ShortenName(ToCp932(row[QStringLiteral("ファイル名")].toString())))) {
             EXPECT_EQ(int(info.fileSize), binary[QStringLiteral("bytes")].toInt());

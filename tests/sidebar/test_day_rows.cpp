@@ -117,9 +117,9 @@ TEST(DayRowsThumbnails, ADayKeepsAtMostTwentyFive)
     rows.Rebuild(host.store, 2024, {});
     const auto items = rows.AttachmentsOf(8, 8);
     ASSERT_EQ(items.size(), 27u);
-    EXPECT_EQ(std::count_if(items.begin(), items.end(),
-                            [](const AttachmentItem& i) { return i.thumbnailUnit != 0; }),
-              CDayRows::kMaxThumbnailsPerDay);
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](const AttachmentItem& i) { return bool(i.thumbnail); }),
+        CDayRows::kMaxThumbnailsPerDay);
     EXPECT_EQ(items[0].number, 1);
     EXPECT_EQ(items[26].number, 27);
 }

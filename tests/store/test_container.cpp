@@ -294,7 +294,7 @@ TEST_P(FileLongerThanTotal, SavingKeepsEveryRecordAndNeverShrinksTheFile)
         e.body = QString(400, QChar(u'あ' + d.day));
         ASSERT_TRUE(store.SaveEntry(e));
     }
-    const Unit second = store.FindEntryHead(dates[1]);
+    const Unit second = StoreInternals::EntryHead(store, dates[1]);
     ASSERT_NE(second, 0u);
     store.Close();
     if (c.zeroUnitsAdded) {

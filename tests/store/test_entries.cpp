@@ -128,7 +128,7 @@ TEST_F(StoreFixture, EmptySaveRemovesHeadAndBodyButKeepsNoteAndAttachments)
     Raw(rec::Thumbnail, d, 1);
     Raw(rec::StickyNote, d, 3);
     ASSERT_TRUE(store.SaveEntry(Entry(d, QString(), QString())));
-    EXPECT_EQ(store.FindEntryHead(d), 0u);
+    EXPECT_EQ(StoreInternals::EntryHead(store, d), 0u);
     EXPECT_FALSE(store.ReadPlainBody(d));
     EXPECT_NE(RecordFileOf(store).FindRecord(rec::Attachment, d), 0u);
     EXPECT_NE(RecordFileOf(store).FindRecord(rec::Thumbnail, d), 0u);
@@ -140,7 +140,7 @@ TEST_F(StoreFixture, ColoursAloneKeepAnEntryHead)
     EntryData e = Entry({2024, 3, 4}, QString(), QString());
     e.colours.coloursSet = true;
     ASSERT_TRUE(store.SaveEntry(e));
-    EXPECT_NE(store.FindEntryHead(e.date), 0u);
+    EXPECT_NE(StoreInternals::EntryHead(store, e.date), 0u);
 }
 
 TEST_F(StoreFixture, PlainTextModeWritesNoRichBodyAndDropsAnOldOne)
@@ -149,10 +149,10 @@ TEST_F(StoreFixture, PlainTextModeWritesNoRichBodyAndDropsAnOldOne)
     EntryData e = Entry({2024, 4, 1}, QStringLiteral("t"), QStringLiteral("b"));
     e.rtf = QByteArray("{\\rtf1 b}");
     ASSERT_TRUE(store.SaveEntry(e));
-    ASSERT_NE(store.FindRichBody(e.date), 0u);
+    ASSERT_NE(StoreInternals::RichBody(store, e.date), 0u);
     store.SetPlainTextMode(true);
     ASSERT_TRUE(store.SaveEntry(e));
-    EXPECT_EQ(store.FindRichBody(e.date), 0u);
+    EXPECT_EQ(StoreInternals::RichBody(store, e.date), 0u);
     EXPECT_EQ(store.ReadPlainBodyText(e.date), QStringLiteral("b"));
 }
 
@@ -385,7 +385,7 @@ TEST_P(DeleteEntryCases, FreesExactlyTheChosenTypes)
     EXPECT_EQ(counts.Of(RecordKind::Attachment), GetParam().attachments ? 0u : 1u);
     EXPECT_EQ(counts.Of(RecordKind::Thumbnail), GetParam().attachments ? 0u : 1u);
     EXPECT_EQ(counts.Of(RecordKind::StickyNote), GetParam().sticky ? 0u : 1u);
-    EXPECT_NE(store.FindWeatherList(), 0u);
+    EXPECT_NE(StoreInternals::WeatherList(store), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeleteEntryCases,
@@ -458,7 +458,7 @@ TEST_F(StoreFixture, DeleteAllContentKeepsHeaderAndWeather)
 
 TEST_F(StoreFixture, WeatherListDefaultsAndRoundTrip)
 {
-    EXPECT_EQ(store.FindWeatherList(), 0u);
+    EXPECT_EQ(StoreInternals::WeatherList(store), 0u);
     const QStringList defaults = store.WeatherChoices();
     ASSERT_EQ(defaults.size(), 20);
     EXPECT_EQ(defaults.mid(0, 4), (QStringList{QStringLiteral("晴れ"), QStringLiteral("曇り"),
@@ -508,11 +508,11 @@ TEST_F(StoreFixture, SetEntryColoursChangesInPlaceOrWritesAHead)
     EXPECT_EQ(read, c);
     EXPECT_TRUE(title.isEmpty());
     ASSERT_TRUE(store.SaveEntry(Entry(d, QStringLiteral("題"), QStringLiteral("b"))));
-    const Unit head = store.FindEntryHead(d);
+    const Unit head = StoreInternals::EntryHead(store, d);
     const uint64_t total = store.TotalUnits();
     const EntryColours c2{0x010203, false, 0, 0, true};
     ASSERT_TRUE(store.SetEntryColours(d, c2));
-    EXPECT_EQ(store.FindEntryHead(d), head);
+    EXPECT_EQ(StoreInternals::EntryHead(store, d), head);
     EXPECT_EQ(store.TotalUnits(), total);
     ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, &read));
     EXPECT_EQ(read, c2);
@@ -525,13 +525,13 @@ TEST_F(StoreFixture, ImportEntryStoresPlainFormOnly)
     const DiaryDate d{2010, 10, 10};
     ASSERT_TRUE(
         store.ImportEntry(d, QStringLiteral("本文"), QString(80, QLatin1Char('t')), QStringLiteral("晴れ")));
-    EXPECT_EQ(store.FindRichBody(d), 0u);
+    EXPECT_EQ(StoreInternals::RichBody(store, d), 0u);
     QString title;
     EntryColours colours;
     ASSERT_TRUE(store.ReadEntryHead(d, &title, nullptr, &colours));
     EXPECT_EQ(title.size(), 64);
     EXPECT_FALSE(colours.coloursSet);
     EXPECT_TRUE(store.ImportEntry(d, QString(), QString(), QString()));
-    EXPECT_EQ(store.FindEntryHead(d), 0u);
+    EXPECT_EQ(StoreInternals::EntryHead(store, d), 0u);
 }
 } // namespace

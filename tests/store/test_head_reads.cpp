@@ -70,8 +70,8 @@ struct HeadReads : StoreFixture {
         for (const QString& title : kTitles) {
             const DiaryDate d{2024, 1, day++};
             QString onlyTitle;
-            ASSERT_TRUE(
-                CDiaryStore::CReadSession(store).ReadTitle(RecordId{store.FindEntryHead(d)}, &onlyTitle));
+            ASSERT_TRUE(CDiaryStore::CReadSession(store).ReadTitle(
+                RecordId{StoreInternals::EntryHead(store, d)}, &onlyTitle));
             EXPECT_EQ(onlyTitle, title);
             EntryHeadFields fields;
             ASSERT_TRUE(store.ReadEntryHead(d, &fields));
@@ -108,8 +108,8 @@ TEST_F(HeadReads, AWriteWhileReadingAheadIsSeen)
     EXPECT_EQ(after.colours.titleColour, 0x123456u);
     ASSERT_TRUE(store.SaveEntry(TitledEntry({2024, 1, 3}, QStringLiteral("書き直し"))));
     QString title;
-    ASSERT_TRUE(
-        CDiaryStore::CReadSession(store).ReadTitle(RecordId{store.FindEntryHead({2024, 1, 3})}, &title));
+    ASSERT_TRUE(CDiaryStore::CReadSession(store).ReadTitle(
+        RecordId{StoreInternals::EntryHead(store, {2024, 1, 3})}, &title));
     EXPECT_EQ(title, QStringLiteral("書き直し"));
 }
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(StoreFixture, ReservedBytesSetEverywhereLoseNothing)
     EXPECT_EQ(Read(store, kDay), saved);
     EXPECT_EQ(Read(store, kOther), other);
     EXPECT_EQ(store.WeatherChoices(), weather);
-    const Unit otherHead = store.FindEntryHead(kOther);
+    const Unit otherHead = StoreInternals::EntryHead(store, kOther);
     store.Close();
     EXPECT_EQ(PlainUnit(path, 0).mid(56), QByteArray(72, '\xFF'));
     EXPECT_EQ(uint8_t(PlainUnit(path, otherHead).at(1)), 0xFF) << "a copied record keeps its bytes";
@@ -162,7 +162,8 @@ TEST_F(CommittedStep, ShowsAsDoneWithoutWritingUntilAWriterRecovers)
         EXPECT_TRUE(store.Verify());
         EXPECT_EQ(Title(), QStringLiteral("new"));
         QString title;
-        EXPECT_TRUE(CDiaryStore::CReadSession(store).ReadTitle(RecordId{store.FindEntryHead(kDay)}, &title));
+        EXPECT_TRUE(CDiaryStore::CReadSession(store).ReadTitle(
+            RecordId{StoreInternals::EntryHead(store, kDay)}, &title));
         EXPECT_EQ(title, QStringLiteral("new"));
         for (const YearRecord& r : store.ScanYear(kDay.year, false)) {
             if (r.kind == YearRecord::Kind::Head && r.date == kDay) {
@@ -257,7 +258,7 @@ class IgnoredJournal : public CommittedStep, public ::testing::WithParamInterfac
 TEST_P(IgnoredJournal, LeavesTheOldEntry)
 {
     ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
-    const Unit newHead = store.FindEntryHead(kDay);
+    const Unit newHead = StoreInternals::EntryHead(store, kDay);
     Unit journal = 0;
     for (const IndexEntry& e : RecordFileOf(store).Index().Entries())
         if (e.type == rec::Free && e.hidden)
