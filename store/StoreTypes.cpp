@@ -1,5 +1,6 @@
 #include "store/StoreTypes.h"
 
+#include "store/internal/RecordHead.h"
 #include "store/internal/RecordLayout.h"
 
 RecordHead RecordHead::For(uint8_t type, const DiaryDate& date, uint32_t units)

@@ -8,6 +8,7 @@
 #include "store/StoreUi.h"
 #include "store/internal/Blowfish.h"
 #include "store/internal/CMarluneFile.h"
+#include "store/internal/RecordHead.h"
 #include "store/internal/RecordIndex.h"
 
 #include <QByteArray>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "store/StoreTypes.h"
+#include "store/internal/RecordHead.h"
 #include "store/internal/RecordLayout.h"
 
 #include <QByteArray>
