@@ -28,6 +28,8 @@ h2 { font-size: 1.1em; margin: 2.5em 0 0.2em; border-bottom: 1px solid #ccc; }
 .body p { margin: 0; min-height: 1em; white-space: pre-wrap; line-break: strict; }
 .pictures img { max-width: 100%; height: auto; margin: 0.5em 0.5em 0 0; vertical-align: top; }
 .pictures.thumbs img { max-width: 30%; max-height: 12em; width: auto; }
+article.coloured { padding: 0.1em 0.8em 0.6em; margin-top: 2.5em; }
+article.coloured h2 { margin-top: 0.6em; }
 nav { display: flex; justify-content: space-between; margin: 1em 0; }
 ul.months > li { margin-top: 0.6em; }
 )";
@@ -206,7 +208,13 @@ BookOutcome WriteHtmlBook(CDiaryStore& store, const BookOptions& options, const 
         for (; ok && next < source.Dates().size() && MonthOf(source.Dates()[next]) == section; ++next) {
             const BookEntry e = source.Read(source.Dates()[next]);
             const QString heading = Escaped(CBookSource::DateHeading(e.date));
-            page += QStringLiteral("<article id=\"%1\">\n<h2>%2").arg(Anchor(e.date), heading);
+            const EntryColours& colours = e.head.colours;
+            const QString background =
+                colours.coloursSet && colours.backgroundSet
+                    ? QStringLiteral(" class=\"coloured\" style=\"background-color:%1\"")
+                          .arg(Colour(colours.backgroundColour))
+                    : QString();
+            page += QStringLiteral("<article id=\"%1\"%2>\n<h2>%3").arg(Anchor(e.date), background, heading);
             if (!e.holiday.isEmpty())
                 page += QStringLiteral("<span class=\"holiday\">%1</span>").arg(Escaped(e.holiday));
             if (!e.head.weather.isEmpty())

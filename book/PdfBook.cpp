@@ -16,7 +16,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +213,7 @@ public:
                 }
                 cut = from + room; // a line taller than a page is cut where the page ends
             }
-            PaintSlice(*e.body, from, cut);
+            PaintSlice(*e.body, from, cut, Background(e));
             m_y += cut - from;
             from = cut;
             if (from < total - 0.01)
@@ -294,8 +297,40 @@ private:
         all.mergeBlockFormat(spacing);
     }
 
+    // A picture inside a body is drawn no wider than the page and no taller than most of it, its
+    // shape kept: the layout would otherwise run it past the page's edge or cut it at the page's foot.
+    void FitPictures(QTextDocument& doc) const
+    {
+        const qreal scale = m_dpi / 96.0; // the layout scales a picture's size by this on the writer
+        const qreal maxWidth = m_width / scale, maxHeight = m_height * 0.9 / scale;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isImageFormat())
+                    continue;
+                QTextImageFormat format = fragment.charFormat().toImageFormat();
+                QSizeF size(format.width(), format.height());
+                if (size.width() <= 0 || size.height() <= 0) {
+                    const QImage image =
+                        doc.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+                    size = image.size();
+                }
+                if (size.isEmpty() || (size.width() <= maxWidth && size.height() <= maxHeight))
+                    continue;
+                size = size.scaled(QSizeF(maxWidth, maxHeight), Qt::KeepAspectRatio);
+                format.setWidth(size.width());
+                format.setHeight(size.height());
+                QTextCursor c(&doc);
+                c.setPosition(fragment.position());
+                c.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                c.setCharFormat(format);
+            }
+        }
+    }
+
     void Lay(QTextDocument& doc)
     {
+        FitPictures(doc);
         doc.documentLayout()->setPaintDevice(&m_writer);
         doc.setDocumentMargin(0);
         doc.setTextWidth(m_width);
@@ -336,10 +371,20 @@ private:
         return doc;
     }
 
-    void PaintSlice(QTextDocument& doc, qreal from, qreal cut)
+    // The entry's own background colour, as the diary window shows it behind the body; invalid when
+    // the entry has none.
+    static QColor Background(const BookEntry& e)
+    {
+        const EntryColours& c = e.head.colours;
+        return c.coloursSet && c.backgroundSet ? FromBgr(c.backgroundColour) : QColor();
+    }
+
+    void PaintSlice(QTextDocument& doc, qreal from, qreal cut, const QColor& background)
     {
         if (!m_painter)
             return;
+        if (background.isValid())
+            m_painter->fillRect(QRectF(-Pt(4), m_y - Pt(2), m_width + Pt(8), cut - from + Pt(4)), background);
         m_painter->save();
         m_painter->translate(0, m_y - from);
         // A line belongs to the slice its top is in; the clip keeps the layout from drawing the line

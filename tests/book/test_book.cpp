@@ -11,6 +11,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/SmallDiary.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -201,6 +202,66 @@ TEST_F(BookTest, ThePdfGivesBackEveryBodyInOrderWithItsPicturesUpright)
     ASSERT_EQ(images.size(), 1);
     const QStringList f = images[0].simplified().split(QLatin1Char(' '));
     EXPECT_LT(f[3].toInt(), f[4].toInt()) << images[0].toStdString();
+}
+
+// A picture inside a decorated body is drawn within the page, and an entry's own background colour
+// is behind its body in both forms of the book.
+TEST_F(BookTest, BodyPicturesFitThePageAndTheEntryKeepsItsBackground)
+{
+    store.SetPlainTextMode(false);
+    QImage wide(3000, 300, QImage::Format_RGB32); // 3000 px at 96 dpi: 31 inches, far wider than A4
+    wide.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && wide.save(&buffer, "PNG"));
+    EntryData e;
+    e.date = {2015, 6, 1};
+    e.title = QStringLiteral("色と絵");
+    e.body = QStringLiteral("絵の前。\r\n \r\n絵の後。");
+    e.rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 IPAPGothic;}}\\f0 before\\par{\\pict\\pngblip\\picw3000\\pich300"
+            "\\picwgoal45000\\pichgoal4500 " +
+            png.toHex() + "}\\par after\\par}";
+    e.colours.coloursSet = true;
+    e.colours.backgroundSet = true;
+    e.colours.backgroundColour = 0x00CCEEFF; // 0x00BBGGRR: #ffeecc
+    ASSERT_TRUE(store.SaveEntry(e));
+
+    options.pictures = book::PictureSize::None;
+    const QString pdf = out + QStringLiteral("/book.pdf");
+    ASSERT_EQ(book::WritePdfBook(store, options, pdf, progress).status, book::BookStatus::Done);
+    // pdfimages -list: "page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...".
+    const QStringList images = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    ASSERT_EQ(images.size(), 1);
+    const QStringList f = images[0].simplified().split(QLatin1Char(' '));
+    const double shownInches = f[3].toDouble() / f[12].toDouble();
+    EXPECT_LE(shownInches, 8.27) << images[0].toStdString(); // no wider than A4 paper itself
+    EXPECT_GT(shownInches, 5.0) << images[0].toStdString();  // and still the width of the text
+
+    // The entry's page, drawn small: the background colour covers a good part of it.
+    const int page = Tool(QStringLiteral("pdfinfo"), {pdf})
+                         .section(QStringLiteral("Pages:"), 1)
+                         .trimmed()
+                         .section(QLatin1Char('\n'), 0, 0)
+                         .toInt();
+    const QString prefix = out + QStringLiteral("/page");
+    Tool(QStringLiteral("pdftoppm"),
+         {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+          QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+          prefix});
+    const QImage shot(prefix + QStringLiteral(".png"));
+    ASSERT_FALSE(shot.isNull());
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            coloured += shot.pixelColor(x, y) == QColor(0xff, 0xee, 0xcc);
+    EXPECT_GT(coloured, shot.width() * 4) << "no background behind the body";
+
+    const QString dir = out + QStringLiteral("/web");
+    ASSERT_EQ(book::WriteHtmlBook(store, options, dir, progress).status, book::BookStatus::Done);
+    EXPECT_TRUE(ReadAll(dir + QStringLiteral("/2015-06.html"))
+                    .contains(QStringLiteral("style=\"background-color:#ffeecc\"")));
 }
 
 TEST_F(BookTest, TheContentsNameThePageEachMonthStartsOn)
