@@ -100,6 +100,39 @@ qreal CutAt(const std::vector<LineSpan>& spans, qreal from, qreal limit)
     return std::max(cut, from);
 }
 
+// Makes the line that starts at or below `cut` the first of a paragraph of its own when it is inside
+// one, the two parts keeping the paragraph's format without the spacing between them. Returns
+// whether it split.
+bool SplitParagraphAt(QTextDocument& doc, qreal cut)
+{
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines)
+            continue;
+        const qreal base = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            if (base + line.y() < cut - 0.01)
+                continue;
+            if (i == 0)
+                return false;
+            QTextBlockFormat head = block.blockFormat();
+            QTextBlockFormat tail = head;
+            head.setBottomMargin(0);
+            head.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+            tail.setTopMargin(0);
+            tail.setTextIndent(0);
+            QTextCursor c(&doc);
+            c.setPosition(block.position() + line.textStart());
+            c.insertBlock(tail, c.charFormat());
+            QTextCursor(block).setBlockFormat(head);
+            return true;
+        }
+    }
+    return false;
+}
+
 class CPdfComposer
 {
 public:
@@ -182,8 +215,8 @@ public:
         Lay(*head);
         Spaced(*e.body);
         Lay(*e.body);
-        const std::vector<LineSpan> spans = LineSpans(*e.body);
-        const qreal total = spans.empty() ? 0 : spans.back().bottom + 0.5;
+        std::vector<LineSpan> spans = LineSpans(*e.body);
+        qreal total = spans.empty() ? 0 : spans.back().bottom + 0.5;
         const std::vector<std::vector<Placed>> rows = PictureRows(e);
         const qreal headHeight = head->size().height() + Pt(6);
         // The head never stands alone at a page's foot: its first line or picture row goes with it.
@@ -212,6 +245,14 @@ public:
                     continue;
                 }
                 cut = from + room; // a line taller than a page is cut where the page ends
+            }
+            // The text layout draws the line before its clip too (hidden by the page's clip, yet text in
+            // the PDF): a paragraph that runs on over the page end becomes two, cut where the page is.
+            if (cut < total - 0.01 && SplitParagraphAt(*e.body, cut)) {
+                Lay(*e.body);
+                spans = LineSpans(*e.body);
+                total = spans.back().bottom + 0.5;
+                cut = std::max(CutAt(spans, from, cut), from + 0.02); // the new paragraph may start higher
             }
             PaintSlice(*e.body, from, cut, Background(e));
             m_y += cut - from;

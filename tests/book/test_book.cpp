@@ -204,6 +204,39 @@ TEST_F(BookTest, ThePdfGivesBackEveryBodyInOrderWithItsPicturesUpright)
     EXPECT_LT(f[3].toInt(), f[4].toInt()) << images[0].toStdString();
 }
 
+// Paragraphs that wrap over many lines run across page ends: each line is on one page only, so the
+// text read back from the book is each paragraph whole, once, in order.
+TEST_F(BookTest, LongParagraphsRunAcrossPagesWithNoLineTwice)
+{
+    QStringList paragraphs;
+    for (int i = 1; i <= 40; ++i)
+        paragraphs << QStringLiteral("第%1段落。").arg(i) +
+                          QStringLiteral("長い段落の文がページをまたいで続きます。").repeated(12);
+    Save({2015, 7, 1}, QStringLiteral("長い段落"), paragraphs.join(QStringLiteral("\r\n")));
+    const QString pdf = out + QStringLiteral("/book.pdf");
+    const book::BookOutcome r = book::WritePdfBook(store, options, pdf, progress);
+    ASSERT_EQ(r.status, book::BookStatus::Done);
+    ASSERT_GE(r.figures.pages, 5);
+    // Each page without the number at its foot.
+    QString text;
+    for (const QString& page :
+         Tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QLatin1Char('\f'))) {
+        QStringList lines = page.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!lines.isEmpty() &&
+            QRegularExpression(QStringLiteral("^\\s*\\d+\\s*$")).match(lines.last()).hasMatch())
+            lines.removeLast();
+        text += lines.join(QString());
+    }
+    text = Squeezed(text);
+    qsizetype at = 0;
+    for (const QString& paragraph : paragraphs) {
+        const qsizetype found = text.indexOf(Squeezed(paragraph), at);
+        ASSERT_GE(found, at) << paragraph.left(6).toStdString();
+        at = found + Squeezed(paragraph).size();
+    }
+    EXPECT_EQ(text.count(QStringLiteral("ページをまたいで")), 40 * 12);
+}
+
 // A picture inside a decorated body is drawn within the page, and an entry's own background colour
 // is behind its body in both forms of the book.
 TEST_F(BookTest, BodyPicturesFitThePageAndTheEntryKeepsItsBackground)
