@@ -190,18 +190,21 @@ std::optional<SearchHit> CSearchEngine::FindMatch(const SearchConditions& c, con
 {
     CDiaryStore::CReadSession session(m_store);
     Prune(session);
-    const QString start = date.Key();
-    QString best = after ? QStringLiteral("99999999") : QStringLiteral("00000000");
+    // Dates compare as numbers here: a key string per record would cost more than the walk itself.
+    std::optional<DiaryDate> best;
     Kind bestKind = Kind::None;
     int bestNumber = 0;
     for (const WalkedRecord& record : session.Records(kSearched)) {
-        const QString key = record.date.Key();
-        if (!c.InPeriod(key))
+        if (c.period && !c.InPeriod(record.date.Key()))
             continue;
-        if (after ? !(key > start && key <= best) : !(key < start && key >= best))
+        const int fromStart = CompareKeys(record.date, date);
+        if (after ? fromStart <= 0 : fromStart >= 0)
+            continue;
+        const int fromBest = best ? CompareKeys(record.date, *best) : 0;
+        if (best && (after ? fromBest > 0 : fromBest < 0))
             continue;
         const Kind kind = KindOf(record.kind);
-        if (key == best) {
+        if (best && fromBest == 0) {
             // On the best date, the part nearer the start of the walk's order is kept.
             if (after && ((kind == Kind::Attachment && bestKind == Kind::Title) ||
                           (kind == Kind::Body && (bestKind == Kind::Title || bestKind == Kind::Attachment))))
@@ -215,15 +218,14 @@ std::optional<SearchHit> CSearchEngine::FindMatch(const SearchConditions& c, con
             continue;
         FoldTextInto(k->text, c.fold, &m_folded);
         if (MatchesConditions(c, m_folded)) {
-            best = key;
+            best = record.date;
             bestKind = kind;
             bestNumber = k->number;
         }
     }
-    if (bestKind == Kind::None)
+    if (!best)
         return std::nullopt;
-    DiaryDate bestDate;
-    DiaryDate::FromKey(best, &bestDate);
+    const DiaryDate bestDate = *best;
     if (bestKind != Kind::Attachment)
         return SearchHit{bestKind == Kind::Title ? SearchHit::Part::Title : SearchHit::Part::Body, bestDate,
                          0};

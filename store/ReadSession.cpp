@@ -13,26 +13,36 @@ static_assert(int(RecordKind::EntryHead) == rec::EntryHead && int(RecordKind::Pl
 
 CRecordRange::Iterator::Iterator(const CRecordRange* range, uint64_t from) : m_range(range)
 {
-    if (!range)
-        return;
-    const CRecordIndex& index = range->m_file.Index();
-    const auto& entries = index.Entries();
-    const bool bounded = range->m_to.year != 0;
-    for (size_t i = index.LowerBound(from); i < entries.size(); ++i) {
+    if (range)
+        ScanFrom(range->m_file.Index().LowerBound(from));
+}
+
+void CRecordRange::Iterator::ScanFrom(size_t position)
+{
+    const auto& entries = m_range->m_file.Index().Entries();
+    const bool bounded = m_range->m_to.year != 0;
+    for (size_t i = position; i < entries.size(); ++i) {
         const IndexEntry& e = entries[i];
-        if (e.hidden || e.unit == 0 || !range->m_kinds.HasType(e.type))
+        if (e.hidden || e.unit == 0 || !m_range->m_kinds.HasType(e.type))
             continue;
         const DiaryDate date = e.Date();
-        if (CompareKeys(date, range->m_from) < 0 || (bounded && CompareKeys(date, range->m_to) > 0))
+        if (CompareKeys(date, m_range->m_from) < 0 || (bounded && CompareKeys(date, m_range->m_to) > 0))
             continue;
         m_record = WalkedRecord{RecordId{e.unit}, RecordKind(e.type), date, e.length};
+        m_position = i;
         return;
     }
+    m_record = WalkedRecord{};
 }
 
 CRecordRange::Iterator& CRecordRange::Iterator::operator++()
 {
-    *this = Iterator(m_range, m_record.id.value + 1);
+    // The next record is the one after this one's place, unless a write between two steps moved the
+    // index: then it is found again by address.
+    const CRecordIndex& index = m_range->m_file.Index();
+    const auto& entries = index.Entries();
+    const bool inPlace = m_position < entries.size() && entries[m_position].unit == m_record.id.value;
+    ScanFrom(inPlace ? m_position + 1 : index.LowerBound(m_record.id.value + 1));
     return *this;
 }
 

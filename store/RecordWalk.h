@@ -77,9 +77,11 @@ public:
     private:
         friend class CRecordRange;
         Iterator(const CRecordRange* range, uint64_t from);
+        void ScanFrom(size_t position);
 
         const CRecordRange* m_range = nullptr;
         WalkedRecord m_record; // id 0: the end
+        size_t m_position = 0; // the record's place in the index when it was found
     };
 
     CRecordRange(const CRecordFile& file, RecordKinds kinds, const DiaryDate& from, const DiaryDate& to)
