@@ -1,9 +1,11 @@
 // Commands on the attached files and pictures of a date.
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
+#include "cli/DrawingPart.h"
 #include "res/MarluneStrings.h"
 #include "store/AttachmentTable.h"
 #include "store/CDiaryStore.h"
+#include "store/PictureCodec.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -43,7 +45,7 @@ int Attach(CCliContext& c, QStringList args)
         if (s.CountAttachments(d) >= kMaxAttachmentsPerDate)
             throw CliError{Str::TooManyAttachments};
         const int number = s.HighestAttachmentNumber(d) + 1;
-        if (s.Attach(file, d, number, nullptr, !keep))
+        if (Drawing().codec->AttachFile(s, file, d, number, !keep)) // pictures are converted there
             PrintJson({{QStringLiteral("date"), d.DashText()},
                        {QStringLiteral("number"), number},
                        {QStringLiteral("file"), file}});

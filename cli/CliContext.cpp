@@ -281,13 +281,3 @@ QByteArray ReadInput(const QString& fileOrDash)
         throw CliError{Str::CliCannotRead, {}, 1, fileOrDash};
     return f.readAll();
 }
-
-// The body editor's default font (FONT/NAME, FONT/HEIGHT in tenths of a point) for plain bodies.
-QFont BodyFont()
-{
-    QSettings profile;
-    QFont font(profile.value(QStringLiteral("FONT/NAME"), QStringLiteral("ＭＳ Ｐゴシック")).toString());
-    const int tenths = profile.value(QStringLiteral("FONT/HEIGHT"), 110).toInt();
-    font.setPointSizeF(tenths > 0 ? tenths / 10.0 : 11.0);
-    return font;
-}

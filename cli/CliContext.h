@@ -6,7 +6,6 @@
 #include "store/CDiaryStore.h"
 #include "store/StoreUi.h"
 
-#include <QFont>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -73,9 +72,6 @@ DiaryDate ParseDate(const QString& text);
 // A range bound: a date as above (a month or a year as the upper bound takes all of it); empty
 // stays empty.
 QString ParseKey(const QString& text, bool upperBound);
-
-// The body editor's default font (FONT/NAME, FONT/HEIGHT) for plain bodies.
-QFont BodyFont();
 
 // Pulls "--name value" out of args; returns the value or a null string when absent.
 QString TakeOption(QStringList& args, const QString& name);

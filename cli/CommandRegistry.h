@@ -1,5 +1,6 @@
 // The table of marlune-cli commands. Each command file registers its commands at start-up, so a
-// new group of commands is one new file in the CMake list and nothing else.
+// new group of commands is one new file in the CMake list and nothing else. Registering stores two
+// pointers and a name: the usage texts are made into strings only when they are printed.
 #pragma once
 
 #include <QString>
@@ -9,16 +10,35 @@
 
 class CCliContext;
 
+using CliRun = int (*)(CCliContext&, QStringList args); // returns the exit code
+
 struct CliCommand {
-    QString usage;                                          // "put DATE [--title T] ..."
-    std::function<int(CCliContext&, QStringList args)> run; // returns the exit code
+    const char* usage = ""; // "put DATE [--title T] ...", UTF-8
+    CliRun run = nullptr;   // null until the drawing part provides it (see drawing below)
+    bool drawing = false;   // run by the drawing part, which is loaded for it
 };
 
 std::map<QString, CliCommand>& CliCommands();
 
 struct RegisterCommand {
-    RegisterCommand(const char* name, const char* usage, std::function<int(CCliContext&, QStringList)> run)
+    RegisterCommand(const char* name, const char* usage, CliRun run)
     {
-        CliCommands()[QString::fromLatin1(name)] = CliCommand{QString::fromUtf8(usage), std::move(run)};
+        CliCommands()[QString::fromLatin1(name)] = CliCommand{usage, run, false};
+    }
+};
+
+// A command of the drawing part: listed with its usage from the start, run once the part is loaded
+// and has provided it (ProvideDrawingCommand in the part's own registration).
+struct RegisterDrawingCommand {
+    RegisterDrawingCommand(const char* name, const char* usage)
+    {
+        CliCommands()[QString::fromLatin1(name)] = CliCommand{usage, nullptr, true};
+    }
+};
+
+struct ProvideDrawingCommand {
+    ProvideDrawingCommand(const char* name, CliRun run)
+    {
+        CliCommands()[QString::fromLatin1(name)].run = run;
     }
 };

@@ -1,15 +1,13 @@
 // Commands on the data file, its entries, sticky notes and weather list.
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
+#include "cli/DrawingPart.h"
 #include "res/MarluneStrings.h"
-#include "rtf/PlainText.h"
-#include "rtf/RtfReader.h"
 #include "store/DataFolder.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSettings>
-#include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -158,10 +156,10 @@ int Put(CCliContext& c, QStringList args)
         // The plain body is what search, export and the day list read: it is always the rich
         // text's own, as the window's save writes it.
         e.rtf = *rtfBytes;
-        QTextDocument document;
-        if (!rtf::readRtf(e.rtf, &document))
+        const std::optional<QString> plain = Drawing().rtfPlainText(e.rtf); // rich text is laid out there
+        if (!plain)
             throw CliError{Str::CliNotRtf, {}, 1, rtfFile};
-        e.body = rtf::plainText(document).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        e.body = *plain;
     }
     if (e.title.size() > kTitleChars)
         c.ui.ShowMessage(Str::TitleTooLong, MsgIcon::Warning);

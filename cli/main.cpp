@@ -1,11 +1,12 @@
 // marlune-cli: the diary's data file from the command line, over the same store as the program.
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
+#include "cli/DrawingPart.h"
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
+#include "store/PictureCodec.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,13 +24,18 @@ void PrintUsage(std::FILE* out)
 {
     std::fprintf(out, "%s\n", MarluneString(Str::CliUsage).toUtf8().constData());
     for (const auto& [name, command] : CliCommands())
-        std::fprintf(out, "  %s\n", command.usage.toUtf8().constData());
+        std::fprintf(out, "  %s\n", command.usage);
 }
 
-// Only printing, books and reading rich text (a rich put, for its plain body) lay out text and need fonts;
-// every other command starts without a GUI.
+// Only printing, books and reading rich text (a rich put, for its plain body) lay out text and need
+// fonts: those start with the drawing part loaded and a QGuiApplication. Every other command starts
+// with QtCore alone (asked for its usage, a drawing command too).
 bool CommandDrawsText(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") ||
+            !std::strcmp(argv[i], "--version"))
+            return false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--data-dir") || !std::strcmp(argv[i], "--password-file")) {
             ++i;
@@ -49,15 +55,25 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 {
     if (!CommandDrawsText(argc, argv))
         return std::make_unique<QCoreApplication>(argc, argv);
-    // Pages are drawn without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    const DrawingPart* part = TryDrawing(); // says why when it cannot be had
+    return part ? part->makeApplication(argc, argv) : nullptr;
+}
+
+// The store asks for its picture codec only when it meets a picture (turning one, making the
+// thumbnails of an older file's pictures): the drawing part is loaded then.
+const PictureCodec* LoadPictureCodec()
+{
+    const DrawingPart* part = TryDrawing();
+    return part ? part->codec : nullptr;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
+    if (!app)
+        return 1;
+    SetPictureCodecLoader(LoadPictureCodec);
     QCoreApplication::setOrganizationName(QStringLiteral("Talvik"));
     QCoreApplication::setApplicationName(QStringLiteral("Marlune"));
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -84,7 +100,7 @@ int main(int argc, char** argv)
             if (named == CliCommands().end())
                 PrintUsage(stdout);
             else
-                std::printf("%s\n", named->second.usage.toUtf8().constData());
+                std::printf("%s\n", named->second.usage);
             return 0;
         }
         if (args.isEmpty()) {
@@ -96,9 +112,16 @@ int main(int argc, char** argv)
         if (it == CliCommands().end())
             throw CliError{Str::CliUnknownCommand, {}, 2, name};
         context.command = name;
-        const int code = it->second.run(context, args);
+        if (it->second.drawing)
+            Drawing(); // loaded now, it provides the command's code
+        if (!it->second.run)
+            throw CliError{Str::CliDrawingPartMissing, {name}};
+        int code = it->second.run(context, args);
         context.CloseStore();
         std::fflush(stdout);
+        // A picture met without the drawing part has been said; the command did not do all it should.
+        if (code == 0 && DrawingPartMissing())
+            code = 1;
         return code;
     } catch (const CliError& error) {
         context.CloseStore();
@@ -116,7 +139,7 @@ int main(int argc, char** argv)
             if (it == CliCommands().end())
                 PrintUsage(stderr);
             else
-                std::fprintf(stderr, "%s\n", it->second.usage.toUtf8().constData());
+                std::fprintf(stderr, "%s\n", it->second.usage);
         }
         return error.exitCode;
     }

@@ -164,6 +164,8 @@ enum : int {
     BookTargetRefused = 58404,
     BookNoTarget = 58405,
     BookAskReplace = 58406,
+    // marlune-cli's drawing part (pictures, printing, books), loaded when a command needs it
+    CliDrawingPartMissing = 58450,
     SelectOneAttachment = 310,
     CliNoAttachment = 5100,
     CliNumberInUse = 5101,

@@ -4,11 +4,10 @@
 #include "store/internal/StoreAccess.h"
 
 #include "res/MarluneStrings.h"
-#include "store/AttachmentTypes.h"
-#include "store/CDibImage.h"
-#include "store/Pictures.h"
+#include "store/PictureCodec.h"
 #include "store/Progress.h"
 #include "store/internal/AttachmentFiles.h"
+#include "store/internal/AttachmentRecords.h"
 #include "store/internal/RecordFile.h"
 #include "store/internal/Records.h"
 
@@ -26,6 +25,55 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+namespace attachrec
+{
+// The file's bytes of an Attachment or Thumbnail record (see rec::DecodeAttachmentData).
+DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QByteArray* out)
+{
+    const CRecordIndex& index = RecordFileOf(store).Index();
+    const size_t i = index.Find(unit);
+    if (i >= index.Size())
+        return DataResult::NotFound;
+    const IndexEntry e = index.Entries()[i];
+    if (e.hidden || (e.type != rec::Thumbnail && (thumbnailOnly || e.type != rec::Attachment)))
+        return DataResult::NotFound;
+    if (e.length < uint32_t(rec::att::HeadUnits))
+        return DataResult::Corrupt;
+    QByteArray record;
+    bool noMemory = false;
+    if (!RecordFileOf(store).ReadRecordAt(unit, &record, &noMemory))
+        return noMemory ? DataResult::NoMemory : DataResult::Corrupt;
+    switch (rec::DecodeAttachmentData(record, out)) {
+    case rec::Decoded::Ok:
+        return DataResult::Ok;
+    case rec::Decoded::NoMemory:
+        return DataResult::NoMemory;
+    case rec::Decoded::Damaged:
+        break;
+    }
+    return DataResult::Corrupt;
+}
+
+bool ReportData(IStoreUi* ui, DataResult result)
+{
+    if (result == DataResult::Corrupt)
+        ui->ShowMessage(Str::DecompressFailed, MsgIcon::Warning);
+    else if (result == DataResult::NoMemory)
+        ui->ShowMessage(Str::NoMemory, MsgIcon::Warning);
+    return result == DataResult::Ok;
+}
+
+bool Writable(CDiaryStore& store)
+{
+    return store.IsOpen() && RecordFileOf(store).ChainIntact() && !RecordFileOf(store).File().IsReadOnly();
+}
+} // namespace attachrec
+
+using attachrec::DataResult;
+using attachrec::ReadRecordData;
+using attachrec::ReportData;
+using attachrec::Writable;
 
 namespace
 {
@@ -113,65 +161,6 @@ WriteOutcome WriteExtracted(const QString& path, const QByteArray& bytes, bool f
     return WriteOutcome::Ok;
 }
 
-struct DecodedPicture {
-    std::unique_ptr<CDibImage> picture; // only when a document will show it
-    CDibImage thumbnail;
-};
-
-DecodedPicture DecodeForDescriptor(QByteArray bytes, bool wholePicture)
-{
-    DecodedPicture out;
-    if (!wholePicture) {
-        // Nobody shows the picture: decode only what the thumbnail needs.
-        out.thumbnail = CDibImage::ThumbnailFromData(bytes);
-        return out;
-    }
-    auto picture = std::make_unique<CDibImage>();
-    if (picture->LoadFromData(bytes)) {
-        out.thumbnail = picture->MakeThumbnail();
-        out.picture = std::move(picture);
-    }
-    return out;
-}
-
-enum class DataResult { Ok, NotFound, Corrupt, NoMemory };
-
-// The file's bytes of an Attachment or Thumbnail record (see rec::DecodeAttachmentData).
-DataResult ReadRecordData(CDiaryStore& store, Unit unit, bool thumbnailOnly, QByteArray* out)
-{
-    const CRecordIndex& index = RecordFileOf(store).Index();
-    const size_t i = index.Find(unit);
-    if (i >= index.Size())
-        return DataResult::NotFound;
-    const IndexEntry e = index.Entries()[i];
-    if (e.hidden || (e.type != rec::Thumbnail && (thumbnailOnly || e.type != rec::Attachment)))
-        return DataResult::NotFound;
-    if (e.length < uint32_t(rec::att::HeadUnits))
-        return DataResult::Corrupt;
-    QByteArray record;
-    bool noMemory = false;
-    if (!RecordFileOf(store).ReadRecordAt(unit, &record, &noMemory))
-        return noMemory ? DataResult::NoMemory : DataResult::Corrupt;
-    switch (rec::DecodeAttachmentData(record, out)) {
-    case rec::Decoded::Ok:
-        return DataResult::Ok;
-    case rec::Decoded::NoMemory:
-        return DataResult::NoMemory;
-    case rec::Decoded::Damaged:
-        break;
-    }
-    return DataResult::Corrupt;
-}
-
-bool ReportData(IStoreUi* ui, DataResult result)
-{
-    if (result == DataResult::Corrupt)
-        ui->ShowMessage(Str::DecompressFailed, MsgIcon::Warning);
-    else if (result == DataResult::NoMemory)
-        ui->ShowMessage(Str::NoMemory, MsgIcon::Warning);
-    return result == DataResult::Ok;
-}
-
 Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate& date, int number,
                   AttachmentInfo* info, bool withName = true)
 {
@@ -196,11 +185,6 @@ Unit FindRecordOf(CDiaryStore& store, uint8_t type, Unit start, const DiaryDate&
         return e.unit;
     }
     return 0;
-}
-
-bool Writable(CDiaryStore& store)
-{
-    return store.IsOpen() && RecordFileOf(store).ChainIntact() && !RecordFileOf(store).File().IsReadOnly();
 }
 
 // Rewrites the head unit of the record at `unit` in place after `change` has edited it.
@@ -361,135 +345,6 @@ bool CDiaryStore::ReadAttachmentData(RecordId attachment, QByteArray* data)
 bool CDiaryStore::ReadThumbnailData(RecordId thumbnail, QByteArray* data)
 {
     return ReportData(m_ui, ReadRecordData(*this, thumbnail.value, true, data));
-}
-
-bool CDiaryStore::LoadAttachment(const DiaryDate& date, int number, LoadedAttachment* file)
-{
-    AttachmentInfo info;
-    const Unit u = FindAttachmentUnit(0, date, number, &info);
-    if (u == 0)
-        return false;
-    file->info = info;
-    file->picture.reset();
-    file->isPicture = IsPictureName(info.name);
-    if (!file->isPicture)
-        return true;
-    QByteArray data;
-    const DataResult read = ReadRecordData(*this, u, false, &data);
-    if (read == DataResult::NoMemory) {
-        Message(Str::PictureNoMemory);
-        file->isPicture = false;
-        return false;
-    }
-    if (!ReportData(m_ui, read)) {
-        file->isPicture = false;
-        return true; // the descriptor is good; the picture is not
-    }
-    try {
-        auto picture = std::make_unique<CDibImage>();
-        if (picture->LoadFromData(data))
-            file->picture = std::move(picture);
-        else
-            file->isPicture = false;
-    } catch (const std::bad_alloc&) {
-        Message(Str::PictureNoMemory);
-        file->isPicture = false;
-        return false;
-    }
-    return true;
-}
-
-// ---- attaching ----
-
-bool CDiaryStore::Attach(const QString& sourcePath, const DiaryDate& date, int number,
-                         LoadedAttachment* stored, bool convertPictures)
-{
-    // A store that cannot take the file says so before the file is read or converted; a source that
-    // is no file says that first.
-    struct stat st {
-    };
-    const QByteArray native = QFile::encodeName(sourcePath);
-    if (::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-        (!Writable(*this) || !m_rf->File().StillAtPath())) {
-        Message(Str::AttachWriteFailed);
-        return false;
-    }
-    const std::optional<PreparedAttachment> source = PrepareAttachmentSource(sourcePath, convertPictures);
-    return source && Attach(*source, date, number, stored);
-}
-
-bool CDiaryStore::Attach(const PreparedAttachment& source, const DiaryDate& date, int number,
-                         LoadedAttachment* stored)
-{
-    if (!Writable(*this) || !m_rf->File().StillAtPath()) {
-        Message(Str::AttachWriteFailed);
-        return false;
-    }
-    AttachmentInfo info = source.info;
-    info.number = number;
-    QByteArray record;
-    std::future<DecodedPicture> decoded;
-    try {
-        // The picture is decoded on a second thread while the bytes are compressed and written: the
-        // work shares nothing with the store but a copy of the bytes, and is awaited before return.
-        if (source.picture) {
-            try {
-                decoded =
-                    std::async(std::launch::async, DecodeForDescriptor, source.bytes, stored != nullptr);
-            } catch (const std::system_error&) { // no thread to be had: decode afterwards instead
-                decoded =
-                    std::async(std::launch::deferred, DecodeForDescriptor, source.bytes, stored != nullptr);
-            }
-        }
-        switch (rec::PackAttachment(date, info, source.bytes, &record)) {
-        case rec::Built::Ok:
-            break;
-        case rec::Built::NoMemory:
-            Message(Str::NoMemory);
-            return false;
-        case rec::Built::CompressFailed:
-            Message(Str::CompressFailed);
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        Message(Str::NoMemory);
-        return false;
-    }
-    // The attachment and its thumbnail are one step: a picture is stored with its thumbnail or not
-    // at all, whatever happens on the way.
-    const Unit written = m_rf->StepAdd(record);
-    if (written == 0) {
-        m_rf->StepAbandon();
-        Message(Str::AttachWriteFailed);
-        return false;
-    }
-    LoadedAttachment file;
-    file.info = rec::DecodeAttachmentHead(rec::Bytes(record), rec::Bytes(record) + rec::kUnit);
-    file.info.record = RecordId{written};
-    record = QByteArray();
-    file.isPicture = source.picture;
-    CDibImage thumbnail;
-    if (decoded.valid()) {
-        try {
-            DecodedPicture result = decoded.get();
-            file.picture = std::move(result.picture);
-            thumbnail = std::move(result.thumbnail);
-        } catch (const std::bad_alloc&) {
-            Message(Str::ThumbnailNoMemory);
-        }
-        if (thumbnail.IsNull())
-            file.isPicture = false;
-    }
-    if (!thumbnail.IsNull()) {
-        if (!WriteThumbnail(date, number, info.name, thumbnail.ToBmp()))
-            return false;
-    } else if (!m_rf->StepCommit()) {
-        Message(Str::AttachWriteFailed);
-        return false;
-    }
-    if (stored)
-        *stored = std::move(file);
-    return true;
 }
 
 bool CDiaryStore::WriteThumbnail(const DiaryDate& date, int number, const QString& name,
@@ -694,20 +549,23 @@ bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters
         return false;
     const int rotation = ((info.rotation + quarters) % 4 + 4) % 4;
     const QString& name = info.name;
-    if (!IsPictureName(name))
+    // A picture's thumbnail turns with it, which takes the codec: without one nothing changes.
+    if (MayBePictureName(name) && !Pictures())
+        return false;
+    if (!IsPictureFileName(name))
         return SetAttachmentRotation(date, number, rotation);
+    const PictureCodec* codec = Pictures();
     // Rebuilt from the picture, not by turning the old thumbnail, so that repeated turns do not
     // shrink it; a picture that does not decode keeps its old thumbnail, turned.
-    QByteArray data;
-    CDibImage thumbnail;
+    QByteArray data, thumbnail;
     if (ReadRecordData(*this, u, false, &data) == DataResult::Ok)
-        thumbnail = CDibImage::ThumbnailFromData(data, rotation);
-    if (thumbnail.IsNull()) {
+        thumbnail = codec->Thumbnail(data, rotation);
+    if (thumbnail.isEmpty()) {
         const Unit t = FindThumbnailUnit(0, date, number);
         QByteArray bmp;
-        if (t == 0 || ReadRecordData(*this, t, true, &bmp) != DataResult::Ok || !thumbnail.LoadFromData(bmp))
+        if (t == 0 || ReadRecordData(*this, t, true, &bmp) != DataResult::Ok ||
+            (thumbnail = codec->TurnThumbnail(bmp, quarters)).isEmpty())
             return SetAttachmentRotation(date, number, rotation);
-        thumbnail.Rotate(quarters);
     }
     // The new rotation and the new thumbnail are one step: never a turned picture with the old one.
     uint8_t head[rec::kUnit];
@@ -718,7 +576,7 @@ bool CDiaryStore::TurnAttachment(const DiaryDate& date, int number, int quarters
         m_rf->StepAbandon();
         return false;
     }
-    return WriteThumbnail(date, number, name, thumbnail.ToBmp());
+    return WriteThumbnail(date, number, name, thumbnail);
 }
 
 bool CDiaryStore::DeleteAttachment(const DiaryDate& date, int number)

@@ -17,9 +17,8 @@
 //             A to C: data uncompressed. No Thumbnail records in any older family.
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
-#include "store/CDibImage.h"
 #include "store/Codepage932.h"
-#include "store/Pictures.h"
+#include "store/PictureCodec.h"
 #include "store/WholeFileOps.h"
 #include "store/internal/BulkRecords.h"
 #include "store/internal/FileSwap.h"
@@ -147,7 +146,7 @@ bool CIntake::Convert(const IndexEntry& e, QByteArray& record, int* message)
         }
         const auto* h = reinterpret_cast<const uint8_t*>(record.constData());
         const uint32_t number = rec::Get32(h, rec::att::Number);
-        const bool picture = IsPictureName(rec::Utf16Field(h + rec::att::Name, rec::att::NameChars));
+        const bool picture = IsPictureFileName(rec::Utf16Field(h + rec::att::Name, rec::att::NameChars));
         bulk::FreeAttachment(m_target, date, number);
         if (!bulk::WriteRecord(m_target, record))
             return false;
@@ -278,12 +277,15 @@ bool MakeThumbnailRecord(CDiaryStore& store, Unit attachment)
     QByteArray data;
     if (!store.ReadAttachmentData(RecordId{attachment}, &data))
         return false;
-    const CDibImage thumbnail = CDibImage::ThumbnailFromData(data, head[rec::att::Rotation] & 3);
+    const PictureCodec* codec = Pictures();
+    if (!codec)
+        return false;
+    const QByteArray thumbnail = codec->Thumbnail(data, head[rec::att::Rotation] & 3);
     data = QByteArray();
-    if (thumbnail.IsNull())
+    if (thumbnail.isEmpty())
         return false;
     return store.WriteThumbnail(RecordHead::Decode(head).Date(), int(rec::Get32(head, rec::att::Number)),
-                                rec::Utf16Field(name, rec::att::NameChars), thumbnail.ToBmp());
+                                rec::Utf16Field(name, rec::att::NameChars), thumbnail);
 }
 
 const QStringList& OlderDataFileNames()

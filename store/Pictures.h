@@ -31,3 +31,7 @@ ShrinkResult ShrinkPicture(const QString& source, const QString& target, uint32_
 // Copies the metadata of one picture file onto another (exiv2); the pixel dimension tags are set to
 // `newSize`. False when the target could not be written; a source without metadata is not an error.
 bool CopyPictureMetadata(const QString& source, const QString& target, QSize newSize);
+
+class PictureCodec;
+// The store's picture codec over QtGui and the picture functions above.
+const PictureCodec& QtPictureCodec();

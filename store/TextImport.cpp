@@ -2,6 +2,7 @@
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
 #include "store/Codepage932.h"
+#include "store/PictureCodec.h"
 #include "store/WholeFileOps.h"
 #include "store/internal/BulkRecords.h"
 
@@ -133,9 +134,11 @@ BulkResult ImportText(CDiaryStore& store, const QString& folder, TextEncoding en
         for (const QFileInfo& info : FilesIn(dir.filePath())) {
             // Attached as by hand, pictures converted and given thumbnails; its own messages, and
             // the run goes on. The name the file has in the folder is all that is taken from it.
-            if (!store.HasAttachmentNamed(date, info.fileName()))
-                static_cast<void>(store.Attach(info.filePath(), date, store.HighestAttachmentNumber(date) + 1,
-                                               nullptr, true));
+            // Attaching goes through the picture codec, which converts and decodes pictures.
+            const PictureCodec* pictures = Pictures();
+            if (pictures && !store.HasAttachmentNamed(date, info.fileName()))
+                static_cast<void>(pictures->AttachFile(store, info.filePath(), date,
+                                                       store.HighestAttachmentNumber(date) + 1, true));
             if (!counter.Advance())
                 return cancelled();
         }

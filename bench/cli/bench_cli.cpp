@@ -1,7 +1,8 @@
 // Whole-process speed of marlune-cli on the twenty-year diary of bench_store, each command run
 // alternately with its baselines in every repetition (wall time of spawn to exit, and the child's
 // CPU time). Targets on a 2-core machine:
-//   --help <= 1.5 x `sqlite3 :memory: 'select 1'` (counter "vs_sqlite3");
+//   --help <= 1.5 x `sqlite3 :memory: 'select 1'` (counter "vs_sqlite3"), shown beside the floor of
+//   any QtCore program's start (a program that makes a QCoreApplication and ends, "vs_qtcore");
 //   get DATE and list of a year <= 1 x sqlite3 answering the same from an indexed table of the same
 //   entries ("vs_sqlite3"), and <= 1.5 x the minimal reader program reading through a 64 KB pread
 //   window ("vs_reader");
@@ -256,6 +257,8 @@ void BM_CliHelp(benchmark::State& state)
         c.push_back({"sqlite3", {Path(Sqlite3()), ":memory:", "select 1"}});
     else
         c.push_back({"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}});
+    // Not a target: what any QtCore program pays to start, so the CLI's own part shows ("vs_qtcore").
+    c.push_back({"qtcore", {MARLUNE_QTCORE_FLOOR}});
     Alternate(state, std::move(c));
 }
 BENCHMARK(BM_CliHelp)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);

@@ -44,6 +44,13 @@ if "$cli" --help 2>&1 | grep -q -- "--version" || "$cli" --version >/dev/null 2>
 fi
 holidays="$("$cli" holidays 2026)" || fail "marlune-cli holidays 2026 failed"
 grep -q "2026-01-01.*元日" <<<"$holidays" || fail "no 元日 in the holidays of 2026: $holidays"
+# Printing runs in marlune-cli's drawing part, which it loads from lib/marlune/ beside its bin/.
+[ -s "$usr/lib/marlune/marlune-cli-gui.so" ] || fail "marlune-cli's drawing part is not in the package"
+"$cli" --data-dir "$tmp/cli" init >/dev/null || fail "marlune-cli init failed"
+"$cli" --data-dir "$tmp/cli" put 2026-01-01 --title 元日 --body-file - <<<"本文" >/dev/null ||
+    fail "marlune-cli put failed"
+"$cli" --data-dir "$tmp/cli" print 2026-01-01 --pdf "$tmp/day.pdf" >/dev/null && [ -s "$tmp/day.pdf" ] ||
+    fail "marlune-cli print from the package failed"
 
 # The window program starts offscreen: its libraries and plug-ins load, it creates the data file
 # and keeps running. A fresh data file makes it ask whether to use plain-text mode, which nobody can

@@ -4,6 +4,7 @@
 #include "book/SafeOutput.h"
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
+#include "cli/DrawingCommands.h"
 #include "holiday/CCheckHoliday.h"
 #include "platform/JapaneseFaces.h"
 #include "res/MarluneStrings.h"
@@ -72,9 +73,5 @@ int Book(CCliContext& c, QStringList args)
     return 0;
 }
 
-const RegisterCommand
-    kBook("book",
-          "book --from DATE --to DATE (--pdf FILE | --html DIR) [--pictures none|thumbs|full] "
-          "[--page a4|a5|b5] [--title TEXT] [--no-notes]",
-          Book);
+const ProvideDrawingCommand kBook("book", Book); // its usage: DrawingCommands.cpp
 } // namespace

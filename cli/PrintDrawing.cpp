@@ -1,6 +1,7 @@
 // marlune-cli print: an entry's body on the pages the window program prints, written to a PDF.
 #include "cli/CliContext.h"
 #include "cli/CommandRegistry.h"
+#include "cli/DrawingCommands.h"
 #include "platform/JapaneseFaces.h"
 #include "print/BodyPrinter.h"
 #include "res/MarluneStrings.h"
@@ -108,5 +109,5 @@ int Print(CCliContext& c, QStringList args)
     return 0;
 }
 
-const RegisterCommand kPrint("print", "print DATE --pdf FILE", Print);
+const ProvideDrawingCommand kPrint("print", Print); // its usage: DrawingCommands.cpp
 } // namespace
