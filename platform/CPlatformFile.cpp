@@ -307,6 +307,16 @@ bool CPlatformFile::SetLength(uint64_t length)
     return true;
 }
 
+CPlatformFile::Identity CPlatformFile::FileIdentity() const
+{
+    struct stat st {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return {};
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 uint64_t CPlatformFile::Length() const
 {
     struct stat st {

@@ -53,6 +53,16 @@ public:
     // Sets the file length; growth reserves the disk space so that a full disk is told at once.
     bool SetLength(uint64_t length);
     uint64_t Length() const;
+    // Which file is open and how it stands (device, inode, size, last write): two equal identities
+    // taken at two moments mean the same file, unwritten in between as far as the system can tell
+    // (a rename keeps it).
+    struct Identity {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t writtenNs = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    // The open file's identity; all zero when none is open.
+    Identity FileIdentity() const;
     // Forces written data to the disk (fdatasync).
     bool Flush();
 

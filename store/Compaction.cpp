@@ -187,77 +187,83 @@ BulkResult Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const T
         ui.ShowMessage(Str::AttachWriteFailed, MsgIcon::Warning); // the data file could not be replaced
         return BulkResult::Failed;
     }
-    return fileswap::ReplaceDataFile(store, workPath, false, [&](const QString& work) -> BulkResult {
-        CDiaryStore& source = store;
-        CWorkWriter out(work, store);
-        auto fail = [&](int message) {
-            out.Close();
-            progress.End();
-            if (message)
-                ui.ShowMessage(message, MsgIcon::Warning);
-            return BulkResult::Failed;
-        };
-        if (!out.IsOpen())
-            return fail(Str::AttachWriteFailed);
-
-        // Records move inside the kernel as they are on the disk, unless a committed step not yet
-        // carried out makes the store show some of them otherwise: those go through the store.
-        const bool shownAsStored = !source.HasUnfinishedStep();
-        progress.Begin(titleId);
-        CProgressCounter counter(progress, RecordFileOf(source).Index().Size());
-        // A copy: the index is not changed while the source is only read, but the walk must not
-        // depend on that.
-        const std::vector<IndexEntry> entries = RecordFileOf(source).Index().Entries();
-        for (const IndexEntry& e : entries) {
-            if (e.unit == 0)
-                continue;
-            if (e.type == rec::HeaderRecord)
-                return fail(Str::DataInvalid);
-            if (!e.hidden && e.type != rec::Free && e.type <= rec::Thumbnail) {
-                Verdict v;
-                try {
-                    v = transform(source, e);
-                } catch (const std::bad_alloc&) {
-                    return fail(Str::NoMemory);
-                }
-                bool ok = true;
-                switch (v.action) {
-                case Action::Skip:
-                    break;
-                case Action::Copy:
-                    ok = shownAsStored ? out.AppendCopy(e.unit, e.length) : CopyStored(source, e, out);
-                    break;
-                case Action::Replace:
-                    ok = out.AppendPlain(std::move(v.plain));
-                    break;
-                case Action::Fail:
-                    return fail(v.message);
-                }
-                if (!ok)
-                    return fail(Str::AttachWriteFailed);
-            }
-            if (!counter.Advance()) {
-                fail(0);
-                ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
-                return BulkResult::Cancelled;
-            }
-        }
-
-        // The header last: password, settings, version and reserved bytes carry over as they are.
-        uint8_t header[rec::kUnit];
-        if (!RecordFileOf(source).ReadHeader(header))
-            return fail(Str::DataInvalid);
-        if (!out.Finish(header))
-            return fail(Str::AttachWriteFailed);
-        out.Close();
-        {
-            CDiaryStore check;
-            if (check.OpenBeside(store, work, true) != CDiaryStore::Opened || !check.Verify())
+    // The check of the finished work file walks it; the store takes that walk after the swap.
+    WalkedFile walked;
+    return fileswap::ReplaceDataFile(
+        store, workPath, false,
+        [&](const QString& work) -> BulkResult {
+            CDiaryStore& source = store;
+            CWorkWriter out(work, store);
+            auto fail = [&](int message) {
+                out.Close();
+                progress.End();
+                if (message)
+                    ui.ShowMessage(message, MsgIcon::Warning);
+                return BulkResult::Failed;
+            };
+            if (!out.IsOpen())
                 return fail(Str::AttachWriteFailed);
-        }
-        progress.End();
-        return BulkResult::Done;
-    });
+
+            // Records move inside the kernel as they are on the disk, unless a committed step not yet
+            // carried out makes the store show some of them otherwise: those go through the store.
+            const bool shownAsStored = !source.HasUnfinishedStep();
+            progress.Begin(titleId);
+            CProgressCounter counter(progress, RecordFileOf(source).Index().Size());
+            // A copy: the index is not changed while the source is only read, but the walk must not
+            // depend on that.
+            const std::vector<IndexEntry> entries = RecordFileOf(source).Index().Entries();
+            for (const IndexEntry& e : entries) {
+                if (e.unit == 0)
+                    continue;
+                if (e.type == rec::HeaderRecord)
+                    return fail(Str::DataInvalid);
+                if (!e.hidden && e.type != rec::Free && e.type <= rec::Thumbnail) {
+                    Verdict v;
+                    try {
+                        v = transform(source, e);
+                    } catch (const std::bad_alloc&) {
+                        return fail(Str::NoMemory);
+                    }
+                    bool ok = true;
+                    switch (v.action) {
+                    case Action::Skip:
+                        break;
+                    case Action::Copy:
+                        ok = shownAsStored ? out.AppendCopy(e.unit, e.length) : CopyStored(source, e, out);
+                        break;
+                    case Action::Replace:
+                        ok = out.AppendPlain(std::move(v.plain));
+                        break;
+                    case Action::Fail:
+                        return fail(v.message);
+                    }
+                    if (!ok)
+                        return fail(Str::AttachWriteFailed);
+                }
+                if (!counter.Advance()) {
+                    fail(0);
+                    ui.ShowMessage(Str::Cancelled, MsgIcon::Information);
+                    return BulkResult::Cancelled;
+                }
+            }
+
+            // The header last: password, settings, version and reserved bytes carry over as they are.
+            uint8_t header[rec::kUnit];
+            if (!RecordFileOf(source).ReadHeader(header))
+                return fail(Str::DataInvalid);
+            if (!out.Finish(header))
+                return fail(Str::AttachWriteFailed);
+            out.Close();
+            {
+                CDiaryStore check;
+                if (check.OpenBeside(store, work, true) != CDiaryStore::Opened || !check.Verify())
+                    return fail(Str::AttachWriteFailed);
+                walked = RecordFileOf(check).TakeWalk();
+            }
+            progress.End();
+            return BulkResult::Done;
+        },
+        &walked);
 }
 
 // An attachment kept uncompressed by an older layout, compressed; other records stay as they are.

@@ -259,7 +259,7 @@ CHold::~CHold()
 }
 
 BulkResult ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
-                           const std::function<BulkResult(const QString&)>& intake)
+                           const std::function<BulkResult(const QString&)>& intake, const WalkedFile* walked)
 {
     IStoreUi& ui = *store.Ui();
     const QString dataPath = store.Path();
@@ -303,7 +303,7 @@ BulkResult ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool cop
         return failed();
     }
     FlushPath(FolderOf(dataPath), true);
-    RecordFileOf(store).AdoptFile(next, store.Key());
+    RecordFileOf(store).AdoptFile(next, store.Key(), walked);
     if (StopAt(FileState::Swapped))
         return BulkResult::Failed;
     return BulkResult::Done;

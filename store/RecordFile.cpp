@@ -76,7 +76,7 @@ int CRecordFile::Open(const QString& path, const QByteArray& key, bool readOnly)
     return CDiaryStore::Opened;
 }
 
-void CRecordFile::AdoptFile(CMarluneFile& file, const QByteArray& key)
+void CRecordFile::AdoptFile(CMarluneFile& file, const QByteArray& key, const WalkedFile* walked)
 {
     // The old file is gone from its path: its blocks are freed when it closes.
     m_file.CloseInBackground();
@@ -84,9 +84,24 @@ void CRecordFile::AdoptFile(CMarluneFile& file, const QByteArray& key)
     m_file.TakeOver(file);
     m_cipher.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
     m_readOnly = m_file.IsReadOnly();
+    // A walk of this very file, unchanged since (same inode, size and change time), is its index:
+    // walking it again would read the same heads. Anything else is walked.
+    if (walked && walked->identity.inode != 0 && walked->identity == m_file.FileIdentity()) {
+        m_index = walked->index;
+        m_total = walked->total;
+        m_chainIntact = true;
+        return;
+    }
     uint8_t h[rec::kUnit] = {};
     m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
     BuildIndex();
+}
+
+WalkedFile CRecordFile::TakeWalk() const
+{
+    if (!m_file.IsOpen() || !m_chainIntact || m_journal != 0)
+        return {};
+    return {m_file.FileIdentity(), m_index, m_total};
 }
 
 bool CRecordFile::CheckFileStillOurs()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class CDiaryStore;
+struct WalkedFile;
 
 namespace fileswap
 {
@@ -62,8 +63,11 @@ private:
 // a file about to be replaced, and its acknowledged write would be lost). Any failure removes the work
 // file and leaves the store on the unchanged data file; a stop from the test hook leaves everything
 // where it is, as a crash would.
+// `walked` (optional), filled by `intake`, is its walk of the finished work file: the store takes it
+// after the swap instead of walking the file again, when the file is still the same, unwritten.
 BulkResult ReplaceDataFile(CDiaryStore& store, const QString& workPath, bool copyFirst,
-                           const std::function<BulkResult(const QString& workPath)>& intake);
+                           const std::function<BulkResult(const QString& workPath)>& intake,
+                           const WalkedFile* walked = nullptr);
 // The work-copy form of ReplaceDataFile, for merge and the intake of older data: the work file
 // ("<data file>.mtemp") starts as a copy of the data file, `intake` writes into it as a store opened
 // beside `store`, and it is flushed before the swap.

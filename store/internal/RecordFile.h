@@ -22,6 +22,14 @@ namespace rec
 struct JournalAction;
 }
 
+// A walk of a file kept for AdoptFile, which takes it instead of walking the file again when the
+// file it adopts is still the same one, unchanged (its identity equal).
+struct WalkedFile {
+    CPlatformFile::Identity identity;
+    CRecordIndex index;
+    uint64_t total = 0;
+};
+
 class CRecordFile
 {
 public:
@@ -37,7 +45,11 @@ public:
     int Open(const QString& path, const QByteArray& key, bool readOnly);
     // Goes on with `file`, which now stands at the data file's path (a finished work file renamed
     // over the data file while locked): the old file and its lock go, the index is built anew.
-    void AdoptFile(CMarluneFile& file, const QByteArray& key);
+    void AdoptFile(CMarluneFile& file, const QByteArray& key, const WalkedFile* walked = nullptr);
+    // This file's walk (its index and total) with the file's identity, for AdoptFile of the same
+    // file later; empty (no identity) when the walk cannot stand for the file (a broken chain, a
+    // step not carried out).
+    WalkedFile TakeWalk() const;
     void Close();
     bool IsOpen() const { return m_file.IsOpen(); }
     // The data file's own read-only attribute (not the open mode, which File().IsReadOnly() tells).

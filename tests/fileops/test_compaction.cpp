@@ -2,6 +2,8 @@
 #include "store/internal/StoreAccess.h"
 #include "tests/fileops/FileOpsTestUtil.h"
 
+#include <cstring>
+
 namespace
 {
 const DiaryDate kA{2024, 3, 1}, kB{2024, 3, 2}, kC{2024, 3, 3};
@@ -49,6 +51,64 @@ TEST_F(CompactionTest, DropsFreeRecordsKeepsOrderAndHeaderAndIsStable)
     EXPECT_EQ(Checksum(path), once);
     EXPECT_FALSE(QFileInfo::exists(WorkFile()));
 }
+
+// After the swap the store goes on with the walk its check of the work file made, which stands for
+// the file only while the file is as checked: a work file written after the check (one free unit
+// appended, as another writer might) is walked again. Either way the store's index is the file's own.
+struct WalkCase {
+    const char* name;
+    bool writtenAfterCheck;
+};
+
+class CompactionWalk : public CompactionTest, public ::testing::WithParamInterface<WalkCase>
+{
+};
+
+TEST_P(CompactionWalk, LeavesTheStoreWithTheIndexOfTheFileItHas)
+{
+    FillWithHoles();
+    const QString work = WorkFile();
+    const bool write = GetParam().writtenAfterCheck;
+    SetFileStateHookForTesting([&](FileState s) {
+        if (s == FileState::WorkWritten && write) {
+            QFile f(work);
+            EXPECT_TRUE(f.open(QIODevice::Append));
+            EXPECT_EQ(f.write(QByteArray(rec::kUnit, '\0')), rec::kUnit);
+            f.close();
+            const uint64_t total = uint64_t(QFileInfo(work).size()) / rec::kUnit;
+            PatchUnit(work, total - 1, [](uint8_t* b) { // written enciphered, as the file's units are
+                std::memset(b, 0, rec::kUnit);
+                RecordHead::For(rec::Free, DiaryDate{}, 1).EncodeInto(b);
+            });
+            PatchUnit(work, 0, [total](uint8_t* b) { rec::Put32(b, rec::hdr::Total, uint32_t(total)); });
+        }
+        return false;
+    });
+    CNoProgress none;
+    const BulkResult result = Compact(store, none);
+    SetFileStateHookForTesting({});
+    ASSERT_EQ(result, BulkResult::Done);
+    const auto seen = RecordFileOf(store).Index().Entries();
+    const uint64_t total = store.TotalUnits();
+    EXPECT_EQ(total, uint64_t(QFileInfo(path).size()) / rec::kUnit);
+    EXPECT_EQ(!seen.empty() && seen.back().type == rec::Free, write);
+    EXPECT_TRUE(store.Verify());
+    store.Close();
+    ASSERT_EQ(store.Open(true), CDiaryStore::Opened);
+    const auto walked = RecordFileOf(store).Index().Entries();
+    ASSERT_EQ(walked.size(), seen.size());
+    for (size_t i = 0; i < walked.size(); ++i) {
+        EXPECT_EQ(walked[i].unit, seen[i].unit) << i;
+        EXPECT_EQ(walked[i].type, seen[i].type) << i;
+        EXPECT_EQ(walked[i].length, seen[i].length) << i;
+    }
+    EXPECT_EQ(store.TotalUnits(), total);
+    EXPECT_EQ(Title(store, kA), QStringLiteral("a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompactionWalk,
+                         ::testing::Values(WalkCase{"AsChecked", false}, WalkCase{"WrittenAfterCheck", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
