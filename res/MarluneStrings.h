@@ -265,5 +265,19 @@ enum : int {
     OnThisDayOpen = 58338,
     CloseButtonText = 58339,
     StatsSaveCaption = 58340,
+    // The sealed form.
+    SealProgress = 58500,
+    UnsealProgress = 58501,
+    WrongPassphrase = 58502,
+    KeyBlockDamaged = 58503,
+    AlreadySealed = 58504,
+    NotSealed = 58505,
+    PassphraseChanged = 58506,
+    ExportNotEncrypted = 58507,
+    AskSourcePassphrase = 58508,
+    SealDone = 58509,
+    UnsealDone = 58510,
+    RecoveryKeyChanged = 58511,
+    DamagedRecordsFound = 58512,
 };
 }
