@@ -228,6 +228,11 @@ void CDiaryStore::SetPassphrase(const QString& passphraseOrRecoveryCode)
     m_rf->SetSecret(passphraseOrRecoveryCode);
 }
 
+uint64_t CDiaryStore::DamagedRecords() const
+{
+    return m_rf->DamagedRecords();
+}
+
 void CDiaryStore::ForgetKeys()
 {
     m_rf->ForgetKeys();

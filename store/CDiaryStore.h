@@ -76,6 +76,8 @@ public:
     // reopen it) until ForgetKeys or its end, when the memory that held them is wiped.
     void SetPassphrase(const QString& passphraseOrRecoveryCode);
     void ForgetKeys();
+    // Records of the open sealed file that failed their tag when it was opened (they read as absent).
+    [[nodiscard]] uint64_t DamagedRecords() const;
     // Whether the file at `path` is in the sealed form (false when it cannot be read).
     [[nodiscard]] bool FileIsSealed(const QString& path) const;
 

@@ -665,4 +665,86 @@ TEST_F(SealedFixture, KillsDuringSealAndUnsealLeaveTheOldOrTheNewFile)
     }
 }
 
+// Compaction keeps the form, copies are sealed, text export asks first, a walk as the search does
+// it reads the bodies.
+TEST_F(SealedFixture, WholeFileOperationsCarryTheSealedForm)
+{
+    ASSERT_TRUE(store.DeleteEntry(kControl, true, true));
+    const QStringList afterDelete = Snapshot(store);
+    const qint64 sizeBefore = QFileInfo(path).size();
+    ASSERT_EQ(Compact(store, progress), BulkResult::Done);
+    EXPECT_TRUE(store.IsSealed());
+    EXPECT_TRUE(store.Verify());
+    EXPECT_LT(QFileInfo(path).size(), sizeBefore);
+    EXPECT_EQ(Snapshot(store), afterDelete);
+
+    const QString copyDir = testenv::NewDir(QStringLiteral("sealed-copy"));
+    ASSERT_TRUE(CopyDataFile(store, copyDir, progress));
+    const QString copy = copyDir + QStringLiteral("/Marlune42.dat");
+    EXPECT_TRUE(store.FileIsSealed(copy));
+    {
+        CDiaryStore c;
+        c.SetPath(copy);
+        EXPECT_EQ(c.Open(true), CDiaryStore::Locked);
+        c.SetPassphrase(kPassphrase);
+        ASSERT_EQ(c.Open(true), CDiaryStore::Opened);
+        EXPECT_EQ(Snapshot(c), afterDelete);
+    }
+
+    const QString exportDir = testenv::NewDir(QStringLiteral("sealed-export"));
+    ui.questions.clear();
+    ui.answers = {false};
+    EXPECT_EQ(ExportText(store, exportDir, ExportOptions{}, progress), BulkResult::Cancelled);
+    EXPECT_EQ(ui.questions, QList<int>{Str::ExportNotEncrypted});
+    EXPECT_TRUE(QDir(exportDir).isEmpty());
+    ui.answers = {true};
+    EXPECT_EQ(ExportText(store, exportDir, ExportOptions{}, progress), BulkResult::Done);
+    EXPECT_FALSE(QDir(exportDir).isEmpty());
+
+    CDiaryStore::CReadSession session(store);
+    const CDiaryStore::CBodyInflater inflater(store);
+    int bodies = 0;
+    for (const WalkedRecord& r : session.Records({RecordKind::PlainBody})) {
+        QByteArray stored, body;
+        ASSERT_TRUE(session.ReadStoredBody(r.id, &stored));
+        ASSERT_TRUE(inflater.Inflate(stored, &body));
+        ++bodies;
+    }
+    EXPECT_GE(bodies, 2);
+}
+
+// Answers passphrase questions from a list.
+struct PassphraseUi : RecordingUi {
+    std::optional<QString> AskPassphrase(int id, const QStringList&) override
+    {
+        asked.append(id);
+        if (passphrases.isEmpty())
+            return std::nullopt;
+        return passphrases.takeFirst();
+    }
+    QStringList passphrases;
+    QList<int> asked;
+};
+
+TEST_F(SealedFixture, MergeFromASealedFileAsksItsPassphrase)
+{
+    store.Close();
+    for (bool cancel : {true, false}) {
+        PassphraseUi targetUi;
+        CDiaryStore target(&targetUi);
+        const QString targetPath =
+            testenv::NewDir(QStringLiteral("merge-target")) + QStringLiteral("/Marlune42.dat");
+        target.SetPath(targetPath);
+        ASSERT_TRUE(target.Create(targetPath));
+        ASSERT_EQ(target.Open(), CDiaryStore::Opened);
+        targetUi.answers = {true};
+        if (!cancel)
+            targetUi.passphrases = {kOtherPassphrase, kPassphrase};
+        EXPECT_EQ(MergeDataFile(target, dir, MergeOptions{}, progress), !cancel);
+        EXPECT_EQ(targetUi.asked.size(), cancel ? 1 : 2) << cancel;
+        EXPECT_EQ(targetUi.messages.contains(Str::WrongPassphrase), !cancel);
+        EXPECT_EQ(HeadReadable(target), !cancel);
+        EXPECT_FALSE(target.IsSealed());
+    }
+}
 } // namespace
