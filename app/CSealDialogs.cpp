@@ -52,7 +52,7 @@ QString CPassphraseDlg::Passphrase() const
     return m_edit->text();
 }
 
-CNewPassphraseDlg::CNewPassphraseDlg(IUserPrompts& prompts, QWidget* parent)
+CNewPassphraseDlg::CNewPassphraseDlg(IUserPrompts& prompts, Purpose purpose, QWidget* parent)
     : QDialog(parent), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("newPassphraseDialog"));
@@ -60,7 +60,8 @@ CNewPassphraseDlg::CNewPassphraseDlg(IUserPrompts& prompts, QWidget* parent)
     m_first = PassphraseEdit(QStringLiteral("newPassphraseEdit"), this);
     m_second = PassphraseEdit(QStringLiteral("newPassphraseAgainEdit"), this);
     auto* layout = new QVBoxLayout(this);
-    auto* warning = new QLabel(MarluneString(Str::SealWarning), this);
+    auto* warning = new QLabel(
+        MarluneString(purpose == Purpose::Seal ? Str::SealWarning : Str::ChangePassphraseWarning), this);
     warning->setObjectName(QStringLiteral("sealWarning"));
     warning->setWordWrap(true);
     layout->addWidget(warning);

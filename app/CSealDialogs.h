@@ -21,12 +21,14 @@ private:
 };
 
 // "パスフレーズの設定": the new passphrase twice, with the warning that a forgotten passphrase cannot
-// be recovered without the recovery key. OK only when both are the same and not empty.
+// be recovered without the recovery key (and, when sealing, that the key comes next; a change of
+// passphrase keeps the key). OK only when both are the same and not empty.
 class CNewPassphraseDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CNewPassphraseDlg(IUserPrompts& prompts, QWidget* parent = nullptr);
+    enum class Purpose { Seal, Change };
+    CNewPassphraseDlg(IUserPrompts& prompts, Purpose purpose, QWidget* parent = nullptr);
     QString Passphrase() const;
 
 private:

@@ -118,7 +118,7 @@ void CompactCommand(CMarluneApp& app)
 
 void SealCommand(CMarluneApp& app)
 {
-    CNewPassphraseDlg dialog(app.Prompts(), app.Frame());
+    CNewPassphraseDlg dialog(app.Prompts(), CNewPassphraseDlg::Purpose::Seal, app.Frame());
     if (app.Prompts().Run(dialog) != QDialog::Accepted)
         return;
     CDiaryStore& store = app.Store();
@@ -151,7 +151,7 @@ void UnsealCommand(CMarluneApp& app)
 
 void ChangePassphraseCommand(CMarluneApp& app)
 {
-    CNewPassphraseDlg dialog(app.Prompts(), app.Frame());
+    CNewPassphraseDlg dialog(app.Prompts(), CNewPassphraseDlg::Purpose::Change, app.Frame());
     if (app.Prompts().Run(dialog) != QDialog::Accepted)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -295,5 +295,6 @@ enum : int {
     PassphraseTitle = 58526,
     NewPassphraseTitle = 58527,
     RecoveryKeyPrintHeading = 58528,
+    ChangePassphraseWarning = 58529,
 };
 }

@@ -28,7 +28,7 @@ TEST_P(NewPassphrase, AcceptsOnlyTheSameNonEmptyTextTwice)
 {
     const NewPassphraseCase& c = GetParam();
     ScriptedPrompts prompts;
-    CNewPassphraseDlg dialog(prompts);
+    CNewPassphraseDlg dialog(prompts, CNewPassphraseDlg::Purpose::Seal);
     dialog.show();
     auto* first = dialog.findChild<QLineEdit*>(QStringLiteral("newPassphraseEdit"));
     auto* second = dialog.findChild<QLineEdit*>(QStringLiteral("newPassphraseAgainEdit"));
