@@ -396,8 +396,39 @@ bool CRecordFile::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
 bool CRecordFile::ReadHeadAndText(Unit unit, uint64_t units, int textAt, int textBytes, uint8_t* destination,
                                   int headBytes)
 {
-    if (m_sealedIo)
-        return ReadUnits(unit, units, destination);
+    if (m_sealedIo) {
+        // Only the units the caller reads are opened (each whole, with its tag): the head unit, and
+        // the text's units up to the one that holds its NUL. The others read as zeros.
+        try {
+            m_slots.resize(size_t(units) * sealed::kSlotSize);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!ReadEnciphered(unit, units, m_slots.data()))
+            return false;
+        std::memset(destination, 0, size_t(units * rec::kUnit));
+        auto open = [&](uint64_t i) {
+            return seal::OpenUnit(*m_keys, unit + i, m_slots.data() + i * sealed::kSlotSize,
+                                  destination + i * rec::kUnit);
+        };
+        if (headBytes > 0 && !open(0))
+            return false;
+        const uint64_t end = std::min<uint64_t>(uint64_t(textAt) + uint64_t(textBytes), units * rec::kUnit);
+        for (uint64_t i = std::max<uint64_t>(uint64_t(textAt), rec::kUnit) / rec::kUnit; i * rec::kUnit < end;
+             ++i) {
+            if (!open(i))
+                return false;
+            const uint64_t to = std::min<uint64_t>(end, (i + 1) * rec::kUnit);
+            bool nul = false;
+            for (uint64_t p = std::max<uint64_t>(uint64_t(textAt), i * rec::kUnit); p + 1 < to && !nul;
+                 p += 2)
+                nul = destination[p] == 0 && destination[p + 1] == 0;
+            if (nul)
+                break;
+        }
+        ShowCommittedStep(unit, units, destination);
+        return true;
+    }
     if (!ReadEnciphered(unit, units, destination))
         return false;
     m_cipher.Decipher(destination, size_t(std::clamp(headBytes, 0, int(rec::kUnit))));

@@ -168,6 +168,7 @@ BENCHMARK(BM_SealedFirstSearch)->UseManualTime()->Iterations(5)->Unit(benchmark:
 // new files get), the key unwrapped, the chain walked.
 void BM_PassphraseStretch(benchmark::State& state)
 {
+    Stores().sealed.Close(); // the file admits one opener at a time
     for (auto _ : state) {
         CDiaryStore s;
         s.SetPath(SealedPath());
@@ -177,6 +178,7 @@ void BM_PassphraseStretch(benchmark::State& state)
             state.SkipWithError("the sealed diary did not open");
         state.SetIterationTime(Since(start));
     }
+    Require(Stores().sealed.Open(true) == CDiaryStore::Opened, "open the sealed diary again");
 }
 BENCHMARK(BM_PassphraseStretch)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
