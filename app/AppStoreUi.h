@@ -11,6 +11,8 @@ class CAppStoreUi : public IStoreUi
 public:
     explicit CAppStoreUi(IUserPrompts& prompts) : m_prompts(prompts) {}
     void SetChooseDataLocation(std::function<bool()> choose) { m_choose = std::move(choose); }
+    using PassphraseAsker = std::function<std::optional<QString>(int stringId, const QStringList& args)>;
+    void SetAskPassphrase(PassphraseAsker ask) { m_askPassphrase = std::move(ask); }
 
     void ShowMessage(int stringId, MsgIcon icon, const QStringList& args = {}) override
     {
@@ -22,8 +24,13 @@ public:
         return m_prompts.Ask(stringId, icon, false, false, args) == Answer::Yes;
     }
     bool ChooseDataLocation() override { return m_choose && m_choose(); }
+    std::optional<QString> AskPassphrase(int stringId, const QStringList& args = {}) override
+    {
+        return m_askPassphrase ? m_askPassphrase(stringId, args) : std::nullopt;
+    }
 
 private:
     IUserPrompts& m_prompts;
     std::function<bool()> m_choose;
+    PassphraseAsker m_askPassphrase;
 };

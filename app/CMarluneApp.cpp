@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "app/CPasswordDlg.h"
 #include "app/CProgressWnd.h"
+#include "app/CSealDialogs.h"
 #include "app/DiaryBridge.h"
 #include "app/HistoryBridge.h"
 #include "app/PasswordCheck.h"
@@ -119,6 +120,12 @@ CMarluneApp::CMarluneApp(Options options)
     InitResources();
     m_storeUi.SetChooseDataLocation(
         [this] { return ShowDataSettings(*m_prompts, m_settings, true, m_frame.get()); });
+    m_storeUi.SetAskPassphrase([this](int stringId, const QStringList& args) -> std::optional<QString> {
+        CPassphraseDlg dialog(FormatMessage(stringId, args), m_frame.get());
+        if (m_prompts->Run(dialog) != QDialog::Accepted || dialog.Passphrase().isEmpty())
+            return std::nullopt;
+        return dialog.Passphrase();
+    });
     // The screen's resolution is read once; every size of the program is scaled with it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         SetScreenResolution(int(screen->logicalDotsPerInchY()));

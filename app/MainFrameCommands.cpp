@@ -270,12 +270,22 @@ void CMainFrame::SwitchDataFolder()
 
 void CMainFrame::SecurityCommand()
 {
-    CSecurityDlg dialog(m_app.SkipEnter(), this);
+    CSecurityDlg dialog(m_app.SkipEnter(), m_app.Store().IsSealed(), this);
+    dialog.SetChangePassphrase([this] { ChangePassphraseCommand(m_app); });
     if (m_app.Prompts().Run(dialog) != QDialog::Accepted)
         return;
     m_app.SetSkipEnter(dialog.SkipEnter());
     if (!m_app.IsReadOnly())
         m_app.Store().SetSkipEnter(dialog.SkipEnter());
+    if (dialog.Sealed() == m_app.Store().IsSealed() || m_app.IsReadOnly())
+        return;
+    // Sealing and unsealing rewrite the whole file: the entries are closed first, as for compaction.
+    m_diaries->CloseAll();
+    EntriesOpenChanged();
+    if (dialog.Sealed())
+        SealCommand(m_app);
+    else
+        UnsealCommand(m_app);
 }
 
 void CMainFrame::ChangePasswordCommand()

@@ -4,6 +4,7 @@
 #include "app/CMarluneApp.h"
 #include "app/CPasswordDlg.h"
 #include "app/CProgressWnd.h"
+#include "app/CSealDialogs.h"
 #include "migration/OldDatabaseMigration.h"
 #include "res/MarluneStrings.h"
 #include "store/WholeFileOps.h"
@@ -113,6 +114,51 @@ void CompactCommand(CMarluneApp& app)
         app.Prompts().Message(Str::CompactDone, MsgIcon::Information);
     else if (result == BulkResult::Failed)
         app.Prompts().Message(Str::CompactFailed, MsgIcon::Warning);
+}
+
+void SealCommand(CMarluneApp& app)
+{
+    CNewPassphraseDlg dialog(app.Prompts(), CNewPassphraseDlg::Purpose::Seal, app.Frame());
+    if (app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    CDiaryStore& store = app.Store();
+    ReopenAfter reopen(store);
+    CWindowProgress progress(app.Progress());
+    QString recovery;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BulkResult result = SealDataFile(store, dialog.Passphrase(), &recovery, progress);
+    QApplication::restoreOverrideCursor();
+    if (result != BulkResult::Done)
+        return;
+    CRecoveryKeyDlg shown(recovery, app.Frame());
+    app.Prompts().Run(shown);
+    app.Prompts().Message(Str::SealDone, MsgIcon::Information);
+}
+
+void UnsealCommand(CMarluneApp& app)
+{
+    if (app.Prompts().Ask(Str::AskUnseal, MsgIcon::Warning) != Answer::Yes)
+        return;
+    CDiaryStore& store = app.Store();
+    ReopenAfter reopen(store);
+    CWindowProgress progress(app.Progress());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BulkResult result = UnsealDataFile(store, progress);
+    QApplication::restoreOverrideCursor();
+    if (result == BulkResult::Done)
+        app.Prompts().Message(Str::UnsealDone, MsgIcon::Information);
+}
+
+void ChangePassphraseCommand(CMarluneApp& app)
+{
+    CNewPassphraseDlg dialog(app.Prompts(), CNewPassphraseDlg::Purpose::Change, app.Frame());
+    if (app.Prompts().Run(dialog) != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool changed = ChangePassphrase(app.Store(), dialog.Passphrase());
+    QApplication::restoreOverrideCursor();
+    if (changed)
+        app.Prompts().Message(Str::PassphraseChanged, MsgIcon::Information);
 }
 
 bool MigrateOlderData(CMarluneApp& app, int versionIndex)

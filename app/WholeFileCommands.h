@@ -27,6 +27,11 @@ QString NewestBackupPath(CMarluneApp& app);
 void BackupCommand(CMarluneApp& app);
 void CopyDataCommand(CMarluneApp& app);
 void CompactCommand(CMarluneApp& app);
+// Seals the data file under a new passphrase (typed twice after the warning) and shows the recovery
+// key once; unseals it after a question; changes the passphrase of the sealed file.
+void SealCommand(CMarluneApp& app);
+void UnsealCommand(CMarluneApp& app);
+void ChangePassphraseCommand(CMarluneApp& app);
 // Takes the older data file of `versionIndex` (4-10, "Marlune20.dat" ... "Marlune40.dat") in the
 // data folder into the data file, with the progress window and a password dialog for a protected
 // file; false when it was not taken in.

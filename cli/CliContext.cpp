@@ -118,11 +118,18 @@ CDiaryStore& CCliContext::OpenStore(bool readOnly)
     m_store = std::make_unique<CDiaryStore>(&ui);
     m_store->SetKey(DataFileKey());
     m_store->SetPath(DataPath());
+    // A sealed file opens with its passphrase or its recovery code, from --password-file or typed.
+    if (m_store->FileIsSealed(DataPath()))
+        m_store->SetPassphrase(ReadPassword(MarluneString(Str::CliPassphrasePrompt)));
     switch (m_store->Open(readOnly)) {
     case CDiaryStore::Opened:
         break;
     case CDiaryStore::InUse:
         throw CliError{Str::DataInUse};
+    case CDiaryStore::Locked:
+        throw CliError{m_store->GetSealState() == CDiaryStore::SealState::KeyBlockDamaged
+                           ? Str::KeyBlockDamaged
+                           : Str::WrongPassphrase};
     default:
         throw CliError{Str::CliCannotOpen};
     }
@@ -150,7 +157,23 @@ void CCliContext::CloseStore()
         m_store->Close();
 }
 
+std::optional<QString> CCliUi::AskPassphrase(int stringId, const QStringList& args)
+{
+    if (passphraseFile.isEmpty() && !isatty(STDIN_FILENO))
+        return std::nullopt;
+    const QString typed =
+        CCliContext::ReadSecret(passphraseFile, OneLine(FormatMessage(stringId, TerminalSafe(args))));
+    if (typed.isEmpty())
+        return std::nullopt;
+    return typed;
+}
+
 QString CCliContext::ReadPassword(const QString& prompt)
+{
+    return ReadSecret(passwordFile, prompt);
+}
+
+QString CCliContext::ReadSecret(const QString& passwordFile, const QString& prompt)
 {
     if (!passwordFile.isEmpty()) {
         QFile f(passwordFile);

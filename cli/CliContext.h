@@ -23,6 +23,10 @@ public:
     void ShowMessage(int stringId, MsgIcon icon, const QStringList& args = {}) override;
     void ShowText(const QString& text, MsgIcon icon) override;
     bool AskYesNo(int stringId, MsgIcon icon, const QStringList& args = {}) override;
+    // The passphrase of another sealed file (a merge source): from the file `passphraseFile` names,
+    // else asked on a terminal with echo off.
+    std::optional<QString> AskPassphrase(int stringId, const QStringList& args = {}) override;
+    QString passphraseFile;
 };
 
 // Thrown by commands to end with a message and an exit code. `subject` is the value, option or
@@ -59,6 +63,8 @@ public:
     void CloseStore();
     // Reads the password from --password-file, or asks on a terminal.
     QString ReadPassword(const QString& prompt);
+    // The first line of `file`, or a line typed on a terminal with echo off after `prompt`.
+    static QString ReadSecret(const QString& file, const QString& prompt);
 
 private:
     std::unique_ptr<CDiaryStore> m_store;

@@ -186,6 +186,8 @@ int Merge(CCliContext& c, QStringList args)
     MergeOptions o;
     o.deleteFromSource = TakeFlag(args, QStringLiteral("--delete-source"));
     o.ask = !TakeFlag(args, QStringLiteral("--take-over"));
+    // A sealed source's passphrase: the first line of this file, else asked on a terminal.
+    c.ui.passphraseFile = TakeOption(args, QStringLiteral("--source-password-file"));
     ExpectNoMore(args);
     CCliPassword password(c);
     o.password = &password;
@@ -252,6 +254,7 @@ const RegisterCommand kExport("export",
                               "[--encoding sjis|utf16]",
                               Export);
 const RegisterCommand kImport("import", "import DIR [--encoding sjis|utf16]", Import);
-const RegisterCommand kMerge("merge", "merge DIR [--delete-source] [--take-over]", Merge);
+const RegisterCommand
+    kMerge("merge", "merge DIR [--delete-source] [--take-over] [--source-password-file FILE]", Merge);
 const RegisterCommand kMigrate("migrate", "migrate FILE-IN-DATA-FOLDER | OLD-DATABASE", Migrate);
 } // namespace

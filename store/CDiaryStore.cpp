@@ -3,9 +3,11 @@
 
 #include "store/Codepage932.h"
 #include "store/FileKey.h"
+#include "store/internal/Blowfish.h"
 #include "store/internal/Records.h"
 #include "store/internal/StoreAccess.h"
 
+#include <QFile>
 #include <cstring>
 
 CRecordFile& RecordFileOf(CDiaryStore& store)
@@ -91,6 +93,9 @@ void CDiaryStore::ResetFileTooLarge()
 int CDiaryStore::OpenBeside(const CDiaryStore& other, const QString& path, bool readOnly)
 {
     m_key = other.m_key;
+    // A copy of a sealed file has its identity and opens with the same keys.
+    if (other.m_rf->Keys())
+        m_rf->SetKeys(other.m_rf->Keys());
     m_path = path;
     return Open(readOnly);
 }
@@ -190,4 +195,60 @@ void CDiaryStore::SetMaxPictureSize(uint32_t pixels)
 {
     m_rf->ChangeHeader([pixels](uint8_t* h) { rec::Put32(h, rec::hdr::MaxPicture, pixels); });
     m_rf->File().Flush();
+}
+
+// ---- the sealed form ----
+
+CDiaryStore::SealState CDiaryStore::GetSealState() const
+{
+    switch (m_rf->SealState()) {
+    case CRecordFile::Seal::Normal:
+        return SealState::Normal;
+    case CRecordFile::Seal::Unlocked:
+        return SealState::Unlocked;
+    case CRecordFile::Seal::NeedSecret:
+        return SealState::NeedPassphrase;
+    case CRecordFile::Seal::WrongSecret:
+        return SealState::WrongPassphrase;
+    case CRecordFile::Seal::KeyBlockDamaged:
+        return SealState::KeyBlockDamaged;
+    case CRecordFile::Seal::NoMemory:
+        break;
+    }
+    return SealState::NoMemory;
+}
+
+bool CDiaryStore::IsSealed() const
+{
+    return m_rf->IsSealed();
+}
+
+void CDiaryStore::SetPassphrase(const QString& passphraseOrRecoveryCode)
+{
+    m_rf->SetSecret(passphraseOrRecoveryCode);
+}
+
+uint64_t CDiaryStore::DamagedRecords() const
+{
+    return m_rf->DamagedRecords();
+}
+
+void CDiaryStore::ForgetKeys()
+{
+    m_rf->ForgetKeys();
+}
+
+bool CDiaryStore::FileIsSealed(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray front = file.read(rec::kUnit);
+    if (front.size() != rec::kUnit)
+        return false;
+    Blowfish cipher;
+    cipher.SetKey(reinterpret_cast<const uint8_t*>(m_key.constData()), size_t(m_key.size()));
+    cipher.Decipher(rec::Bytes(front), rec::kUnit);
+    return std::memcmp(rec::Bytes(front) + rec::hdr::Magic, sealed::kFrontMagic,
+                       sizeof sealed::kFrontMagic) == 0;
 }

@@ -25,7 +25,9 @@ class IProgress;
 class CDiaryStore
 {
 public:
-    enum OpenResult { Opened = 0, InUse = 1, OpenFailed = 2 };
+    // Locked: the file is sealed and its passphrase was not given or not right, or its key block is
+    // damaged (GetSealState tells which); nothing of it was read.
+    enum OpenResult { Opened = 0, InUse = 1, OpenFailed = 2, Locked = 3 };
 
     explicit CDiaryStore(IStoreUi* ui = nullptr);
     ~CDiaryStore();
@@ -62,6 +64,22 @@ public:
     // False when it could not be written (the file is then left as it was).
     [[nodiscard]] bool Recover();
     [[nodiscard]] bool HasUnfinishedStep() const;
+
+    // ---- the sealed form (store/internal/SealedLayout.h) ----
+    enum class SealState { Normal, Unlocked, NeedPassphrase, WrongPassphrase, KeyBlockDamaged, NoMemory };
+    // What the last Open found.
+    SealState GetSealState() const;
+    // True while a sealed file is open.
+    [[nodiscard]] bool IsSealed() const;
+    // The passphrase (or the recovery code) for the next Open of a sealed file; it is wiped once used.
+    // A store keeps the keys of the sealed file it opened across Close and Open (whole-file operations
+    // reopen it) until ForgetKeys or its end, when the memory that held them is wiped.
+    void SetPassphrase(const QString& passphraseOrRecoveryCode);
+    void ForgetKeys();
+    // Records of the open sealed file that failed their tag when it was opened (they read as absent).
+    [[nodiscard]] uint64_t DamagedRecords() const;
+    // Whether the file at `path` is in the sealed form (false when it cannot be read).
+    [[nodiscard]] bool FileIsSealed(const QString& path) const;
 
     // ---- header settings ----
     QString GetPassword();
@@ -165,7 +183,7 @@ public:
         [[nodiscard]] bool Inflate(QByteArray& record, QByteArray* body) const;
 
     private:
-        std::unique_ptr<Blowfish> m_cipher;
+        std::unique_ptr<Blowfish> m_cipher; // null for a sealed file, whose bodies come read plain
     };
 
     // ---- sticky notes and weather ----

@@ -31,17 +31,22 @@ using Transform = std::function<Verdict(CDiaryStore& source, const IndexEntry& e
 
 // Appends enciphered units to the work file through a large buffer. Units are enciphered one by
 // one (ECB), so a record's stored bytes can be moved to another place of another file unchanged.
+// A sealed file's units are sealed for their place: they are read plain and sealed again for the
+// place they take in the work file, which gets the data file's front and key block (the same keys
+// and identity: compaction does not change what opens the file).
 class CWorkWriter
 {
 public:
-    CWorkWriter(const QString& path, CDiaryStore& source) : m_source(source)
+    CWorkWriter(const QString& path, CDiaryStore& source)
+        : m_source(source), m_sealed(RecordFileOf(source).IsSealed() ? RecordFileOf(source).Keys() : nullptr)
     {
         m_fd = ::open(QFile::encodeName(path).constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         m_buffer.reserve(kFlushAt + (1 << 20));
         // Unit 0 is written last, with the final total; until then it holds zeros.
-        m_buffer.fill('\0', rec::kUnit);
+        m_buffer.fill('\0', m_sealed ? qsizetype(sealed::SlotOffset(1)) : qsizetype(rec::kUnit));
     }
+    bool Sealed() const { return m_sealed != nullptr; }
     ~CWorkWriter() { Close(); }
     bool IsOpen() const { return m_fd >= 0; }
     uint64_t Units() const { return m_units; }
@@ -53,6 +58,14 @@ public:
     {
         if (!FlushRun())
             return false;
+        if (m_sealed) {
+            QByteArray plain(qsizetype(units * rec::kUnit), Qt::Uninitialized);
+            if (!RecordFileOf(source).ReadStoredUnits(unit, units, reinterpret_cast<uint8_t*>(plain.data())))
+                return false;
+            const CRecordIndex& index = RecordFileOf(source).Index();
+            const size_t i = index.Find(unit);
+            return AppendSealed(plain, i < index.Size() ? index.Entries()[i].length : 0);
+        }
         const qsizetype at = m_buffer.size();
         const qsizetype bytes = qsizetype(units * rec::kUnit);
         m_buffer.resize(at + bytes);
@@ -76,6 +89,8 @@ public:
     }
     bool AppendPlain(QByteArray plain)
     {
+        if (m_sealed)
+            return AppendSealed(plain, rec::LengthOf(reinterpret_cast<const uint8_t*>(plain.constData())));
         auto* p = reinterpret_cast<uint8_t*>(plain.data());
         RecordFileOf(m_source).Encipher(p, size_t(plain.size()));
         return Append(plain);
@@ -86,6 +101,16 @@ public:
         if (!FlushRun() || !Drain())
             return false;
         rec::Put32(header128, rec::hdr::Total, uint32_t(m_units + 1));
+        if (m_sealed) {
+            QByteArray front(qsizetype(sealed::SlotOffset(1)), '\0');
+            auto* f = reinterpret_cast<uint8_t*>(front.data());
+            CRecordFile& rf = RecordFileOf(m_source);
+            rf.File().Seek(0);
+            if (rf.File().Read(f, int64_t(sealed::kSlotsAt)) != int64_t(sealed::kSlotsAt))
+                return false;
+            seal::SealUnit(*m_sealed, 0, 1, header128, f + sealed::kSlotsAt);
+            return PWrite(front.constData(), size_t(front.size()), 0);
+        }
         RecordFileOf(m_source).Encipher(header128, rec::kUnit);
         return PWrite(reinterpret_cast<const char*>(header128), rec::kUnit, 0);
     }
@@ -113,6 +138,23 @@ private:
         m_written += bytes;
         m_runUnits = 0;
         return ok;
+    }
+    // Seals the plain units of `plain` for the places they take next; the first begins a record
+    // of `headLength` units when that is not 0.
+    bool AppendSealed(const QByteArray& plain, uint32_t headLength)
+    {
+        if (!FlushRun())
+            return false;
+        const uint64_t units = uint64_t(plain.size()) / rec::kUnit;
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + qsizetype(units * sealed::kSlotSize));
+        auto* slots = reinterpret_cast<uint8_t*>(m_buffer.data() + at);
+        const auto* p = reinterpret_cast<const uint8_t*>(plain.constData());
+        for (uint64_t i = 0; i < units; ++i)
+            seal::SealUnit(*m_sealed, 1 + m_units + i, i == 0 ? headLength : 0, p + i * rec::kUnit,
+                           slots + i * sealed::kSlotSize);
+        m_units += units;
+        return m_buffer.size() < kFlushAt || Drain();
     }
     bool Append(const QByteArray& bytes)
     {
@@ -144,7 +186,8 @@ private:
         return true;
     }
 
-    CDiaryStore& m_source; // the data file, whose key also enciphers new records
+    CDiaryStore& m_source;                       // the data file, whose key also enciphers new records
+    std::shared_ptr<const seal::CKeys> m_sealed; // the data file's keys when it is sealed
     int m_fd = -1;
     Unit m_runFrom = 0;
     uint64_t m_runUnits = 0;
@@ -206,7 +249,7 @@ BulkResult Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const T
 
             // Records move inside the kernel as they are on the disk, unless a committed step not yet
             // carried out makes the store show some of them otherwise: those go through the store.
-            const bool shownAsStored = !source.HasUnfinishedStep();
+            const bool shownAsStored = !source.HasUnfinishedStep() && !out.Sealed();
             progress.Begin(titleId);
             CProgressCounter counter(progress, RecordFileOf(source).Index().Size());
             // A copy: the index is not changed while the source is only read, but the walk must not

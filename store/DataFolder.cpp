@@ -106,7 +106,22 @@ int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreU
         // One open serves both questions, whether another program holds the file and whether it is
         // valid, and a valid file stays open for the run: walking its chain again would double the
         // time before the first paint.
-        const int opened = store.Open(false);
+        int opened = store.Open(false);
+        // A sealed file opens with its passphrase (or recovery code), asked until it is right; a
+        // cancel ends the program, as the password dialog's does.
+        while (opened == CDiaryStore::Locked &&
+               (store.GetSealState() == CDiaryStore::SealState::NeedPassphrase ||
+                store.GetSealState() == CDiaryStore::SealState::WrongPassphrase)) {
+            if (store.GetSealState() == CDiaryStore::SealState::WrongPassphrase)
+                ui.ShowMessage(Str::WrongPassphrase, MsgIcon::Warning);
+            const std::optional<QString> secret = ui.AskPassphrase(Str::AskDataPassphrase);
+            if (!secret)
+                return StartupEnd;
+            store.SetPassphrase(*secret);
+            opened = store.Open(false);
+        }
+        if (opened == CDiaryStore::Locked && store.GetSealState() == CDiaryStore::SealState::KeyBlockDamaged)
+            ui.ShowMessage(Str::KeyBlockDamaged, MsgIcon::Warning);
         const bool valid = opened == CDiaryStore::Opened && store.Verify();
         if (!valid)
             store.Close();
@@ -135,6 +150,9 @@ int OpenDataFileAtStartup(CDiaryStore& store, const StartupCheck& check, IStoreU
             return AskChangeLocation(ui);
         }
     }
+    // Records of a sealed file that failed their check read as absent; the user hears of them once.
+    if (store.IsOpen() && store.DamagedRecords() > 0)
+        ui.ShowMessage(Str::DamagedRecordsFound, MsgIcon::Warning, {QString::number(store.DamagedRecords())});
     if (CPlatformFile::IsReadOnlyFile(path))
         ui.ShowMessage(Str::ReadOnly, MsgIcon::Information);
     return StartupOpened;

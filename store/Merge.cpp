@@ -152,7 +152,25 @@ BulkResult MergeInto(CDiaryStore& target, const QString& sourceFolder, const Mer
     CDiaryStore source;
     // Read-only even when the source is to be emptied: that happens only after the merged copy has
     // become the data file, in EmptyMergeSource.
-    if (source.OpenBeside(target, sourcePath, true) != CDiaryStore::Opened || !source.Verify()) {
+    int opened = source.OpenBeside(target, sourcePath, true);
+    // A sealed source of another identity opens only with its own passphrase.
+    while (opened == CDiaryStore::Locked &&
+           (source.GetSealState() == CDiaryStore::SealState::NeedPassphrase ||
+            source.GetSealState() == CDiaryStore::SealState::WrongPassphrase)) {
+        if (source.GetSealState() == CDiaryStore::SealState::WrongPassphrase)
+            ui.ShowMessage(Str::WrongPassphrase, MsgIcon::Warning);
+        const std::optional<QString> secret =
+            ui.AskPassphrase(Str::AskSourcePassphrase, {QFileInfo(sourcePath).fileName()});
+        if (!secret || secret->isEmpty())
+            return BulkResult::Cancelled;
+        source.SetPassphrase(*secret);
+        opened = source.Open(true);
+    }
+    if (opened == CDiaryStore::Locked && source.GetSealState() == CDiaryStore::SealState::KeyBlockDamaged) {
+        ui.ShowMessage(Str::KeyBlockDamaged, MsgIcon::Warning);
+        return BulkResult::Failed;
+    }
+    if (opened != CDiaryStore::Opened || !source.Verify()) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);
         return BulkResult::Failed;
     }

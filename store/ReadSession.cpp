@@ -123,7 +123,7 @@ bool CDiaryStore::CReadSession::ReadStoredBody(RecordId record, QByteArray* stor
 }
 
 CDiaryStore::CBodyInflater::CBodyInflater(const CDiaryStore& store)
-    : m_cipher(std::make_unique<Blowfish>(store.m_rf->Cipher()))
+    : m_cipher(store.m_rf->IsSealed() ? nullptr : std::make_unique<Blowfish>(store.m_rf->Cipher()))
 {
 }
 
@@ -131,6 +131,7 @@ CDiaryStore::CBodyInflater::~CBodyInflater() = default;
 
 bool CDiaryStore::CBodyInflater::Inflate(QByteArray& record, QByteArray* body) const
 {
-    m_cipher->Decipher(rec::Bytes(record), size_t(record.size()));
+    if (m_cipher)
+        m_cipher->Decipher(rec::Bytes(record), size_t(record.size()));
     return rec::DecodeBody(record, body) == rec::Decoded::Ok;
 }

@@ -41,6 +41,7 @@ bool CRecordFile::Create(const QString& path, const QByteArray& key)
 {
     m_cipher.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
     Close();
+    m_seal = Seal::Normal;
     if (m_file.Create(path) != CPlatformFile::OpenResult::Opened)
         return false;
     QByteArray header = rec::NewHeader();
@@ -70,6 +71,10 @@ int CRecordFile::Open(const QString& path, const QByteArray& key, bool readOnly)
     }
     if (!m_file.IsReadOnly())
         RemoveStaleWorkFile(path);
+    if (!ReadFront()) {
+        m_file.Close();
+        return CDiaryStore::Locked;
+    }
     uint8_t h[rec::kUnit] = {};
     m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
     BuildIndex();
@@ -84,16 +89,18 @@ void CRecordFile::AdoptFile(CMarluneFile& file, const QByteArray& key, const Wal
     m_file.TakeOver(file);
     m_cipher.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
     m_readOnly = m_file.IsReadOnly();
+    // The whole-file operation that made the file holds its keys: a sealed file unlocks with them.
+    const bool front = ReadFront();
     // A walk of this very file, unchanged since (same inode, size and change time), is its index:
     // walking it again would read the same heads. Anything else is walked.
-    if (walked && walked->identity.inode != 0 && walked->identity == m_file.FileIdentity()) {
+    if (front && walked && walked->identity.inode != 0 && walked->identity == m_file.FileIdentity()) {
         m_index = walked->index;
         m_total = walked->total;
         m_chainIntact = true;
         return;
     }
     uint8_t h[rec::kUnit] = {};
-    m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
+    m_total = front && ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
     BuildIndex();
 }
 
@@ -102,6 +109,102 @@ WalkedFile CRecordFile::TakeWalk() const
     if (!m_file.IsOpen() || !m_chainIntact || m_journal != 0)
         return {};
     return {m_file.FileIdentity(), m_index, m_total};
+}
+
+bool CRecordFile::ReadFront()
+{
+    m_sealedIo = false;
+    m_keyBlock.clear();
+    m_seal = Seal::Normal;
+    uint8_t front[rec::kUnit];
+    m_file.Seek(0);
+    if (m_file.Read(front, rec::kUnit) != rec::kUnit)
+        return true; // too short for anything: the walk finds it invalid
+    m_cipher.Decipher(front, rec::kUnit);
+    if (std::memcmp(front + rec::hdr::Magic, sealed::kFrontMagic, sizeof sealed::kFrontMagic) != 0)
+        return true;
+    // Sealed: the whole key block copy with the higher generation is the one in use.
+    QByteArray copies[2] = {QByteArray(sealed::kKeyBlockSize, '\0'), QByteArray(sealed::kKeyBlockSize, '\0')};
+    const uint64_t at[2] = {sealed::kKeyBlockA, sealed::kKeyBlockB};
+    const uint8_t* chosen = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        m_file.Seek(at[i]);
+        auto* b = reinterpret_cast<uint8_t*>(copies[i].data());
+        if (m_file.Read(b, sealed::kKeyBlockSize) != sealed::kKeyBlockSize || !seal::KeyBlockWhole(b))
+            continue;
+        if (!chosen || seal::Generation(b) > seal::Generation(chosen))
+            chosen = b;
+    }
+    if (!chosen) {
+        m_seal = Seal::KeyBlockDamaged;
+        return false;
+    }
+    if (!m_keys || std::memcmp(m_keys->FileId(), chosen + sealed::keys::FileId, sealed::kFileIdBytes) != 0) {
+        if (m_secret.isEmpty()) {
+            m_seal = Seal::NeedSecret;
+            return false;
+        }
+        std::shared_ptr<const seal::CKeys> keys;
+        const seal::Unlock result = seal::OpenKeyBlock(chosen, seal::Secret{m_secret}, &keys);
+        seal::Wipe(m_secret.data(), size_t(m_secret.size()) * sizeof(QChar));
+        m_secret.clear();
+        if (result != seal::Unlock::Ok) {
+            m_seal = result == seal::Unlock::WrongSecret ? Seal::WrongSecret
+                     : result == seal::Unlock::Damaged   ? Seal::KeyBlockDamaged
+                                                         : Seal::NoMemory;
+            return false;
+        }
+        m_keys = std::move(keys);
+    }
+    m_keyBlock = QByteArray(reinterpret_cast<const char*>(chosen), sealed::kKeyBlockSize);
+    m_seal = Seal::Unlocked;
+    m_sealedIo = true;
+    return true;
+}
+
+void CRecordFile::SetSecret(const QString& secret)
+{
+    if (!m_secret.isEmpty())
+        seal::Wipe(m_secret.data(), size_t(m_secret.size()) * sizeof(QChar));
+    m_secret = secret;
+}
+
+void CRecordFile::ForgetKeys()
+{
+    SetSecret(QString());
+    m_keys.reset();
+}
+
+bool CRecordFile::WriteKeyBlock(const QByteArray& block)
+{
+    if (!m_sealedIo || m_file.IsReadOnly() || block.size() != sealed::kKeyBlockSize)
+        return false;
+    for (uint64_t at : {sealed::kKeyBlockB, sealed::kKeyBlockA}) {
+        m_file.Seek(at);
+        if (!m_file.Write(block.constData(), block.size()) || !m_file.Flush())
+            return false;
+    }
+    m_keyBlock = block;
+    return true;
+}
+
+bool CRecordFile::OpenSlots(Unit unit, uint64_t units, const uint8_t* slots, uint8_t* plain) const
+{
+    for (uint64_t i = 0; i < units; ++i)
+        if (!seal::OpenUnit(*m_keys, unit + i, slots + i * sealed::kSlotSize, plain + i * rec::kUnit))
+            return false;
+    return true;
+}
+
+bool CRecordFile::WriteSealedUnits(Unit unit, uint64_t units, const uint8_t* plain, uint32_t headLength)
+{
+    std::vector<uint8_t> slots(size_t(units) * sealed::kSlotSize);
+    for (uint64_t i = 0; i < units; ++i)
+        seal::SealUnit(*m_keys, unit + i, i == 0 ? headLength : 0, plain + i * rec::kUnit,
+                       slots.data() + i * sealed::kSlotSize);
+    m_file.Seek(PlaceOf(unit));
+    m_file.ArmGuard();
+    return m_file.Write(slots.data(), int64_t(slots.size()));
 }
 
 bool CRecordFile::CheckFileStillOurs()
@@ -125,6 +228,8 @@ bool CRecordFile::PatchHeader(const std::function<void(uint8_t*)>& change)
 
 void CRecordFile::Close()
 {
+    m_sealedIo = false;
+    m_keyBlock.clear();
     m_window.clear();
     m_file.Close();
     m_index.Clear();
@@ -140,7 +245,8 @@ void CRecordFile::BuildIndex()
 {
     m_index.Clear();
     m_chainIntact = false;
-    const uint64_t physicalUnits = m_file.Length() / rec::kUnit;
+    m_damagedRecords = 0;
+    const uint64_t physicalUnits = UnitsInLength(m_file.Length());
     uint8_t header[rec::kUnit] = {};
     const bool magicOk =
         ReadHeader(header) && std::memcmp(header + rec::hdr::Magic, rec::hdr::kMagic, 7) == 0;
@@ -150,17 +256,55 @@ void CRecordFile::BuildIndex()
     constexpr uint64_t kBlock = uint64_t(64) << 10;
     std::vector<uint8_t> block(kBlock);
     uint64_t blockFrom = 0, blockBytes = 0;
-    auto readHead = [&](uint64_t unit, uint8_t* h) {
-        const uint64_t at = unit * rec::kUnit;
-        if (at < blockFrom || at + rec::kHeadSize > blockFrom + blockBytes) {
+    // A sealed head unit is opened whole; one that fails its tag becomes a record nobody reads or
+    // reuses, of the length its slot gives in clear, and the walk goes on past it.
+    const uint64_t need = m_sealedIo ? uint64_t(sealed::kSlotSize) : uint64_t(rec::kHeadSize);
+    bool damaged = false;
+    auto storedAt = [&](uint64_t unit) -> const uint8_t* {
+        const uint64_t at = PlaceOf(unit);
+        if (at < blockFrom || at + need > blockFrom + blockBytes) {
             m_file.Seek(at);
             const int64_t n = m_file.Read(block.data(), int64_t(kBlock));
             blockFrom = at;
             blockBytes = n > 0 ? uint64_t(n) : 0;
-            if (blockBytes < rec::kHeadSize)
-                return false;
+            if (blockBytes < need)
+                return nullptr;
         }
-        std::memcpy(h, block.data() + (at - blockFrom), rec::kHeadSize);
+        return block.data() + (at - blockFrom);
+    };
+    // A sealed unit that opens and begins a record of the length its slot gives in clear.
+    auto opensAsHead = [&](uint64_t unit) {
+        const uint8_t* stored = storedAt(unit);
+        uint8_t plain[rec::kUnit];
+        return stored && seal::ClearLength(stored) != 0 && seal::OpenUnit(*m_keys, unit, stored, plain) &&
+               rec::LengthOf(plain) == seal::ClearLength(stored);
+    };
+    // The end of a sealed record whose head unit failed its tag: the next unit that opens as the head
+    // of a record. Its own clear length is not trusted (it may be the damaged byte); units inside
+    // records carry clear length 0 and are passed over without opening them.
+    auto damagedRecordEnd = [&](uint64_t unit) {
+        uint64_t v = unit + 1;
+        while (v < m_total && v < physicalUnits && !opensAsHead(v))
+            ++v;
+        return v;
+    };
+    auto readHead = [&](uint64_t unit, uint8_t* h) {
+        damaged = false;
+        const uint8_t* stored = storedAt(unit);
+        if (!stored)
+            return false;
+        if (m_sealedIo) {
+            uint8_t plain[rec::kUnit];
+            if (seal::OpenUnit(*m_keys, unit, stored, plain)) {
+                std::memcpy(h, plain, rec::kHeadSize);
+            } else {
+                std::memset(h, 0, rec::kHeadSize);
+                rec::SetLength(h, seal::ClearLength(stored));
+                damaged = true;
+            }
+            return true;
+        }
+        std::memcpy(h, stored, rec::kHeadSize);
         m_cipher.Decipher(h, rec::kHeadSize);
         return true;
     };
@@ -173,12 +317,15 @@ void CRecordFile::BuildIndex()
             broken = true;
             break;
         }
-        const RecordHead head = RecordHead::Decode(h);
+        RecordHead head = RecordHead::Decode(h);
+        if (damaged)
+            head.length = uint32_t(damagedRecordEnd(u) - u);
         if (head.length == 0) {
             broken = true;
             break;
         }
-        m_index.AppendWalked(MakeEntry(u, head, false));
+        m_index.AppendWalked(MakeEntry(u, head, damaged));
+        m_damagedRecords += damaged ? 1 : 0;
         if (rec::HasJournalMagic(h))
             journals.push_back(u);
         // An unknown type means a file we do not understand: readable, but never written.
@@ -192,7 +339,8 @@ void CRecordFile::BuildIndex()
         uint8_t h[rec::kHeadSize];
         while (u < physicalUnits && readHead(u, h)) {
             const RecordHead head = RecordHead::Decode(h);
-            if (head.length == 0 || !rec::IsKnownType(head.type) || u + head.length > physicalUnits)
+            if (damaged || head.length == 0 || !rec::IsKnownType(head.type) ||
+                u + head.length > physicalUnits)
                 break;
             m_index.AppendWalked(MakeEntry(u, head, false));
             if (rec::HasJournalMagic(h))
@@ -236,16 +384,27 @@ bool CRecordFile::ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination
 {
     if (m_readAhead > 0 && ReadThroughWindow(unit, units, destination))
         return true;
-    const uint64_t bytes = units * rec::kUnit;
-    m_file.Seek(unit * rec::kUnit);
+    const uint64_t bytes = units * StoredUnitBytes();
+    m_file.Seek(PlaceOf(unit));
     return m_file.Read(destination, int64_t(bytes)) == int64_t(bytes);
 }
 
 bool CRecordFile::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
 {
-    if (!ReadEnciphered(unit, units, destination))
-        return false;
-    m_cipher.Decipher(destination, size_t(units * rec::kUnit));
+    if (m_sealedIo) {
+        try {
+            m_slots.resize(size_t(units) * sealed::kSlotSize);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!ReadEnciphered(unit, units, m_slots.data()) ||
+            !OpenSlots(unit, units, m_slots.data(), destination))
+            return false;
+    } else {
+        if (!ReadEnciphered(unit, units, destination))
+            return false;
+        m_cipher.Decipher(destination, size_t(units * rec::kUnit));
+    }
     ShowCommittedStep(unit, units, destination);
     return true;
 }
@@ -253,6 +412,39 @@ bool CRecordFile::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
 bool CRecordFile::ReadHeadAndText(Unit unit, uint64_t units, int textAt, int textBytes, uint8_t* destination,
                                   int headBytes)
 {
+    if (m_sealedIo) {
+        // Only the units the caller reads are opened (each whole, with its tag): the head unit, and
+        // the text's units up to the one that holds its NUL. The others read as zeros.
+        try {
+            m_slots.resize(size_t(units) * sealed::kSlotSize);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!ReadEnciphered(unit, units, m_slots.data()))
+            return false;
+        std::memset(destination, 0, size_t(units * rec::kUnit));
+        auto open = [&](uint64_t i) {
+            return seal::OpenUnit(*m_keys, unit + i, m_slots.data() + i * sealed::kSlotSize,
+                                  destination + i * rec::kUnit);
+        };
+        if (headBytes > 0 && !open(0))
+            return false;
+        const uint64_t end = std::min<uint64_t>(uint64_t(textAt) + uint64_t(textBytes), units * rec::kUnit);
+        for (uint64_t i = std::max<uint64_t>(uint64_t(textAt), rec::kUnit) / rec::kUnit; i * rec::kUnit < end;
+             ++i) {
+            if (!open(i))
+                return false;
+            const uint64_t to = std::min<uint64_t>(end, (i + 1) * rec::kUnit);
+            bool nul = false;
+            for (uint64_t p = std::max<uint64_t>(uint64_t(textAt), i * rec::kUnit); p + 1 < to && !nul;
+                 p += 2)
+                nul = destination[p] == 0 && destination[p + 1] == 0;
+            if (nul)
+                break;
+        }
+        ShowCommittedStep(unit, units, destination);
+        return true;
+    }
     if (!ReadEnciphered(unit, units, destination))
         return false;
     m_cipher.Decipher(destination, size_t(std::clamp(headBytes, 0, int(rec::kUnit))));
@@ -285,7 +477,7 @@ bool CRecordFile::ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destinat
         return false;
     const auto inWindow = [&] {
         return m_windowChanges == m_file.Changes() && unit >= m_windowStart &&
-               (unit + units - m_windowStart) * rec::kUnit <= uint64_t(m_window.size());
+               (unit + units - m_windowStart) * StoredUnitBytes() <= uint64_t(m_window.size());
     };
     if (!inWindow()) {
         // The window takes in the records that follow as long as they fit whole.
@@ -297,8 +489,8 @@ bool CRecordFile::ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destinat
                 break;
             end = recordEnd;
         }
-        m_window.resize(qsizetype((end - unit) * rec::kUnit));
-        m_file.Seek(unit * rec::kUnit);
+        m_window.resize(qsizetype((end - unit) * StoredUnitBytes()));
+        m_file.Seek(PlaceOf(unit));
         if (m_file.Read(m_window.data(), m_window.size()) != m_window.size()) {
             m_window.clear();
             return false;
@@ -306,13 +498,15 @@ bool CRecordFile::ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destinat
         m_windowStart = unit;
         m_windowChanges = m_file.Changes();
     }
-    std::memcpy(destination, m_window.constData() + (unit - m_windowStart) * rec::kUnit,
-                size_t(units * rec::kUnit));
+    std::memcpy(destination, m_window.constData() + (unit - m_windowStart) * StoredUnitBytes(),
+                size_t(units * StoredUnitBytes()));
     return true;
 }
 
 bool CRecordFile::ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination)
 {
+    if (m_sealedIo)
+        return ReadUnits(unit, units, destination);
     if (!ReadEnciphered(unit, units, destination))
         return false;
     if (m_shownType.empty() && m_shownUnit.empty())
@@ -340,6 +534,13 @@ void CRecordFile::ShowCommittedStep(Unit unit, uint64_t units, uint8_t* plain) c
 
 bool CRecordFile::ReadHead24(Unit unit, uint8_t* plain24)
 {
+    if (m_sealedIo) {
+        uint8_t plain[rec::kUnit];
+        if (!ReadUnits(unit, 1, plain))
+            return false;
+        std::memcpy(plain24, plain, rec::kHeadSize);
+        return true;
+    }
     m_file.Seek(unit * rec::kUnit);
     if (m_file.Read(plain24, rec::kHeadSize) != rec::kHeadSize)
         return false;
@@ -349,6 +550,18 @@ bool CRecordFile::ReadHead24(Unit unit, uint8_t* plain24)
 
 bool CRecordFile::WriteHead24(Unit unit, const uint8_t* plain24)
 {
+    if (m_sealedIo) {
+        // A sealed unit is rewritten whole: the rest of it as it was (zeros where it never held a
+        // readable unit, as in units the file just grew by).
+        uint8_t plain[rec::kUnit] = {};
+        uint8_t slot[sealed::kSlotSize];
+        m_file.Seek(PlaceOf(unit));
+        if (m_file.Read(slot, sizeof slot) != int64_t(sizeof slot) ||
+            !seal::OpenUnit(*m_keys, unit, slot, plain))
+            std::memset(plain, 0, sizeof plain);
+        std::memcpy(plain, plain24, rec::kHeadSize);
+        return WriteSealedUnits(unit, 1, plain, rec::LengthOf(plain));
+    }
     uint8_t h[rec::kHeadSize];
     std::memcpy(h, plain24, sizeof h);
     m_cipher.Encipher(h, sizeof h);
@@ -364,6 +577,8 @@ bool CRecordFile::ReadHeader(uint8_t* header128)
 
 bool CRecordFile::WriteHeader(const uint8_t* plain128)
 {
+    if (m_sealedIo)
+        return WriteSealedUnits(0, 1, plain128, 1);
     uint8_t h[rec::kUnit];
     std::memcpy(h, plain128, sizeof h);
     m_cipher.Encipher(h, sizeof h);
@@ -414,6 +629,12 @@ bool CRecordFile::WriteRecord(const uint8_t* buffer)
     for (uint32_t end = n; end > 1;) {
         const uint32_t begin = end > kPieceUnits + 1 ? end - kPieceUnits : 1;
         const size_t bytes = size_t(end - begin) * rec::kUnit;
+        if (m_sealedIo) {
+            if (!WriteSealedUnits(s + begin, end - begin, buffer + size_t(begin) * rec::kUnit, 0))
+                return false;
+            end = begin;
+            continue;
+        }
         std::memcpy(p, buffer + size_t(begin) * rec::kUnit, bytes);
         m_cipher.Encipher(p, bytes);
         m_file.Seek((s + begin) * rec::kUnit);
@@ -422,12 +643,17 @@ bool CRecordFile::WriteRecord(const uint8_t* buffer)
             return false;
         end = begin;
     }
-    std::memcpy(p, buffer, rec::kUnit);
-    m_cipher.Encipher(p, rec::kUnit);
-    m_file.Seek(s * rec::kUnit);
-    m_file.ArmGuard();
-    if (!m_file.Write(p, rec::kUnit))
-        return false;
+    if (m_sealedIo) {
+        if (!WriteSealedUnits(s, 1, buffer, n))
+            return false;
+    } else {
+        std::memcpy(p, buffer, rec::kUnit);
+        m_cipher.Encipher(p, rec::kUnit);
+        m_file.Seek(s * rec::kUnit);
+        m_file.ArmGuard();
+        if (!m_file.Write(p, rec::kUnit))
+            return false;
+    }
     IndexRecord(s, RecordHead::Decode(buffer));
     m_lastWritten = s;
     return true;
@@ -496,7 +722,7 @@ Unit CRecordFile::Grow(uint64_t newTotal)
     // Units between the chain's end and the file's end (left by a crash between the length change
     // and the header write below) hold nothing readable; the new units begin there and the rest of
     // them becomes free. The file never gets shorter.
-    const uint64_t end = std::max<uint64_t>(newTotal, oldLength / rec::kUnit);
+    const uint64_t end = std::max<uint64_t>(newTotal, UnitsInLength(oldLength));
     auto fail = [&]() -> Unit {
         if (m_file.LastError() == CPlatformFile::Error::DiskFull)
             Message(Str::CannotWriteMore);
@@ -504,7 +730,7 @@ Unit CRecordFile::Grow(uint64_t newTotal)
             m_file.CPlatformFile::SetLength(oldLength);
         return 0;
     };
-    if (newTotal * rec::kUnit > oldLength && !m_file.SetLength(newTotal * rec::kUnit))
+    if (LengthFor(newTotal) > oldLength && !m_file.SetLength(LengthFor(newTotal)))
         return fail();
     // The new units become Free records before the header counts them, so the chain is valid at
     // every moment even if the caller's write never comes.
@@ -550,13 +776,20 @@ bool CRecordFile::WriteUnitAt(Unit unit, const uint8_t* plain128)
 {
     if (unit == 0 || unit >= m_total || m_file.IsReadOnly() || !ReadyToWrite())
         return false;
-    uint8_t u[rec::kUnit];
-    std::memcpy(u, plain128, sizeof u);
-    m_cipher.Encipher(u, sizeof u);
-    m_file.Seek(unit * rec::kUnit);
-    m_file.ArmGuard();
-    if (!m_file.Write(u, sizeof u))
-        return false;
+    if (m_sealedIo) {
+        // Only a unit that begins a record carries a clear length.
+        const bool head = m_index.Find(unit) < m_index.Size();
+        if (!WriteSealedUnits(unit, 1, plain128, head ? rec::LengthOf(plain128) : 0))
+            return false;
+    } else {
+        uint8_t u[rec::kUnit];
+        std::memcpy(u, plain128, sizeof u);
+        m_cipher.Encipher(u, sizeof u);
+        m_file.Seek(unit * rec::kUnit);
+        m_file.ArmGuard();
+        if (!m_file.Write(u, sizeof u))
+            return false;
+    }
     m_index.TouchUnit(unit);
     if (m_index.Find(unit) < m_index.Size())
         IndexRecord(unit, RecordHead::Decode(plain128));

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 enum class MsgIcon { Warning, Information, Error };
 
@@ -19,6 +20,14 @@ public:
     virtual bool AskYesNo(int stringId, MsgIcon icon, const QStringList& args = {}) = 0;
     // Lets the user choose another data location; true when a new location was chosen and saved.
     virtual bool ChooseDataLocation() { return false; }
+    // Asks for the passphrase (or the recovery code) of a sealed file, with string `stringId` as the
+    // question; nothing when the user cancelled or nobody can answer.
+    virtual std::optional<QString> AskPassphrase(int stringId, const QStringList& args = {})
+    {
+        static_cast<void>(stringId);
+        static_cast<void>(args);
+        return std::nullopt;
+    }
 };
 
 // Fills the %s and %d placeholders of string `stringId` with `args`, in order.

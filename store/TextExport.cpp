@@ -298,6 +298,9 @@ BulkResult ExportText(CDiaryStore& store, const QString& folder, const ExportOpt
                       IProgress& progress)
 {
     IStoreUi& ui = *store.Ui();
+    // The text files are the diary in clear: the user of a sealed diary is told before they exist.
+    if (store.IsSealed() && !ui.AskYesNo(Str::ExportNotEncrypted, MsgIcon::Warning))
+        return BulkResult::Cancelled;
     RecordCounts counts;
     if (!store.CountRecords(options.fromKey, options.toKey, &counts)) {
         ui.ShowMessage(Str::DataInvalid, MsgIcon::Warning);

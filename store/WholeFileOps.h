@@ -156,6 +156,25 @@ QString OlderDataFileName(int versionIndex);
 [[nodiscard]] BulkResult ReplaceThroughWorkCopy(CDiaryStore& store,
                                                 const std::function<BulkResult(CDiaryStore& work)>& intake);
 
+// ---- the sealed form (store/internal/SealedLayout.h) ----
+
+// Rewrites the normal data file sealed under `passphrase` (any length, any characters), through the
+// one door that replaces the data file: a crash leaves the old or the new file. `recoveryCode`
+// receives the recovery key, which also opens the file, to be shown to the user once. The store
+// goes on with the sealed file and keeps its keys.
+[[nodiscard]] BulkResult SealDataFile(CDiaryStore& store, const QString& passphrase, QString* recoveryCode,
+                                      IProgress& progress);
+// Rewrites the open sealed data file in the normal form, through the same door. Records that fail
+// their tag stay free space in it.
+[[nodiscard]] BulkResult UnsealDataFile(CDiaryStore& store, IProgress& progress);
+// Replaces only the key block of the open sealed file: the passphrase changes, the recovery key
+// stays. The passphrase stretching keeps the file's limits where they are larger than ours.
+[[nodiscard]] bool ChangePassphrase(CDiaryStore& store, const QString& passphrase);
+// Makes a new recovery key for the open sealed file (the old one stops opening it).
+[[nodiscard]] bool MakeNewRecoveryKey(CDiaryStore& store, QString* recoveryCode);
+// Test seam: the stretching limits of new key blocks small (true) or the real ones (false).
+void SetFastPassphraseStretchForTesting(bool fast);
+
 // ---- test seams ----
 
 // The states of a whole-file replacement (see the top of this file) and of a copy to a temporary

@@ -10,11 +10,14 @@
 #include "store/internal/CMarluneFile.h"
 #include "store/internal/RecordHead.h"
 #include "store/internal/RecordIndex.h"
+#include "store/internal/RecordLayout.h"
+#include "store/internal/Sealing.h"
 
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace rec
@@ -41,7 +44,9 @@ public:
 
     // ---- the file ----
     bool Create(const QString& path, const QByteArray& key);
-    // CDiaryStore::OpenResult values.
+    // CDiaryStore::OpenResult values. A sealed file (SealedLayout.h) opens with the keys this engine
+    // already holds for its identity, else with the secret given by SetSecret; without them it stays
+    // closed (Locked) and SealState() tells why.
     int Open(const QString& path, const QByteArray& key, bool readOnly);
     // Goes on with `file`, which now stands at the data file's path (a finished work file renamed
     // over the data file while locked): the old file and its lock go, the index is built anew.
@@ -52,6 +57,34 @@ public:
     WalkedFile TakeWalk() const;
     void Close();
     bool IsOpen() const { return m_file.IsOpen(); }
+
+    // ---- the sealed form ----
+    enum class Seal { Normal, Unlocked, NeedSecret, WrongSecret, KeyBlockDamaged, NoMemory };
+    // What the last Open or AdoptFile found: a normal file, or a sealed one and whether it opened.
+    Seal SealState() const { return m_seal; }
+    bool IsSealed() const { return m_seal == Seal::Unlocked && m_file.IsOpen(); }
+    // The secret for the next Open of a sealed file whose keys this engine does not hold; it is wiped
+    // once used.
+    void SetSecret(const QString& secret);
+    // The keys of the sealed file last opened, kept across the Close and Open around whole-file
+    // operations; null for a normal file.
+    const std::shared_ptr<const seal::CKeys>& Keys() const { return m_keys; }
+    void SetKeys(std::shared_ptr<const seal::CKeys> keys) { m_keys = std::move(keys); }
+    // Drops the keys (the memory is wiped when no one holds them any more) and any pending secret.
+    void ForgetKeys();
+    // The key block in use (256 bytes), empty for a normal file.
+    const QByteArray& KeyBlock() const { return m_keyBlock; }
+    // Replaces the key block: copy B, flush, copy A, flush (SealedLayout.h). False after no message.
+    bool WriteKeyBlock(const QByteArray& block);
+    // Where unit `unit` lies in the file, and how many units a file of `length` bytes has room for.
+    uint64_t PlaceOf(Unit unit) const { return m_sealedIo ? sealed::SlotOffset(unit) : unit * rec::kUnit; }
+    uint64_t StoredUnitBytes() const { return m_sealedIo ? sealed::kSlotSize : rec::kUnit; }
+    uint64_t UnitsInLength(uint64_t length) const
+    {
+        return m_sealedIo ? (length < sealed::kSlotsAt ? 0 : (length - sealed::kSlotsAt) / sealed::kSlotSize)
+                          : length / rec::kUnit;
+    }
+    uint64_t LengthFor(uint64_t units) const { return PlaceOf(units); }
     // The data file's own read-only attribute (not the open mode, which File().IsReadOnly() tells).
     bool IsReadOnlyAttribute() const { return m_readOnly; }
     // Neither opened for reading only nor read-only by its attribute.
@@ -59,6 +92,8 @@ public:
     bool Verify();
     uint64_t Total() const { return m_total; }
     bool ChainIntact() const { return m_chainIntact; }
+    // Records of a sealed file whose head unit failed its tag: nobody reads or reuses them.
+    uint64_t DamagedRecords() const { return m_damagedRecords; }
     const CRecordIndex& Index() const { return m_index; }
     CMarluneFile& File() { return m_file; }
     // Flushes written data to the disk; false (after no message) when that fails.
@@ -86,7 +121,8 @@ public:
     int64_t ReadAt(int64_t count, void* destination);
     // Reads and deciphers `units` whole units starting at `unit`; false when the file is shorter.
     bool ReadUnits(Unit unit, uint64_t units, uint8_t* destination);
-    // The same units as stored (enciphered), for moving records to another file unchanged.
+    // The same units as stored (enciphered), for moving records to another file unchanged. In a sealed
+    // file a unit is sealed for its place and cannot move: there they are the plain units.
     bool ReadStoredUnits(Unit unit, uint64_t units, uint8_t* destination);
     // Reads `units` units from `unit` on but deciphers only the first `headBytes` bytes of unit 0
     // (a multiple of 8) and, of the UTF-16 text of `textBytes` bytes at byte `textAt` (in a later
@@ -155,8 +191,17 @@ public:
     void Message(int id, MsgIcon icon = MsgIcon::Warning) { m_ui->ShowMessage(id, icon); }
 
 private:
-    // The stored (enciphered) bytes of `units` units from `unit` on; false when the file is shorter.
+    // The stored (enciphered or sealed) bytes of `units` units from `unit` on; false when the file is
+    // shorter.
     bool ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination);
+    // Reads the front of the file just opened: a normal file, or a sealed one unlocked (m_sealedIo set).
+    // False when it is sealed and cannot be unlocked.
+    bool ReadFront();
+    // Opens sealed slots into plain units; false when one fails its tag.
+    bool OpenSlots(Unit unit, uint64_t units, const uint8_t* slots, uint8_t* plain) const;
+    // Writes `units` plain units from `unit` on (sealed form); `headLength` is the clear length of
+    // the first unit (0: none of them begins a record).
+    bool WriteSealedUnits(Unit unit, uint64_t units, const uint8_t* plain, uint32_t headLength);
     // Reads through the window of CReadAhead; false when the units do not fit one.
     bool ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destination);
     void BuildIndex();
@@ -173,6 +218,13 @@ private:
 
     IStoreUi* const& m_ui;
     Blowfish m_cipher;
+    // The sealed form: the keys (kept across Close), the secret for the next unlock, whether the open
+    // file is sealed, and its key block.
+    std::shared_ptr<const seal::CKeys> m_keys;
+    QString m_secret;
+    Seal m_seal = Seal::Normal;
+    bool m_sealedIo = false;
+    QByteArray m_keyBlock;
     CMarluneFile m_file;
     CRecordIndex m_index;
     uint64_t m_total = 0;
@@ -184,7 +236,9 @@ private:
     QByteArray m_window;
     Unit m_windowStart = 0;
     uint64_t m_windowChanges = 0;
-    Unit m_lastWritten = 0; // where the last WriteRecord put its record
+    Unit m_lastWritten = 0;       // where the last WriteRecord put its record
+    std::vector<uint8_t> m_slots; // sealed slots being opened
+    uint64_t m_damagedRecords = 0;
 
     // The step being built, in the order its actions are carried out.
     std::vector<rec::JournalAction> m_step;

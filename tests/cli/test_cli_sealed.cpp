@@ -1,0 +1,96 @@
+// marlune-cli on a sealed data file: seal, open with the passphrase file or the recovery code, change
+// the passphrase, make a new recovery key, compact, unseal.
+#include "tests/support/CliRunner.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace
+{
+using testenv::CliRun;
+
+QString SecretFile(const QString& dir, const QString& name, const QString& text)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8() + "\n");
+    return path;
+}
+
+QJsonObject LastJson(const CliRun& r)
+{
+    const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+    return QJsonDocument::fromJson(lines.last().toUtf8()).object();
+}
+
+TEST(CliSealed, SealOpenRekeyRecoverAndUnseal)
+{
+    const QString root = testenv::NewDir(QStringLiteral("cli-sealed"));
+    const QString dir = root + QStringLiteral("/data");
+    const QString first =
+        SecretFile(root, QStringLiteral("first"), QStringLiteral("長い長い合言葉 with spaces"));
+    const QString second = SecretFile(root, QStringLiteral("second"), QStringLiteral("二つ目"));
+    const QString wrong = SecretFile(root, QStringLiteral("wrong"), QStringLiteral("違う"));
+    auto cli = [&](QStringList args, const QString& secret = QString()) {
+        if (!secret.isEmpty())
+            args = QStringList{QStringLiteral("--password-file"), secret} + args;
+        return testenv::RunCli(dir, args);
+    };
+    auto titleWith = [&](const QString& secret) {
+        const CliRun r = cli({QStringLiteral("get"), QStringLiteral("2024-05-01")}, secret);
+        return r.exitCode == 0 ? LastJson(r).value(QStringLiteral("title")).toString() : QString();
+    };
+    const QString title = QStringLiteral("封をした日");
+
+    ASSERT_EQ(cli({QStringLiteral("init")}).exitCode, 0);
+    ASSERT_EQ(
+        cli({QStringLiteral("put"), QStringLiteral("2024-05-01"), QStringLiteral("--title"), title}).exitCode,
+        0);
+    CliRun r = cli({QStringLiteral("seal"), QStringLiteral("--new-password-file"), first});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(LastJson(r).value(QStringLiteral("sealed")).toBool());
+    const QString recovery = LastJson(r).value(QStringLiteral("recoveryKey")).toString();
+    ASSERT_EQ(recovery.size(), 39);
+    const QString recoveryFile = SecretFile(root, QStringLiteral("recovery"), recovery);
+
+    // Without the passphrase, or with a wrong one, nothing is read.
+    r = cli({QStringLiteral("get"), QStringLiteral("2024-05-01")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("パスフレーズが違います"))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(title));
+    EXPECT_EQ(titleWith(wrong), QString());
+    EXPECT_EQ(titleWith(first), title);
+    EXPECT_EQ(titleWith(recoveryFile), title);
+
+    r = cli({QStringLiteral("rekey"), QStringLiteral("--new-password-file"), second}, first);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(titleWith(first), QString());
+    EXPECT_EQ(titleWith(second), title);
+    EXPECT_EQ(titleWith(recoveryFile), title);
+
+    r = cli({QStringLiteral("recovery-key")}, second);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString fresh = SecretFile(root, QStringLiteral("fresh"),
+                                     LastJson(r).value(QStringLiteral("recoveryKey")).toString());
+    EXPECT_EQ(titleWith(recoveryFile), QString());
+    EXPECT_EQ(titleWith(fresh), title);
+
+    r = cli({QStringLiteral("search"), QStringLiteral("封")}, second);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("2024-05-01"))) << r.out.toStdString();
+    EXPECT_EQ(cli({QStringLiteral("compact")}, second).exitCode, 0);
+    r = cli({QStringLiteral("seal-status")}, second);
+    EXPECT_TRUE(LastJson(r).value(QStringLiteral("sealed")).toBool()) << r.out.toStdString();
+    EXPECT_EQ(titleWith(second), title);
+
+    r = cli({QStringLiteral("unseal")}, second);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(titleWith(QString()), title);
+    r = cli({QStringLiteral("seal-status")});
+    EXPECT_FALSE(LastJson(r).value(QStringLiteral("sealed")).toBool()) << r.out.toStdString();
+}
+} // namespace
