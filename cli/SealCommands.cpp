@@ -31,7 +31,7 @@ int Seal(CCliContext& c, QStringList args)
     QString recovery;
     if (SealDataFile(c.OpenStore(), passphrase, &recovery, progress) != BulkResult::Done)
         return 1;
-    PrintJson({{QStringLiteral("sealed"), true}, {QStringLiteral("recoveryKey"), recovery}});
+    PrintJson({{QStringLiteral("sealed"), true}, {QStringLiteral("recovery_key"), recovery}});
     return 0;
 }
 
@@ -60,7 +60,7 @@ int RecoveryKey(CCliContext& c, QStringList args)
     QString recovery;
     if (!MakeNewRecoveryKey(c.OpenStore(), &recovery))
         return 1;
-    PrintJson({{QStringLiteral("sealed"), true}, {QStringLiteral("recoveryKey"), recovery}});
+    PrintJson({{QStringLiteral("sealed"), true}, {QStringLiteral("recovery_key"), recovery}});
     return 0;
 }
 

@@ -53,7 +53,7 @@ TEST(CliSealed, SealOpenRekeyRecoverAndUnseal)
     CliRun r = cli({QStringLiteral("seal"), QStringLiteral("--new-password-file"), first});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(LastJson(r).value(QStringLiteral("sealed")).toBool());
-    const QString recovery = LastJson(r).value(QStringLiteral("recoveryKey")).toString();
+    const QString recovery = LastJson(r).value(QStringLiteral("recovery_key")).toString();
     ASSERT_EQ(recovery.size(), 39);
     const QString recoveryFile = SecretFile(root, QStringLiteral("recovery"), recovery);
 
@@ -75,7 +75,7 @@ TEST(CliSealed, SealOpenRekeyRecoverAndUnseal)
     r = cli({QStringLiteral("recovery-key")}, second);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString fresh = SecretFile(root, QStringLiteral("fresh"),
-                                     LastJson(r).value(QStringLiteral("recoveryKey")).toString());
+                                     LastJson(r).value(QStringLiteral("recovery_key")).toString());
     EXPECT_EQ(titleWith(recoveryFile), QString());
     EXPECT_EQ(titleWith(fresh), title);
 
