@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 
 #include <vector>
 
@@ -26,6 +29,7 @@ h2 { font-size: 1.1em; margin: 2.5em 0 0.2em; border-bottom: 1px solid #ccc; }
 .weather { color: #555; font-weight: normal; font-size: 0.9em; margin-left: 1em; }
 .title { font-weight: bold; font-size: 1.15em; margin: 0.3em 0; }
 .body p { margin: 0; min-height: 1em; white-space: pre-wrap; line-break: strict; }
+.body img.inline { max-width: 100%; height: auto; vertical-align: bottom; }
 .pictures img { max-width: 100%; height: auto; margin: 0.5em 0.5em 0 0; vertical-align: top; }
 .pictures.thumbs img { max-width: 30%; max-height: 12em; width: auto; }
 article.coloured { padding: 0.1em 0.8em 0.6em; margin-top: 2.5em; }
@@ -130,7 +134,7 @@ QString Escaped(const QString& text)
     return out;
 }
 
-QString BodyHtml(const QTextDocument& body)
+QString BodyHtml(const QTextDocument& body, const std::function<QString(const QImage&)>& picture)
 {
     QString out;
     for (QTextBlock block = body.begin(); block.isValid(); block = block.next()) {
@@ -143,6 +147,23 @@ QString BodyHtml(const QTextDocument& body)
             const QTextFragment f = it.fragment();
             if (!f.isValid())
                 continue;
+            if (f.charFormat().isImageFormat()) {
+                const QTextImageFormat image = f.charFormat().toImageFormat();
+                const QImage pixels =
+                    body.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+                const QString name = picture && !pixels.isNull() ? picture(pixels) : QString();
+                if (name.isEmpty())
+                    continue;
+                const QSize shown = image.width() > 0 && image.height() > 0
+                                        ? QSizeF(image.width(), image.height()).toSize()
+                                        : pixels.size();
+                out += QStringLiteral("<img class=\"inline\" src=\"%1\" width=\"%2\" height=\"%3\" alt=\"\">")
+                           .arg(name)
+                           .arg(shown.width())
+                           .arg(shown.height());
+                any = true;
+                continue;
+            }
             QString text = Escaped(f.text());
             if (text.isEmpty())
                 continue;
@@ -228,7 +249,20 @@ BookOutcome WriteHtmlBook(CDiaryStore& store, const BookOptions& options, const 
                         : QString();
                 page += QStringLiteral("<p class=\"title\"%1>%2</p>\n").arg(colour, Escaped(e.head.title));
             }
-            page += QStringLiteral("<div class=\"body\">\n") + BodyHtml(*e.body) + QStringLiteral("</div>\n");
+            int inBody = 0;
+            const auto bodyPicture = [&](const QImage& image) -> QString {
+                const QString name =
+                    QStringLiteral("pictures/%1-body-%2.png").arg(e.date.DashText()).arg(++inBody);
+                QFile file(root + name);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !image.save(&file, "PNG") ||
+                    !file.flush()) {
+                    ok = false;
+                    return QString();
+                }
+                return name;
+            };
+            page += QStringLiteral("<div class=\"body\">\n") + BodyHtml(*e.body, bodyPicture) +
+                    QStringLiteral("</div>\n");
             int n = 0;
             QString pictures;
             for (const AttachmentInfo& a : e.pictures) {

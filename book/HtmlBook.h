@@ -6,8 +6,11 @@
 
 #include "book/BookOptions.h"
 
+#include <functional>
+
 class CDiaryStore;
 class IProgress;
+class QImage;
 class QString;
 class QTextDocument;
 
@@ -18,8 +21,10 @@ BookOutcome WriteHtmlBook(CDiaryStore& store, const BookOptions& options, const 
                           IProgress& progress);
 
 // A body as HTML paragraphs: its text escaped, its decorations (bold, italic, underline, strike,
-// colours, sizes, alignment) as inline styles built only from numbers and fixed words.
-QString BodyHtml(const QTextDocument& body);
+// colours, sizes, alignment) as inline styles built only from numbers and fixed words. A picture
+// inside the body is handed to `picture`, which writes it and returns its file's relative name
+// (empty: the picture is left out); without one, pictures are left out.
+QString BodyHtml(const QTextDocument& body, const std::function<QString(const QImage&)>& picture = {});
 // Text made safe for HTML content and attribute values: & < > " ' escaped, control characters
 // dropped.
 QString Escaped(const QString& text);

@@ -293,8 +293,13 @@ TEST_F(BookTest, BodyPicturesFitThePageAndTheEntryKeepsItsBackground)
 
     const QString dir = out + QStringLiteral("/web");
     ASSERT_EQ(book::WriteHtmlBook(store, options, dir, progress).status, book::BookStatus::Done);
-    EXPECT_TRUE(ReadAll(dir + QStringLiteral("/2015-06.html"))
-                    .contains(QStringLiteral("style=\"background-color:#ffeecc\"")));
+    const QString june = ReadAll(dir + QStringLiteral("/2015-06.html"));
+    EXPECT_TRUE(june.contains(QStringLiteral("style=\"background-color:#ffeecc\"")));
+    // The picture inside the body stands between its paragraphs as a file of its own.
+    EXPECT_TRUE(june.contains(QStringLiteral("src=\"pictures/2015-06-01-body-1.png\"")));
+    EXPECT_LT(june.indexOf(QStringLiteral("before")), june.indexOf(QStringLiteral("body-1.png")));
+    EXPECT_LT(june.indexOf(QStringLiteral("body-1.png")), june.indexOf(QStringLiteral("after")));
+    EXPECT_EQ(QImage(dir + QStringLiteral("/pictures/2015-06-01-body-1.png")).width(), 3000);
 }
 
 TEST_F(BookTest, TheContentsNameThePageEachMonthStartsOn)
