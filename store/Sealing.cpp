@@ -222,8 +222,11 @@ QByteArray BuildKeyBlock(const KeyBlockParts& parts, const CKeys& keys, const QS
 
 // The passphrase wrap's associated data is the identity, salt and limits, the recovery wrap's the
 // identity alone: either wrap is replaced without the other's secret.
-QByteArray RewrapPassphrase(const QByteArray& old, const CKeys& keys, const KeyBlockParts& parts,
-                            const QString& passphrase)
+namespace
+{
+// The key block `old` with its generation counted up and one of its wraps made anew by `wrap`;
+// empty when `old` is not a whole key block or the wrap fails.
+template <typename Wrap> QByteArray Rewrapped(const QByteArray& old, Wrap wrap)
 {
     const auto* o = reinterpret_cast<const uint8_t*>(old.constData());
     if (old.size() != kKeyBlockSize || !KeyBlockWhole(o))
@@ -231,25 +234,24 @@ QByteArray RewrapPassphrase(const QByteArray& old, const CKeys& keys, const KeyB
     QByteArray block = old;
     auto* b = reinterpret_cast<uint8_t*>(block.data());
     Put32(b + keys::Generation, Generation(o) + 1);
-    if (!WrapPassphrase(b, parts, keys.DataKey(), passphrase))
+    if (!wrap(b))
         return {};
     PutChecksum(b);
     return block;
+}
+} // namespace
+
+QByteArray RewrapPassphrase(const QByteArray& old, const CKeys& keys, const KeyBlockParts& parts,
+                            const QString& passphrase)
+{
+    return Rewrapped(old, [&](uint8_t* b) { return WrapPassphrase(b, parts, keys.DataKey(), passphrase); });
 }
 
 QByteArray RewrapRecovery(const QByteArray& old, const CKeys& keys, const uint8_t* recoveryNonce24,
                           const uint8_t* recovery20)
 {
-    const auto* o = reinterpret_cast<const uint8_t*>(old.constData());
-    if (old.size() != kKeyBlockSize || !KeyBlockWhole(o))
-        return {};
-    QByteArray block = old;
-    auto* b = reinterpret_cast<uint8_t*>(block.data());
-    Put32(b + keys::Generation, Generation(o) + 1);
-    if (!WrapRecovery(b, recoveryNonce24, keys.DataKey(), recovery20))
-        return {};
-    PutChecksum(b);
-    return block;
+    return Rewrapped(
+        old, [&](uint8_t* b) { return WrapRecovery(b, recoveryNonce24, keys.DataKey(), recovery20); });
 }
 
 bool KeyBlockWhole(const uint8_t* b)
