@@ -5,6 +5,7 @@
 #include "store/CDiaryStore.h"
 #include "store/WholeFileOps.h"
 #include "store/internal/Records.h"
+#include "store/internal/SealedHeads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -288,15 +289,30 @@ void CRecordFile::BuildIndex()
             ++v;
         return v;
     };
+    // The heads a sealed chain's clear lengths lead to, opened before the walk.
+    seal::COpenedHeads ahead;
+    if (m_sealedIo) {
+        for (uint64_t v = 0; v < m_total && v < physicalUnits;) {
+            const uint8_t* stored = storedAt(v);
+            const uint32_t length = stored ? seal::ClearLength(stored) : 0;
+            if (length == 0)
+                break;
+            ahead.Add(v, stored);
+            v += length;
+        }
+        ahead.OpenAll(*m_keys);
+    }
     auto readHead = [&](uint64_t unit, uint8_t* h) {
         damaged = false;
-        const uint8_t* stored = storedAt(unit);
+        seal::COpenedHeads::Head early;
+        const bool opened = m_sealedIo && ahead.Find(unit, &early);
+        const uint8_t* stored = opened ? early.slot : storedAt(unit);
         if (!stored)
             return false;
         if (m_sealedIo) {
             uint8_t plain[rec::kUnit];
-            if (seal::OpenUnit(*m_keys, unit, stored, plain)) {
-                std::memcpy(h, plain, rec::kHeadSize);
+            if (opened ? early.opened : seal::OpenUnit(*m_keys, unit, stored, plain)) {
+                std::memcpy(h, opened ? early.plain24 : plain, rec::kHeadSize);
             } else {
                 std::memset(h, 0, rec::kHeadSize);
                 rec::SetLength(h, seal::ClearLength(stored));
