@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -160,6 +161,10 @@ void CCliContext::CloseStore()
 std::optional<QString> CCliUi::AskPassphrase(int stringId, const QStringList& args)
 {
     if (passphraseFile.isEmpty() && !isatty(STDIN_FILENO))
+        return std::nullopt;
+    // A file holds one passphrase: asked again (it was wrong), the answer is a cancel, not the same
+    // wrong line over and over.
+    if (!passphraseFile.isEmpty() && std::exchange(passphraseFileRead, true))
         return std::nullopt;
     const QString typed =
         CCliContext::ReadSecret(passphraseFile, OneLine(FormatMessage(stringId, TerminalSafe(args))));

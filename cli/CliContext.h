@@ -27,6 +27,7 @@ public:
     // else asked on a terminal with echo off.
     std::optional<QString> AskPassphrase(int stringId, const QStringList& args = {}) override;
     QString passphraseFile;
+    bool passphraseFileRead = false;
 };
 
 // Thrown by commands to end with a message and an exit code. `subject` is the value, option or

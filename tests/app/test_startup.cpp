@@ -4,6 +4,8 @@
 #include "platform/CSingleInstance.h"
 #include "res/MarluneStrings.h"
 #include "store/DataFolder.h"
+#include "store/Progress.h"
+#include "store/WholeFileOps.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnvironment.h"
@@ -272,6 +274,78 @@ INSTANTIATE_TEST_SUITE_P(
                                    {Str::WrongPassword, Str::WrongPassword, Str::WrongPassword},
                                    false},
                       PasswordCase{"Cancel", {QString()}, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sealed diary: its passphrase (or the recovery code) is asked until it is right; a cancel ends
+// the program and leaves the file as it was.
+struct SealedStartCase {
+    const char* name;
+    QStringList typed; // one per prompt; "RECOVERY" types the recovery code, a null string cancels
+    QList<int> messages;
+    bool starts;
+};
+
+class SealedStart : public ::testing::TestWithParam<SealedStartCase>
+{
+protected:
+    void SetUp() override { SetFastPassphraseStretchForTesting(true); }
+    void TearDown() override { SetFastPassphraseStretchForTesting(false); }
+};
+
+TEST_P(SealedStart, AsksUntilRightOrCancelled)
+{
+    const SealedStartCase& c = GetParam();
+    const DiaryDate day{2024, 5, 1};
+    QString recovery;
+    const QString folder = FolderWithDataFile([&](CDiaryStore& s) {
+        EntryData e;
+        e.date = day;
+        e.title = QStringLiteral("封をした日");
+        e.body = QStringLiteral("本文");
+        ASSERT_TRUE(s.SaveEntry(e));
+        CNoProgress progress;
+        ASSERT_EQ(SealDataFile(s, QStringLiteral("夏の合言葉"), &recovery, progress), BulkResult::Done);
+    });
+    const QByteArray sealedBytes = FileBytes(DataFilePath(folder));
+    AppRun run;
+    run.UseFolder(folder);
+    for (const QString& text : c.typed)
+        run.prompts.dialogs.push_back([text, recovery](QDialog& d) {
+            if (text.isNull())
+                return; // left open: cancelled
+            EXPECT_EQ(d.objectName(), QStringLiteral("passphraseDialog"));
+            TypeInto(d, "passphraseEdit",
+                     text == QStringLiteral("RECOVERY") ? QString(recovery).remove(u'-') : text);
+            ClickButton(d, "okButton");
+        });
+    EXPECT_EQ(run.Start(), c.starts);
+    EXPECT_EQ(run.prompts.messages, c.messages);
+    EXPECT_EQ(run.prompts.dialogNames.size(), c.typed.size());
+    if (c.starts) {
+        QString title;
+        EXPECT_TRUE(run.app->Store().IsSealed());
+        ASSERT_TRUE(run.app->Store().ReadEntryHead(day, &title, nullptr, nullptr));
+        EXPECT_EQ(title, QStringLiteral("封をした日"));
+    }
+    run.Stop();
+    if (!c.starts) {
+        EXPECT_EQ(FileBytes(DataFilePath(folder)), sealedBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SealedStart,
+    ::testing::Values(SealedStartCase{"Right", {QStringLiteral("夏の合言葉")}, {}, true},
+                      SealedStartCase{"WrongTwiceThenRight",
+                                      {QStringLiteral("冬の合言葉"), QStringLiteral("夏の合言"),
+                                       QStringLiteral("夏の合言葉")},
+                                      {Str::WrongPassphrase, Str::WrongPassphrase},
+                                      true},
+                      SealedStartCase{"RecoveryCode", {QStringLiteral("RECOVERY")}, {}, true},
+                      SealedStartCase{"WrongThenCancel",
+                                      {QStringLiteral("違う"), QString()},
+                                      {Str::WrongPassphrase},
+                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Startup, DataSettingsInThePromptSwitchesToAFileWithoutPassword)

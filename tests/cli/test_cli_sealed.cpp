@@ -93,4 +93,47 @@ TEST(CliSealed, SealOpenRekeyRecoverAndUnseal)
     r = cli({QStringLiteral("seal-status")});
     EXPECT_FALSE(LastJson(r).value(QStringLiteral("sealed")).toBool()) << r.out.toStdString();
 }
+
+// Merging from a sealed diary: its passphrase comes from --source-password-file; a wrong one or none
+// merges nothing and leaves both diaries as they were.
+TEST(CliSealed, MergeFromASealedSourceTakesItsPassphrase)
+{
+    const QString root = testenv::NewDir(QStringLiteral("cli-sealed-merge"));
+    const QString target = root + QStringLiteral("/target"), source = root + QStringLiteral("/source");
+    const QString pass = SecretFile(root, QStringLiteral("pass"), QStringLiteral("元の日記の合言葉"));
+    const QString wrong = SecretFile(root, QStringLiteral("wrong"), QStringLiteral("違う"));
+    const QString title = QStringLiteral("別のPCで書いた日");
+    auto run = [](const QString& dir, const QStringList& args) { return testenv::RunCli(dir, args); };
+    auto targetTitle = [&] {
+        const CliRun r = run(target, {QStringLiteral("get"), QStringLiteral("2024-06-02")});
+        return r.exitCode == 0 ? LastJson(r).value(QStringLiteral("title")).toString() : QString();
+    };
+    ASSERT_EQ(run(target, {QStringLiteral("init")}).exitCode, 0);
+    ASSERT_EQ(run(source, {QStringLiteral("init")}).exitCode, 0);
+    ASSERT_EQ(
+        run(source, {QStringLiteral("put"), QStringLiteral("2024-06-02"), QStringLiteral("--title"), title})
+            .exitCode,
+        0);
+    CliRun r = run(source, {QStringLiteral("seal"), QStringLiteral("--new-password-file"), pass});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString sourceFile = source + QStringLiteral("/Marlune42.dat");
+    const QByteArray sealedBytes = [&] {
+        QFile f(sourceFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    for (const QStringList& secret :
+         {QStringList{}, QStringList{QStringLiteral("--source-password-file"), wrong}}) {
+        r = run(target, QStringList{QStringLiteral("--yes"), QStringLiteral("merge"), source} + secret);
+        EXPECT_NE(r.exitCode, 0) << r.out.toStdString();
+        EXPECT_EQ(targetTitle(), QString());
+    }
+    r = run(target, {QStringLiteral("--yes"), QStringLiteral("merge"), source,
+                     QStringLiteral("--source-password-file"), pass});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(targetTitle(), title);
+    QFile f(sourceFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), sealedBytes); // the source is only read
+}
 } // namespace
