@@ -83,7 +83,7 @@ void CNewPassphraseDlg::OnOk()
         return;
     }
     if (m_first->text() != m_second->text()) {
-        m_prompts.Message(Str::PasswordsDiffer, MsgIcon::Warning);
+        m_prompts.Message(Str::PassphrasesDiffer, MsgIcon::Warning);
         m_second->clear();
         m_second->setFocus();
         return;

@@ -20,7 +20,7 @@ QString NewPassphrase(QStringList& args)
         throw CliError{Str::PassphraseEmpty};
     if (file.isEmpty() &&
         CCliContext::ReadSecret(QString(), MarluneString(Str::CliNewPassphraseAgain)) != passphrase)
-        throw CliError{Str::PasswordsDiffer};
+        throw CliError{Str::PassphrasesDiffer};
     return passphrase;
 }
 

@@ -314,6 +314,7 @@ constexpr StringEntry kStrings[] = {
     {58528, "マルーン 日記データの回復キー"},
     {58529, "パスフレーズを忘れると、回復キーがなければ日記は二度と開けません。\n回復キーは今までのものがその"
             "まま使えます。"},
+    {58530, "２つのパスフレーズが同一ではありません。"},
 };
 constexpr bool SortedWithoutDuplicates()
 {

@@ -298,5 +298,6 @@ enum : int {
     NewPassphraseTitle = 58527,
     RecoveryKeyPrintHeading = 58528,
     ChangePassphraseWarning = 58529,
+    PassphrasesDiffer = 58530,
 };
 }

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NewPassphraseCase{"Same", QStringLiteral("a long passphrase, 長くてもよい"),
                                         QStringLiteral("a long passphrase, 長くてもよい"), 0},
                       NewPassphraseCase{"Differ", QStringLiteral("one"), QStringLiteral("two"),
-                                        Str::PasswordsDiffer},
+                                        Str::PassphrasesDiffer},
                       NewPassphraseCase{"Empty", QString(), QString(), Str::PassphraseEmpty}),
     [](const auto& info) { return std::string(info.param.name); });
 
