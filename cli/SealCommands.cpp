@@ -69,7 +69,7 @@ int SealStatus(CCliContext& c, QStringList args)
     ExpectNoMore(args);
     CDiaryStore& store = c.OpenStore(true);
     PrintJson({{QStringLiteral("sealed"), store.IsSealed()},
-               {QStringLiteral("damagedRecords"), double(store.DamagedRecords())}});
+               {QStringLiteral("damaged_records"), double(store.DamagedRecords())}});
     return 0;
 }
 

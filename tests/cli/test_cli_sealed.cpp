@@ -85,6 +85,7 @@ TEST(CliSealed, SealOpenRekeyRecoverAndUnseal)
     EXPECT_EQ(cli({QStringLiteral("compact")}, second).exitCode, 0);
     r = cli({QStringLiteral("seal-status")}, second);
     EXPECT_TRUE(LastJson(r).value(QStringLiteral("sealed")).toBool()) << r.out.toStdString();
+    EXPECT_EQ(LastJson(r).value(QStringLiteral("damaged_records")).toInt(-1), 0) << r.out.toStdString();
     EXPECT_EQ(titleWith(second), title);
 
     r = cli({QStringLiteral("unseal")}, second);
