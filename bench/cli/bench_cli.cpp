@@ -7,11 +7,17 @@
 //   entries ("vs_sqlite3"), and <= 1.5 x the minimal reader program reading through a 64 KB pread
 //   window ("vs_reader");
 //   verify <= 1.5 x the minimal reader's walk of the file ("vs_reader").
+//   compact (of a file where 300 entries were saved again since it was last compacted) <= 1.5 x,
+//   backup and copy <= 1.2 x `cp` of the same file followed by `sync` of the copy ("vs_cp_sync"),
+//   each on the twenty-year diary without pictures (about 11 MB) and with 2,000 pictures (about
+//   500 MB). Compaction replaces the data file, so its cp writes over a file of the same size; backup
+//   and copy write new files, so their cp does too (what each writes is removed untimed before).
 // sqlite3 is taken from PATH; without it the sqlite3 figures are left out and the reader's stay.
 // The children run with a private HOME, so no settings of the user take part.
 #include "bench/BenchCheck.h"
 #include "bench/store/DiaryGenerator.h"
 #include "store/CDiaryStore.h"
+#include "store/StoreTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,10 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -186,9 +194,13 @@ QString SqliteDatabase()
 }
 
 struct Contender {
-    Contender(const char* n, std::vector<std::string> a) : name(n), args(std::move(a)) {}
+    Contender(const char* n, std::vector<std::string> a, std::function<void()> p = {})
+        : name(n), args(std::move(a)), prepare(std::move(p))
+    {
+    }
     const char* name;
     std::vector<std::string> args;
+    std::function<void()> prepare; // untimed, before each run (then everything is synced to disk)
     std::vector<double> wall, cpu; // seconds, one per run
 };
 
@@ -203,13 +215,20 @@ double Median(std::vector<double> v)
 // of each, and the ratios of the CLI's medians to each baseline's.
 void Alternate(benchmark::State& state, std::vector<Contender> contenders)
 {
+    auto runOnce = [](Contender& c) {
+        if (c.prepare) {
+            c.prepare();
+            ::sync(); // nothing of the preparation is still being written back
+        }
+        return Run(c.args);
+    };
     for (Contender& c : contenders) // warm the page cache and the dynamic loader's files
-        Run(c.args);
+        runOnce(c);
     size_t turn = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < contenders.size(); ++i) {
             Contender& c = contenders[(i + turn) % contenders.size()];
-            const Timing t = Run(c.args);
+            const Timing t = runOnce(c);
             c.wall.push_back(t.wall);
             c.cpu.push_back(t.cpu);
             if (&c == &contenders.front())
@@ -297,6 +316,133 @@ void BM_CliVerify(benchmark::State& state)
                       {"reader", {MARLUNE_MINIMAL_READER, "verify", Path(Diary().path)}}});
 }
 BENCHMARK(BM_CliVerify)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The diaries the whole-file commands run on: 0 the twenty-year diary, 1 the same with pictures.
+const GeneratedDiary& FileOpsDiary(int which)
+{
+    if (which == 0)
+        return Diary();
+    static const GeneratedDiary pictures = [] {
+        QString folder = qEnvironmentVariable("MARLUNE_BENCH_DIR");
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        folder += QStringLiteral("/marlune-bench-20y-pictures");
+        QDir().mkpath(folder);
+        return RequireData(GenerateDiary(folder, 2000, 20, 2000));
+    }();
+    return pictures;
+}
+
+// A private folder of the benchmark for one kind of run, emptied when the program ends.
+QString WorkFolder(const QString& leaf)
+{
+    static QTemporaryDir root(QFileInfo(Diary().path).absolutePath() + QStringLiteral("/bench-cli-XXXXXX"));
+    const QString folder = root.path() + QLatin1Char('/') + leaf;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void CopyOver(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        Fail("cannot copy a diary for the benchmark");
+}
+
+// `cp` of `source` to `target` and `sync` of the copy, as one shell line. `replace`: the target is a
+// file of the same size that cp writes over, as compaction writes over the data file (dropping the old
+// file's blocks and cached pages is part of replacing a file); else it is removed before, as a backup
+// or a copy writes a new file.
+Contender CpSync(const QString& source, const QString& target, bool replace)
+{
+    return {"cp_sync",
+            {"/bin/sh", "-c", "cp -- \"$0\" \"$1\" && sync -- \"$1\"", Path(source), Path(target)},
+            [source, target, replace] {
+                QFile::remove(target);
+                if (replace && !QFile::copy(source, target))
+                    Fail("cannot copy a diary for the benchmark");
+            }};
+}
+
+// A copy of the diary where 300 entries were saved again, so that compaction has free records to
+// drop (made once; each run compacts a fresh copy of it).
+QString ToCompact(int which)
+{
+    static QString made[2];
+    if (!made[which].isEmpty())
+        return made[which];
+    const QString path =
+        WorkFolder(QStringLiteral("to-compact-%1").arg(which)) + QStringLiteral("/Marlune42.dat");
+    CopyOver(FileOpsDiary(which).path, path);
+    CDiaryStore store;
+    store.SetPath(path);
+    if (store.Open() != CDiaryStore::Opened)
+        Fail("the diary to compact does not open");
+    const std::vector<DiaryDate> dates = store.EntryDates(QString(), QString());
+    std::mt19937 rng(5);
+    for (int i = 0; i < 300; ++i) {
+        const DiaryDate d = dates[rng() % dates.size()];
+        EntryData e;
+        e.date = d;
+        static_cast<void>(store.ReadEntryHead(d, &e.title, &e.weather, &e.colours)); // none: empty fields
+        e.body = store.ReadPlainBodyText(d) + QString::number(i);
+        if (!store.SaveEntry(e))
+            Fail("cannot save an entry again");
+    }
+    RecordCounts counts;
+    if (!store.CountRecords(QString(), QString(), &counts) || counts.Of(RecordKind::Free) == 0)
+        Fail("the diary to compact has nothing to compact");
+    store.Close();
+    return made[which] = path;
+}
+
+void BM_CliCompact(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const QString source = ToCompact(which);
+    const QString folder = WorkFolder(QStringLiteral("compact"));
+    const QString path = folder + QStringLiteral("/Marlune42.dat");
+    const auto fresh = [source, path] { CopyOver(source, path); };
+    Alternate(state, {{"cli", {Cli(), "--data-dir", Path(folder), "compact"}, fresh},
+                      CpSync(source, folder + QStringLiteral("/cp-copy.dat"), true)});
+    state.counters["file_MB"] = double(QFileInfo(source).size()) / 1e6;
+}
+BENCHMARK(BM_CliCompact)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_CliBackup(benchmark::State& state)
+{
+    const GeneratedDiary& diary = FileOpsDiary(int(state.range(0)));
+    const QString data = QFileInfo(diary.path).absolutePath();
+    const QString backups = WorkFolder(QStringLiteral("backup"));
+    const auto empty = [backups] {
+        QDir(backups).removeRecursively();
+        QDir().mkpath(backups);
+    };
+    Alternate(state,
+              {{"cli",
+                {Cli(), "--data-dir", Path(data), "backup", "--manual", "--backup-dir", Path(backups)},
+                empty},
+               CpSync(diary.path, WorkFolder(QStringLiteral("cp")) + QStringLiteral("/cp-copy.dat"), false)});
+    state.counters["file_MB"] = double(QFileInfo(diary.path).size()) / 1e6;
+}
+BENCHMARK(BM_CliBackup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_CliCopy(benchmark::State& state)
+{
+    const GeneratedDiary& diary = FileOpsDiary(int(state.range(0)));
+    const QString data = QFileInfo(diary.path).absolutePath();
+    const QString target = WorkFolder(QStringLiteral("copy")) + QStringLiteral("/to");
+    Alternate(state,
+              {{"cli",
+                {Cli(), "--data-dir", Path(data), "copy", Path(target)},
+                [target] {
+                    QDir(target).removeRecursively();
+                    QDir().mkpath(target);
+                }},
+               CpSync(diary.path, WorkFolder(QStringLiteral("cp")) + QStringLiteral("/cp-copy.dat"), false)});
+    state.counters["file_MB"] = double(QFileInfo(diary.path).size()) / 1e6;
+}
+BENCHMARK(BM_CliCopy)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
