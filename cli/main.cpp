@@ -1,5 +1,7 @@
 // marlune-cli: the diary's data file from the command line, over the same store as the program.
+// This is its body, loaded by the front program (front/CliFront.cpp).
 #include "cli/CliContext.h"
+#include "cli/CliEntry.h"
 #include "cli/CommandRegistry.h"
 #include "cli/DrawingPart.h"
 #include "res/MarluneStrings.h"
@@ -68,7 +70,7 @@ const PictureCodec* LoadPictureCodec()
 }
 } // namespace
 
-int main(int argc, char** argv)
+int MarluneCliMain(int argc, char** argv)
 {
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     if (!app)

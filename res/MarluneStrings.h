@@ -299,5 +299,6 @@ enum : int {
     RecoveryKeyPrintHeading = 58528,
     ChangePassphraseWarning = 58529,
     PassphrasesDiffer = 58530,
+    CliCoreMissing = 58531,
 };
 }

@@ -46,6 +46,8 @@ holidays="$("$cli" holidays 2026)" || fail "marlune-cli holidays 2026 failed"
 grep -q "2026-01-01.*元日" <<<"$holidays" || fail "no 元日 in the holidays of 2026: $holidays"
 # Printing runs in marlune-cli's drawing part, which it loads from lib/marlune/ beside its bin/.
 [ -s "$usr/lib/marlune/marlune-cli-gui.so" ] || fail "marlune-cli's drawing part is not in the package"
+[ -s "$usr/lib/marlune/marlune-cli-core.so" ] || fail "marlune-cli's body is not in the package"
+"$cli" --help | grep -q "holidays YEAR" || fail "marlune-cli --help does not list the commands"
 "$cli" --data-dir "$tmp/cli" init >/dev/null || fail "marlune-cli init failed"
 "$cli" --data-dir "$tmp/cli" put 2026-01-01 --title 元日 --body-file - <<<"本文" >/dev/null ||
     fail "marlune-cli put failed"
