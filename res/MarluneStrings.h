@@ -300,5 +300,6 @@ enum : int {
     ChangePassphraseWarning = 58529,
     PassphrasesDiffer = 58530,
     CliCoreMissing = 58531,
+    RewriteUnreadableRecord = 58532,
 };
 }

@@ -47,6 +47,9 @@ public:
         m_buffer.fill('\0', m_sealed ? qsizetype(sealed::SlotOffset(1)) : qsizetype(rec::kUnit));
     }
     bool Sealed() const { return m_sealed != nullptr; }
+    // A record of the data file could not be read (a sealed unit failing its tag): nothing failed
+    // to be written.
+    bool ReadFailed() const { return m_readFailed; }
     ~CWorkWriter() { Close(); }
     bool IsOpen() const { return m_fd >= 0; }
     uint64_t Units() const { return m_units; }
@@ -60,8 +63,11 @@ public:
             return false;
         if (m_sealed) {
             QByteArray plain(qsizetype(units * rec::kUnit), Qt::Uninitialized);
-            if (!RecordFileOf(source).ReadStoredUnits(unit, units, reinterpret_cast<uint8_t*>(plain.data())))
+            if (!RecordFileOf(source).ReadStoredUnits(unit, units,
+                                                      reinterpret_cast<uint8_t*>(plain.data()))) {
+                m_readFailed = true;
                 return false;
+            }
             const CRecordIndex& index = RecordFileOf(source).Index();
             const size_t i = index.Find(unit);
             return AppendSealed(plain, i < index.Size() ? index.Entries()[i].length : 0);
@@ -70,8 +76,10 @@ public:
         const qsizetype bytes = qsizetype(units * rec::kUnit);
         m_buffer.resize(at + bytes);
         if (!RecordFileOf(source).ReadStoredUnits(unit, units,
-                                                  reinterpret_cast<uint8_t*>(m_buffer.data() + at)))
+                                                  reinterpret_cast<uint8_t*>(m_buffer.data() + at))) {
+            m_readFailed = true;
             return false;
+        }
         m_units += units;
         return m_buffer.size() < kFlushAt || Drain();
     }
@@ -189,6 +197,7 @@ private:
     CDiaryStore& m_source;                       // the data file, whose key also enciphers new records
     std::shared_ptr<const seal::CKeys> m_sealed; // the data file's keys when it is sealed
     int m_fd = -1;
+    bool m_readFailed = false;
     Unit m_runFrom = 0;
     uint64_t m_runUnits = 0;
     QByteArray m_buffer;
@@ -237,11 +246,11 @@ BulkResult Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const T
         [&](const QString& work) -> BulkResult {
             CDiaryStore& source = store;
             CWorkWriter out(work, store);
-            auto fail = [&](int message) {
+            auto fail = [&](int message, const QStringList& args = {}) {
                 out.Close();
                 progress.End();
                 if (message)
-                    ui.ShowMessage(message, MsgIcon::Warning);
+                    ui.ShowMessage(message, MsgIcon::Warning, args);
                 return BulkResult::Failed;
             };
             if (!out.IsOpen())
@@ -280,6 +289,9 @@ BulkResult Rewrite(CDiaryStore& store, int titleId, IProgress& progress, const T
                     case Action::Fail:
                         return fail(v.message);
                     }
+                    if (!ok && out.ReadFailed())
+                        return fail(Str::RewriteUnreadableRecord,
+                                    {DiaryDate{e.year, e.month, e.day}.SlashText()});
                     if (!ok)
                         return fail(Str::AttachWriteFailed);
                 }

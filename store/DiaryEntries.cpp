@@ -101,14 +101,15 @@ bool CDiaryStore::ReadEntryHead(const DiaryDate& date, QString* title, QString* 
 }
 
 // Reads a body record at `unit`. Damaged records (sizes beyond the record, a stream that does not
-// inflate to its declared size) give string 122 and no body; they never read outside the record.
+// inflate to its declared size, a sealed unit that fails its tag, a unit the file cannot give) give
+// string 122 and no body, so that an empty body is never shown in its place unsaid; they never read
+// outside the record.
 std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit)
 {
     QByteArray record;
     bool noMemory = false;
     if (!m_rf->ReadRecordAt(unit, &record, &noMemory)) {
-        if (noMemory)
-            Message(Str::NoMemory);
+        Message(noMemory ? Str::NoMemory : Str::DecompressFailed);
         return std::nullopt;
     }
     QByteArray raw;

@@ -1,5 +1,6 @@
 // Steps: commands made of several record changes, made whole by the step journal (RecordLayout.h).
 #include "store/internal/RecordFile.h"
+#include "store/internal/SealedLayout.h"
 
 #include "store/internal/Records.h"
 
@@ -19,8 +20,16 @@ bool CRecordFile::RecordCrcAt(Unit unit, uint32_t length, uint32_t* crc)
     if (unit + units > m_total)
         return false;
     QByteArray bytes(qsizetype(units * rec::kUnit), Qt::Uninitialized);
-    if (!ReadUnits(unit, units, rec::Bytes(bytes)))
-        return false;
+    if (!ReadUnits(unit, units, rec::Bytes(bytes))) {
+        // A sealed record with a unit that fails its tag can still be freed (deleting the entry is
+        // how its owner gets rid of it): its stored slots stand for its content, and give the same
+        // CRC at recovery as long as nothing changed them.
+        if (!m_sealedIo)
+            return false;
+        bytes.resize(qsizetype(units * sealed::kSlotSize));
+        if (!ReadEnciphered(unit, units, rec::Bytes(bytes)))
+            return false;
+    }
     *crc = rec::RecordCrc(rec::Bytes(bytes) + 1, size_t(bytes.size()) - 1);
     return true;
 }

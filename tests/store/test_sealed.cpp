@@ -452,7 +452,12 @@ TEST_P(SealedFlip, RefusesTheRecordAndKeepsTheRest)
     FlipByte(sealed::SlotOffset(unit + uint64_t(c.unitOffset)) + uint64_t(c.slotByte));
     ASSERT_EQ(s.Open(), CDiaryStore::Opened);
     EXPECT_TRUE(s.Verify());
+    ui.messages.clear();
     EXPECT_FALSE(c.readable(s));
+    // A body whose head opens but not the rest is said to be damaged, never shown empty unsaid.
+    if ((c.type == rec::PlainBody || c.type == rec::RichBody) && c.unitOffset == 1) {
+        EXPECT_TRUE(ui.messages.contains(Str::DecompressFailed)) << ui.messages.size();
+    }
     EXPECT_TRUE(ControlReadable(s));
     EXPECT_TRUE(c.type == rec::StickyNote || NoteReadable(s));
     EXPECT_TRUE(c.type == rec::WeatherList || WeatherReadable(s));
@@ -496,6 +501,36 @@ std::vector<FlipCase> FlipCases()
 
 INSTANTIATE_TEST_SUITE_P(Table, SealedFlip, ::testing::ValuesIn(FlipCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Compaction cannot carry a unit that fails its tag into the new file: it stops, says why, and leaves
+// the file as it was; once that day's entry is deleted, it compacts.
+TEST_F(SealedFixture, CompactionStopsAtAnUnreadableRecordAndLeavesTheFile)
+{
+    const Unit body = UnitOf(rec::PlainBody, kDay);
+    ASSERT_NE(body, 0u);
+    store.Close();
+    FlipByte(sealed::SlotOffset(body + 1) + 100);
+    const QByteArray damaged = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    CDiaryStore s;
+    ASSERT_EQ(OpenWith(s, kPassphrase), CDiaryStore::Opened);
+    ui.messages.clear();
+    EXPECT_EQ(Compact(s, progress), BulkResult::Failed);
+    EXPECT_TRUE(ui.messages.contains(Str::RewriteUnreadableRecord));
+    EXPECT_FALSE(ui.messages.contains(Str::AttachWriteFailed));
+    s.Close();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+    f.close();
+    ASSERT_EQ(OpenWith(s, kPassphrase), CDiaryStore::Opened);
+    ASSERT_TRUE(s.DeleteEntry(kDay, false, false));
+    EXPECT_EQ(Compact(s, progress), BulkResult::Done);
+    EXPECT_TRUE(ControlReadable(s));
+    EXPECT_TRUE(RichReadable(s));
+}
 
 TEST_F(SealedFixture, KeyBlockDamageIsToldApartFromAWrongPassphrase)
 {
