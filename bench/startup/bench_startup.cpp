@@ -23,6 +23,7 @@
 #include "app/CMainFrame.h"
 #include "app/CMarluneApp.h"
 #include "app/Clock.h"
+#include "app/DeferredIcons.h"
 #include "app/FrameHooks.h"
 #include "app/JapaneseUi.h"
 #include "app/SidebarBridge.h"
@@ -473,6 +474,7 @@ void SetUpApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("org.talvik.marlune"));
     LoadQtJapaneseTranslations();
     UseJapaneseFaces();
+    DeferStandardIcons();
 }
 
 void ReportPaint()
