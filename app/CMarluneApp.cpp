@@ -202,7 +202,8 @@ bool CMarluneApp::InitInstance()
     m_firstDisplayPending = false;
     if (!started)
         return false;
-    m_frame->Sidebar().FinishFirstDisplay();
+    if (!m_yearShown)
+        m_frame->Sidebar().FinishFirstDisplay();
     return true;
 }
 
@@ -230,6 +231,7 @@ void CMarluneApp::BeginAttempt()
     ++m_notesRun; // a creation still waiting for the first paint is dropped
     if (m_notes)
         m_notes->DestroyAll();
+    m_yearShown = m_todayOpened = m_weatherRead = false;
     m_frame->HideSidebar();
     m_store.SetKey(FileKey(KeyPhrase(
         m_backend->ReadString(QStringLiteral("STORE"), QStringLiteral("FILE_KEY_PHRASE"), {}).toLatin1())));
@@ -254,11 +256,30 @@ bool CMarluneApp::RecoverStore()
 
 bool CMarluneApp::RunBackup()
 {
-    // The window shows the diary at once; the day's copy runs under its progress window, with the
-    // store kept open (it holds the file, so nothing changes it during the copy).
+    // The window shows the diary at once, today's entry included, and paints when the progress window
+    // opens; the day's copy runs after that under the progress window, with the store kept open (it
+    // holds the file, so nothing changes it during the copy) and the other windows refusing input.
     m_frame->ApplyBarVisibility();
     m_frame->Sidebar().FinishFirstDisplay(); // reads the shown year afresh
+    m_yearShown = m_firstDisplayPending;
+    OpenTodayBeforeBackup();
     return RunAutomaticBackup(*this);
+}
+
+void CMarluneApp::OpenTodayBeforeBackup()
+{
+    // Older data taken in after the backup would replace what the entry shows, and a file whose
+    // plain-text mode is still to be asked opens the entry only once it is answered.
+    if (!m_firstDisplayPending || !m_settings.todayOpen || m_plainTextMode == 0)
+        return;
+    const QDir folder(m_dataFolder);
+    for (const QString& name : OlderDataFileNames())
+        if (folder.exists(name))
+            return;
+    // The entry's head offers the weather choices; a missing list is written after the backup.
+    m_weather = m_store.WeatherChoices();
+    m_weatherRead = true;
+    m_todayOpened = m_frame->OpenEntry(ToDiaryDate(GetLogicalToday()), true);
 }
 
 bool CMarluneApp::FinishStartup()
@@ -274,7 +295,7 @@ bool CMarluneApp::FinishStartup()
     if (!m_firstDisplayPending)
         m_frame->Sidebar().Rebuild();
     LoadWeatherChoices();
-    if (m_settings.todayOpen)
+    if (m_settings.todayOpen && !m_todayOpened)
         QTimer::singleShot(0, this, [this] {
             if (m_frame)
                 m_frame->OpenEntry(ToDiaryDate(GetLogicalToday()), true);
@@ -448,7 +469,10 @@ void CMarluneApp::LoadWeatherChoices()
     if (m_store.CanWrite() && !m_store.HasWeatherList() &&
         !m_store.WriteWeatherList(CDiaryStore::DefaultWeatherChoices()))
         qWarning("the weather list could not be written");
-    m_weather = m_store.WeatherChoices();
+    // Read before the backup, the list is the same now: the one written is the defaults read then.
+    if (!m_weatherRead)
+        m_weather = m_store.WeatherChoices();
+    m_weatherRead = false;
 }
 
 bool CMarluneApp::CloseFrame()

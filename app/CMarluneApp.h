@@ -126,6 +126,7 @@ private:
     void AskPlainTextMode();
     void CreateStickyNotes();
     void LoadWeatherChoices();
+    void OpenTodayBeforeBackup();
     void ScheduleDonationDate();
 
     Options m_options;
@@ -159,6 +160,9 @@ private:
     bool m_passwordPassed = false;
     bool m_ending = false;
     bool m_firstDisplayPending = false; // the first run of the sequence, before the sidebar's first display
+    bool m_yearShown = false;           // the sidebar read the shown year ahead of the day's backup
+    bool m_todayOpened = false;         // today's entry was opened ahead of the day's backup
+    bool m_weatherRead = false;
     QString m_password;
     QStringList m_weather;
     int m_nextDonation = 99999999;

@@ -66,7 +66,6 @@ CSearchBridge::CSearchBridge(CMarluneApp& app, CMainFrame& frame)
     m_conditions.contain = s.findContain != 0;
     m_conditions.windowX = s.findWinposX;
     m_conditions.windowY = s.findWinposY;
-    m_window = std::make_unique<CFindDlg>(*this, &frame);
     frame.SetCommandHook(Cmd::Find, [this] { ShowWindow(); });
     frame.SetCommandHook(Cmd::FindNext, [this] { RunSearch(true); });
     frame.SetCommandHook(Cmd::FindPrevious, [this] { RunSearch(false); });
@@ -75,6 +74,13 @@ CSearchBridge::CSearchBridge(CMarluneApp& app, CMainFrame& frame)
 }
 
 CSearchBridge::~CSearchBridge() = default;
+
+CFindDlg& CSearchBridge::Window() const
+{
+    if (!m_window)
+        m_window = std::make_unique<CFindDlg>(const_cast<CSearchBridge&>(*this), &m_frame);
+    return *m_window;
+}
 
 void CSearchBridge::ConditionsChanged()
 {
@@ -110,7 +116,7 @@ void CSearchBridge::ShowWindow()
         if (!selected.isEmpty())
             first = selected;
     }
-    m_window->ShowWindow(first);
+    Window().ShowWindow(first);
 }
 
 void CSearchBridge::Message(int stringId, MsgIcon icon)

@@ -18,7 +18,8 @@ public:
     CSearchBridge(CMarluneApp& app, CMainFrame& frame);
     ~CSearchBridge() override;
 
-    CFindDlg& Window() const { return *m_window; }
+    // Made at its first use: a window seldom opened need not hold up the main window's first paint.
+    CFindDlg& Window() const;
     CSearchEngine& Engine() { return m_engine; }
     // Command 32818: shows the search window.
     void ShowWindow();
@@ -48,5 +49,5 @@ private:
     SearchConditions m_conditions;
     CSearchEngine m_engine;
     std::unique_ptr<IProgress> m_progress;
-    std::unique_ptr<CFindDlg> m_window;
+    mutable std::unique_ptr<CFindDlg> m_window;
 };

@@ -1,5 +1,6 @@
 // Marlune: the diary program.
 #include "app/CMarluneApp.h"
+#include "app/DeferredIcons.h"
 #include "app/JapaneseUi.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.talvik.marlune"));
     LoadQtJapaneseTranslations();
     UseJapaneseFaces();
+    DeferStandardIcons();
 
     CMarluneApp app;
     if (!app.InitInstance()) {

@@ -21,22 +21,47 @@ int CDayRows::DayIndex(int month, int day) const
     return m_monthStart[size_t(month - 1)] + day - 1;
 }
 
-QString CDayRows::MakeExcerpt(const QString& body)
+namespace
+{
+bool TimeChar(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u':' || c == u'/' || c == u' ';
+}
+
+// Where the excerpt of `body` begins: after its first line and the line ends that follow when that
+// line is a date or time alone.
+qsizetype ExcerptBegin(QStringView body)
 {
     qsizetype end = 0;
     while (end < body.size() && body[end] != u'\r' && body[end] != u'\n')
         ++end;
-    const QStringView first = QStringView(body).left(end);
-    const bool timeLine = first.contains(u':') && std::all_of(first.begin(), first.end(), [](QChar c) {
-                              return (c >= u'0' && c <= u'9') || c == u':' || c == u'/' || c == u' ';
-                          });
+    const QStringView first = body.left(end);
+    const bool timeLine = first.contains(u':') && std::all_of(first.begin(), first.end(), TimeChar);
     qsizetype start = 0;
     if (timeLine) {
         start = end;
         while (start < body.size() && (body[start] == u'\r' || body[start] == u'\n'))
             ++start;
     }
-    return body.mid(start, kExcerptLength);
+    return start;
+}
+} // namespace
+
+QString CDayRows::MakeExcerpt(const QString& body)
+{
+    return body.mid(ExcerptBegin(body), kExcerptLength);
+}
+
+bool CDayRows::ExcerptWithin(const QString& start)
+{
+    // A first line the start does not end may still turn out a time line, unless it already holds
+    // something else.
+    const bool lineEnds =
+        std::any_of(start.begin(), start.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    if (!lineEnds && std::all_of(start.begin(), start.end(), TimeChar))
+        return false;
+    // The last character may be half of a pair.
+    return ExcerptBegin(start) + kExcerptLength < start.size();
 }
 
 void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
@@ -71,7 +96,7 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
         RecordId record;
     };
     std::vector<ThumbRef> thumbs;
-    for (const YearRecord& r : store.ScanYear(year, options.textInSidebar)) {
+    for (const YearRecord& r : store.ScanYear(year, options.textInSidebar, kExcerptSource)) {
         const int month = r.date.month, day = r.date.day;
         const bool yearNote = r.date.IsYearNote();
         const bool monthNote = month >= 1 && month <= 12 && day == 0;
@@ -97,7 +122,8 @@ void CDayRows::Rebuild(CDiaryStore& store, int year, const Options& options)
         }
         case YearRecord::Kind::Body:
             if (!note)
-                m_rows[size_t(index)].excerpt = MakeExcerpt(r.body);
+                m_rows[size_t(index)].excerpt = MakeExcerpt(
+                    r.bodyWhole || ExcerptWithin(r.body) ? r.body : store.ReadPlainBodyText(r.date));
             break;
         case YearRecord::Kind::Attachment: {
             AttachmentItem item;

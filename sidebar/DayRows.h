@@ -64,6 +64,8 @@ public:
     };
     static constexpr int kMaxThumbnailsPerDay = 25;
     static constexpr int kExcerptLength = 80;
+    // The characters of each body the rows read; a body whose excerpt lies further in is read whole.
+    static constexpr int kExcerptSource = 256;
 
     // Reads every record of `year` in file order. The store must stay open while the rows are used
     // (thumbnails are decoded from it on first use).
@@ -103,6 +105,8 @@ public:
     // The excerpt rule: a first line made only of "1234567890:/ " with a colon (a time line) is
     // dropped with the line breaks after it; then the first 80 characters.
     static QString MakeExcerpt(const QString& body);
+    // Whether the excerpt of a body that begins with `start` and goes on lies within `start`.
+    static bool ExcerptWithin(const QString& start);
 
 private:
     int DayIndex(int month, int day) const; // 0-based day of the year, -1 when invalid

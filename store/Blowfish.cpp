@@ -95,7 +95,56 @@ void Blowfish::Encipher(uint8_t* data, size_t length) const
 
 void Blowfish::Decipher(uint8_t* data, size_t length) const
 {
-    for (size_t i = 0; i + 8 <= length; i += 8) {
+    // The blocks are independent (ECB): four at a time, their rounds interleaved, keep the processor
+    // busy while each round waits for its table lookups. Reading a year's bodies or walking the heads
+    // of a file is mostly this loop.
+    size_t i = 0;
+    for (; i + 32 <= length; i += 32) {
+        uint32_t l0 = LoadLE(data + i), r0 = LoadLE(data + i + 4);
+        uint32_t l1 = LoadLE(data + i + 8), r1 = LoadLE(data + i + 12);
+        uint32_t l2 = LoadLE(data + i + 16), r2 = LoadLE(data + i + 20);
+        uint32_t l3 = LoadLE(data + i + 24), r3 = LoadLE(data + i + 28);
+        for (int k = 16; k > 0; k -= 2) {
+            l0 ^= m_p[k + 1];
+            l1 ^= m_p[k + 1];
+            l2 ^= m_p[k + 1];
+            l3 ^= m_p[k + 1];
+            r0 ^= F(l0) ^ m_p[k];
+            r1 ^= F(l1) ^ m_p[k];
+            r2 ^= F(l2) ^ m_p[k];
+            r3 ^= F(l3) ^ m_p[k];
+            l0 ^= F(r0);
+            l1 ^= F(r1);
+            l2 ^= F(r2);
+            l3 ^= F(r3);
+        }
+        StoreLE(data + i, r0 ^ m_p[0]);
+        StoreLE(data + i + 4, l0 ^ m_p[1]);
+        StoreLE(data + i + 8, r1 ^ m_p[0]);
+        StoreLE(data + i + 12, l1 ^ m_p[1]);
+        StoreLE(data + i + 16, r2 ^ m_p[0]);
+        StoreLE(data + i + 20, l2 ^ m_p[1]);
+        StoreLE(data + i + 24, r3 ^ m_p[0]);
+        StoreLE(data + i + 28, l3 ^ m_p[1]);
+    }
+    if (i + 16 <= length) { // a record's head, and what is left of a buffer
+        uint32_t l0 = LoadLE(data + i), r0 = LoadLE(data + i + 4);
+        uint32_t l1 = LoadLE(data + i + 8), r1 = LoadLE(data + i + 12);
+        for (int k = 16; k > 0; k -= 2) {
+            l0 ^= m_p[k + 1];
+            l1 ^= m_p[k + 1];
+            r0 ^= F(l0) ^ m_p[k];
+            r1 ^= F(l1) ^ m_p[k];
+            l0 ^= F(r0);
+            l1 ^= F(r1);
+        }
+        StoreLE(data + i, r0 ^ m_p[0]);
+        StoreLE(data + i + 4, l0 ^ m_p[1]);
+        StoreLE(data + i + 8, r1 ^ m_p[0]);
+        StoreLE(data + i + 12, l1 ^ m_p[1]);
+        i += 16;
+    }
+    for (; i + 8 <= length; i += 8) {
         uint32_t l = LoadLE(data + i), r = LoadLE(data + i + 4);
         DecryptBlock(l, r);
         StoreLE(data + i, l);

@@ -119,8 +119,9 @@ public:
     [[nodiscard]] bool CountRecords(const QString& fromKey, const QString& toKey, RecordCounts* counts) const;
     [[nodiscard]] bool DeleteAllContent();
     // The heads, attachments, thumbnails and (with `withBodies`) plain bodies of a year, decoded, in
-    // file order: what the day list shows.
-    std::vector<YearRecord> ScanYear(int year, bool withBodies);
+    // file order: what the day list shows. With `bodyChars` > 0 a long body is read only as far as its
+    // first `bodyChars` characters (YearRecord::bodyWhole false).
+    std::vector<YearRecord> ScanYear(int year, bool withBodies, int bodyChars = 0);
     // Saves the entry of a date as one step: the old entry or the new one, whatever happens.
     [[nodiscard]] bool SaveEntry(const EntryData& entry);
     [[nodiscard]] bool SetEntryColours(const DiaryDate& date, const EntryColours& colours);
@@ -293,6 +294,10 @@ private:
     [[nodiscard]] bool SetAttachmentNumber(Unit unit, int newNumber);
     [[nodiscard]] std::optional<QByteArray> ReadBodyAt(Unit unit);
     [[nodiscard]] std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
+    // The first `wantedBytes` bytes of the plain body at `unit` (`units` long), from the units that
+    // hold them; the whole body (`*whole` true) when it is not longer or its start alone cannot tell.
+    [[nodiscard]] std::optional<QByteArray> ReadPlainBodyStartAt(Unit unit, uint64_t units,
+                                                                 size_t wantedBytes, bool* whole);
     [[nodiscard]] bool ReadEntryHeadAt(Unit unit, EntryHeadFields* fields);
     [[nodiscard]] bool ReadEntryTitleAt(Unit unit, QString* title);
     [[nodiscard]] bool ReadAttachmentNameAt(Unit unit, QString* name, int* number);

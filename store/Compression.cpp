@@ -94,3 +94,27 @@ ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t rawSize)
     out->resize(qsizetype(produced));
     return ZResult::Ok;
 }
+
+ZResult InflateStart(const char* data, size_t size, QByteArray* out, size_t wanted)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return ZResult::Failed;
+    struct End {
+        z_stream* zs;
+        ~End() { inflateEnd(zs); }
+    } end{&zs};
+    try {
+        out->resize(qsizetype(wanted));
+    } catch (const std::bad_alloc&) {
+        return ZResult::NoMemory;
+    }
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs.avail_in = uInt(std::min(size, kChunk));
+    zs.next_out = reinterpret_cast<Bytef*>(out->data());
+    zs.avail_out = uInt(wanted);
+    const int rc = inflate(&zs, Z_SYNC_FLUSH);
+    if (rc == Z_MEM_ERROR)
+        return ZResult::NoMemory;
+    return (rc == Z_OK || rc == Z_STREAM_END) && zs.avail_out == 0 ? ZResult::Ok : ZResult::Failed;
+}

@@ -2,6 +2,7 @@
 #include "store/CDiaryStore.h"
 
 #include "res/MarluneStrings.h"
+#include "store/internal/Compression.h"
 #include "store/internal/RecordFile.h"
 #include "store/internal/Records.h"
 
@@ -335,7 +336,42 @@ bool CDiaryStore::DeleteAllContent()
     return m_rf->File().Flush() && ok;
 }
 
-std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
+std::optional<QByteArray> CDiaryStore::ReadPlainBodyStartAt(Unit unit, uint64_t units, size_t wantedBytes,
+                                                            bool* whole)
+{
+    *whole = true;
+    // The stored bytes of that much text, with room for the stream's own tables.
+    const uint64_t part = rec::plain::UnitsFor(uint64_t(wantedBytes) + 512);
+    if (part >= units)
+        return ReadPlainBodyBytesAt(unit);
+    QByteArray start(qsizetype(part * rec::kUnit), '\0');
+    if (!m_rf->ReadUnits(unit, part, rec::Bytes(start)))
+        return ReadPlainBodyBytesAt(unit);
+    const uint8_t* p = rec::Bytes(start);
+    const uint32_t rawSize = rec::Get32(p, rec::plain::RawSize);
+    const uint32_t stored = rec::Get32(p, rec::plain::StoredSize);
+    const uint64_t capacity = units * rec::kUnit - uint64_t(rec::plain::Data);
+    const size_t here = size_t(start.size()) - size_t(rec::plain::Data);
+    if (rawSize > wantedBytes) {
+        QByteArray raw;
+        if (!rec::IsCompressed(p[rec::plain::Compressed])) {
+            if (rawSize <= capacity) {
+                *whole = false;
+                return start.mid(rec::plain::Data, qsizetype(wantedBytes));
+            }
+        } else if (stored <= capacity &&
+                   InflateStart(start.constData() + rec::plain::Data, std::min<size_t>(stored, here), &raw,
+                                wantedBytes) == ZResult::Ok) {
+            *whole = false;
+            return raw;
+        }
+    }
+    // A short body in a long record, or a start that does not decode: read whole, as any reader would,
+    // which also tells the user of damage.
+    return ReadPlainBodyBytesAt(unit);
+}
+
+std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies, int bodyChars)
 {
     std::vector<YearRecord> out;
     // Copied: reading a body can report a damaged record, and nothing here may hold on to the index.
@@ -362,11 +398,15 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies)
             r.head = rec::DecodeEntryHead(units, full ? units + rec::kUnit : nullptr);
             break;
         }
-        case rec::PlainBody:
+        case rec::PlainBody: {
             r.kind = YearRecord::Kind::Body;
-            if (const auto bytes = ReadPlainBodyBytesAt(e.unit))
+            const auto bytes =
+                bodyChars > 0 ? ReadPlainBodyStartAt(e.unit, e.length, size_t(bodyChars) * 2, &r.bodyWhole)
+                              : ReadPlainBodyBytesAt(e.unit);
+            if (bytes)
                 r.body = rec::TextFromUtf16Bytes(*bytes);
             break;
+        }
         case rec::Attachment:
             // An attachment needs its name; a thumbnail only its number.
             if (e.length < uint32_t(rec::att::HeadUnits) ||

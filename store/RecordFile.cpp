@@ -320,9 +320,23 @@ void CRecordFile::BuildIndex()
             }
             return true;
         }
+        // Type, date and length lie in the first two blocks; the third is needed only for the
+        // journal's magic, which only a free record carries.
         std::memcpy(h, stored, rec::kHeadSize);
-        m_cipher.Decipher(h, rec::kHeadSize);
+        m_cipher.Decipher(h, 16);
+        if (h[0] == rec::Free)
+            m_cipher.Decipher(h + 16, rec::kHeadSize - 16);
         return true;
+    };
+    // The index grows to its size once or twice: after the first thousand records, the rest of the
+    // file is taken to hold records of the same mean length. (Growing by doubling alone copies the
+    // index a dozen times on a large file, into fresh memory each time.)
+    auto roomFor = [&](uint64_t unit) {
+        const size_t size = m_index.Size();
+        if (size < m_index.Capacity() || size < 1024 || unit == 0)
+            return;
+        const double perUnit = double(size) / double(unit);
+        m_index.Reserve(size + size_t(perUnit * double(m_total > unit ? m_total - unit : 0) * 1.05) + 64);
     };
     uint64_t u = 0;
     bool broken = false;
@@ -340,6 +354,7 @@ void CRecordFile::BuildIndex()
             broken = true;
             break;
         }
+        roomFor(u);
         m_index.AppendWalked(MakeEntry(u, head, damaged));
         m_damagedRecords += damaged ? 1 : 0;
         if (rec::HasJournalMagic(h))

@@ -136,6 +136,7 @@ struct YearRecord {
     RecordId record;
     EntryHeadFields head;      // EntryHead
     QString body;              // PlainBody, when bodies were asked for
+    bool bodyWhole = true;     // false: `body` is only the start the scan asked for
     AttachmentInfo attachment; // Attachment and Thumbnail (the name only for attachments)
 };
 

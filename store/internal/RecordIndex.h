@@ -37,6 +37,8 @@ public:
     void AppendWalked(const IndexEntry& e) { m_entries.push_back(e); }
     const std::vector<IndexEntry>& Entries() const { return m_entries; }
     size_t Size() const { return m_entries.size(); }
+    size_t Capacity() const { return m_entries.capacity(); }
+    void Reserve(size_t entries) { m_entries.reserve(entries); }
     size_t MemoryBytes() const { return m_entries.capacity() * sizeof(IndexEntry); }
 
     // Position of the first record whose unit is >= `unit`.

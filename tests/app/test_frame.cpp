@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/Clock.h"
 #include "app/Commands.h"
+#include "app/DeferredIcons.h"
 #include "app/TabList.h"
 #include "app/TempFiles.h"
 #include "diary/CPicViewerWnd.h"
@@ -24,6 +25,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -530,3 +533,25 @@ TEST_F(FrameTest, AttachedFileManagerClosesTheEntriesFirst)
     EXPECT_EQ(run.prompts.dialogNames, QStringList{QStringLiteral("fileManageDialog")});
 }
 } // namespace
+
+// The style's standard icons, read at their first use, are the base style's icons.
+TEST(DeferredIcons, AreTheBaseStylesIcons)
+{
+    CDeferredIconStyle style(QStyleFactory::create(QStringLiteral("fusion")));
+    for (const QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                               QStyle::SP_DialogOkButton, QStyle::SP_MessageBoxWarning}) {
+        SCOPED_TRACE(int(which));
+        QStyleOption rightToLeft;
+        rightToLeft.direction = Qt::RightToLeft;
+        const QStyleOption* const rtl = &rightToLeft;
+        for (const QStyleOption* option : {static_cast<const QStyleOption*>(nullptr), rtl}) {
+            const QIcon deferred = style.standardIcon(which, option);
+            const QIcon direct = style.baseStyle()->standardIcon(which, option);
+            EXPECT_FALSE(deferred.isNull());
+            EXPECT_EQ(deferred.actualSize(QSize(64, 64)), direct.actualSize(QSize(64, 64)));
+            EXPECT_EQ(deferred.pixmap(16).toImage(), direct.pixmap(16).toImage());
+            EXPECT_EQ(deferred.pixmap(QSize(32, 32), QIcon::Disabled).toImage(),
+                      direct.pixmap(QSize(32, 32), QIcon::Disabled).toImage());
+        }
+    }
+}

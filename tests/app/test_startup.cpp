@@ -203,6 +203,37 @@ TEST(Startup, DaysBackupShowsItsProgressOverTheShownDiary)
     run.Stop();
 }
 
+// The day's copy starts under a window that already shows today's entry, unless older data in the
+// folder may still replace what the entry would show: then the entry opens once that is settled.
+TEST(Startup, TodaysEntryShowsBeforeTheDaysBackupCopies)
+{
+    for (const bool olderData : {false, true}) {
+        SCOPED_TRACE(olderData ? "older data in the folder" : "no older data");
+        AppRun run;
+        const QString folder = FolderWithDataFile();
+        if (olderData)
+            QFile(QDir(folder).filePath(OlderDataFileNames().last())).open(QIODevice::WriteOnly);
+        run.UseFolder(folder);
+        const QString backups = testenv::NewDir(QStringLiteral("backups"));
+        run.profile.Set(QStringLiteral("ETC/TODAYOPEN"), 1);
+        run.profile.Set(QStringLiteral("BACKUP/AUTOBACKUP"), 1);
+        run.profile.Set(QStringLiteral("BACKUP/LOCATION_DEFAULT"), 0);
+        run.profile.Set(QStringLiteral("BACKUP/LOCATION"), backups);
+        run.prompts.answers = {Answer::No}; // the older data stays where it is
+        int openAtCopy = -1;
+        QTimer::singleShot(0, [&] { openAtCopy = run.app->Frame()->Diaries().OpenCount(); });
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(openAtCopy, olderData ? 0 : 1);
+        EXPECT_EQ(run.prompts.questions, olderData ? QList<int>{Str::OlderDataFound} : QList<int>{});
+        EXPECT_FALSE(QDir(backups).entryList(QDir::Files).isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(run.app->Frame()->Diaries().OpenCount(), 1);
+        const DiaryDate active = run.app->Frame()->Diaries().ActiveDate();
+        EXPECT_EQ(QDate(active.year, active.month, active.day), run.clock.Now().date());
+        run.Stop();
+    }
+}
+
 struct PasswordCase {
     const char* name;
     QStringList typed; // one entry per prompt; a null string cancels

@@ -189,3 +189,43 @@ TEST(DayRowsRefresh, UpdatesARowOrAsksForARebuild)
 }
 
 } // namespace
+
+// The rows read only the start of a long body; whatever its shape, the excerpt is the one the whole
+// body gives.
+TEST(DayRowsExcerpt, OfALongBodyIsTheWholeBodysExcerpt)
+{
+    // Text that hardly compresses, so that each body's record is long.
+    uint32_t x = 12345;
+    const auto filler = [&x](int length) {
+        QString text;
+        while (text.size() < length) {
+            x = x * 1103515245u + 12345u;
+            text += QChar(char16_t(0x4E00 + (x >> 16) % 2000));
+        }
+        return text;
+    };
+    QString pairs;
+    while (pairs.size() < 2000)
+        pairs += QString::fromUtf16(u"😀") + filler(1);
+    const QString bodies[] = {
+        filler(2000),
+        QStringLiteral("2024/06/01 10:30\r\n") + filler(2000),
+        QString(300, u'1') + QStringLiteral(":00\r\nafter") + filler(2000), // a time line past the start
+        QStringLiteral("10:30") + QString(300, u'\n') + filler(2000),       // its line ends run past it
+        QStringLiteral("10:30\r\n") + QString(250, u'x') + filler(2000),    // compressed well at first
+        pairs.mid(1),
+        QStringLiteral("朝の散歩"),
+    };
+    TestHost host;
+    int day = 1;
+    for (const QString& body : bodies)
+        host.Entry({2024, 6, day++}, QStringLiteral("t"), body);
+    CDayRows rows;
+    rows.Rebuild(host.store, 2024, {false, false, true});
+    day = 1;
+    for (const QString& body : bodies) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(rows.Row(rows.RowOf(6, day++)).excerpt, CDayRows::MakeExcerpt(body));
+    }
+    EXPECT_TRUE(host.messages.isEmpty());
+}

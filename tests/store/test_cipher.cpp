@@ -5,7 +5,9 @@
 
 #include <QCryptographicHash>
 #include <QSettings>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -92,6 +94,36 @@ TEST(Blowfish, EcbGivesSameBlockForSamePlainBytes)
     bf.Encipher(data, sizeof data);
     EXPECT_EQ(0, memcmp(data, data + 16, 8));
     EXPECT_NE(0, memcmp(data, data + 8, 8));
+}
+
+// Buffers of any length in whole blocks decipher block by block, as the block function does, whether
+// their blocks are taken together or one at a time; a trailing partial block is left alone.
+TEST(Blowfish, BuffersDecipherAsTheirBlocks)
+{
+    const QByteArray key = FileKey(BuiltInKeyPhrase());
+    Blowfish bf;
+    bf.SetKey(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size()));
+    for (const size_t length :
+         {size_t(8), size_t(16), size_t(24), size_t(32), size_t(40), size_t(56), size_t(68), size_t(128)}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> data(length);
+        for (size_t i = 0; i < length; ++i)
+            data[i] = uint8_t(i * 37 + 11);
+        std::vector<uint8_t> expected = data;
+        for (size_t i = 0; i + 8 <= length; i += 8) {
+            uint32_t l = 0, r = 0;
+            std::memcpy(&l, &expected[i], 4); // the halves are little-endian, as on this machine
+            std::memcpy(&r, &expected[i + 4], 4);
+            bf.DecryptBlock(l, r);
+            std::memcpy(&expected[i], &l, 4);
+            std::memcpy(&expected[i + 4], &r, 4);
+        }
+        std::vector<uint8_t> deciphered = data;
+        bf.Decipher(deciphered.data(), length);
+        EXPECT_EQ(deciphered, expected);
+        bf.Encipher(deciphered.data(), length - length % 8);
+        EXPECT_EQ(deciphered, data);
+    }
 }
 
 TEST(FileKey, IsLowercaseMd5HexOfThe17BytePhrase)

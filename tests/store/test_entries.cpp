@@ -535,3 +535,33 @@ TEST_F(StoreFixture, ImportEntryStoresPlainFormOnly)
     EXPECT_EQ(StoreInternals::EntryHead(store, d), 0u);
 }
 } // namespace
+
+// A year's bodies read to a number of characters: the long ones only that far (their start), the
+// short ones whole.
+TEST_F(StoreFixture, YearScanReadsTheStartOfLongBodies)
+{
+    // Text that hardly compresses, so that the body's record is long.
+    QString longBody = QStringLiteral("今日は");
+    for (uint32_t x = 1; longBody.size() < 3000;) {
+        x = x * 1103515245u + 12345u;
+        longBody += QChar(char16_t(0x4E00 + (x >> 16) % 2000));
+    }
+    const QString shortBody = QStringLiteral("短い");
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 3, 1}, QStringLiteral("t"), longBody)));
+    ASSERT_TRUE(store.SaveEntry(Entry({2024, 3, 2}, QStringLiteral("t"), shortBody)));
+    std::map<int, YearRecord> bodies;
+    for (const YearRecord& r : store.ScanYear(2024, true, 100))
+        if (r.kind == YearRecord::Kind::Body)
+            bodies[r.date.day] = r;
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_FALSE(bodies[1].bodyWhole);
+    EXPECT_EQ(bodies[1].body, longBody.left(100));
+    EXPECT_TRUE(bodies[2].bodyWhole);
+    EXPECT_EQ(bodies[2].body, shortBody);
+    for (const YearRecord& r : store.ScanYear(2024, true)) {
+        if (r.kind == YearRecord::Kind::Body) {
+            EXPECT_TRUE(r.bodyWhole);
+            EXPECT_EQ(r.body, r.date.day == 1 ? longBody : shortBody);
+        }
+    }
+}
