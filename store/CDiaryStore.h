@@ -293,6 +293,8 @@ private:
                                          AttachmentInfo* info = nullptr);
     [[nodiscard]] bool SetAttachmentNumber(Unit unit, int newNumber);
     [[nodiscard]] std::optional<QByteArray> ReadBodyAt(Unit unit);
+    // The body a whole body record holds; nothing, after telling the user, when it is damaged.
+    [[nodiscard]] std::optional<QByteArray> DecodeBodyRecord(const QByteArray& record);
     [[nodiscard]] std::optional<QByteArray> ReadPlainBodyBytesAt(Unit unit);
     // The first `wantedBytes` bytes of the plain body at `unit` (`units` long), from the units that
     // hold them; the whole body (`*whole` true) when it is not longer or its start alone cannot tell.

@@ -113,6 +113,11 @@ std::optional<QByteArray> CDiaryStore::ReadBodyAt(Unit unit)
         Message(noMemory ? Str::NoMemory : Str::DecompressFailed);
         return std::nullopt;
     }
+    return DecodeBodyRecord(record);
+}
+
+std::optional<QByteArray> CDiaryStore::DecodeBodyRecord(const QByteArray& record)
+{
     QByteArray raw;
     switch (rec::DecodeBody(record, &raw)) {
     case rec::Decoded::Ok:
@@ -341,9 +346,7 @@ std::optional<QByteArray> CDiaryStore::ReadPlainBodyStartAt(Unit unit, uint64_t 
 {
     *whole = true;
     // The stored bytes of that much text, with room for the stream's own tables.
-    const uint64_t part = rec::plain::UnitsFor(uint64_t(wantedBytes) + 512);
-    if (part >= units)
-        return ReadPlainBodyBytesAt(unit);
+    const uint64_t part = std::min<uint64_t>(units, rec::plain::UnitsFor(uint64_t(wantedBytes) + 512));
     QByteArray start(qsizetype(part * rec::kUnit), '\0');
     if (!m_rf->ReadUnits(unit, part, rec::Bytes(start)))
         return ReadPlainBodyBytesAt(unit);
@@ -355,7 +358,7 @@ std::optional<QByteArray> CDiaryStore::ReadPlainBodyStartAt(Unit unit, uint64_t 
     if (rawSize > wantedBytes) {
         QByteArray raw;
         if (!rec::IsCompressed(p[rec::plain::Compressed])) {
-            if (rawSize <= capacity) {
+            if (rawSize <= capacity && wantedBytes <= here) {
                 *whole = false;
                 return start.mid(rec::plain::Data, qsizetype(wantedBytes));
             }
@@ -366,9 +369,9 @@ std::optional<QByteArray> CDiaryStore::ReadPlainBodyStartAt(Unit unit, uint64_t 
             return raw;
         }
     }
-    // A short body in a long record, or a start that does not decode: read whole, as any reader would,
-    // which also tells the user of damage.
-    return ReadPlainBodyBytesAt(unit);
+    // A short body, or a start that does not decode: read whole, as any reader would, which also tells
+    // the user of damage.
+    return part == units ? DecodeBodyRecord(start) : ReadPlainBodyBytesAt(unit);
 }
 
 std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies, int bodyChars)

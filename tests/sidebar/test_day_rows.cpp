@@ -214,6 +214,7 @@ TEST(DayRowsExcerpt, OfALongBodyIsTheWholeBodysExcerpt)
         QStringLiteral("10:30") + QString(300, u'\n') + filler(2000),       // its line ends run past it
         QStringLiteral("10:30\r\n") + QString(250, u'x') + filler(2000),    // compressed well at first
         pairs.mid(1),
+        QString(2000, u'あ'), // a long body in a short record
         QStringLiteral("朝の散歩"),
     };
     TestHost host;
