@@ -385,20 +385,8 @@ std::vector<YearRecord> CDiaryStore::ScanYear(int year, bool withBodies, int bod
              (withBodies && e.type == rec::PlainBody && e.day != 0))) // notes show no excerpt
             entries.push_back(e);
     out.reserve(entries.size());
-    // A year's records lie close together: read ahead, and decipher only what the list shows. A
-    // sealed file's units of the list are opened together first (two threads share that work).
+    // A year's records lie close together: read ahead, and decipher only what the list shows.
     const CRecordFile::CReadAhead readAhead(*m_rf);
-    if (m_rf->IsSealed()) {
-        std::vector<std::pair<Unit, uint32_t>> shown;
-        for (const IndexEntry& e : entries)
-            if (e.type != rec::PlainBody)
-                shown.emplace_back(e.unit, e.type == rec::Thumbnail ? 1u : std::min<uint32_t>(e.length, 2));
-        m_rf->OpenAhead(shown);
-    }
-    struct EndOpenAhead {
-        CRecordFile& file;
-        ~EndOpenAhead() { file.EndOpenAhead(); }
-    } endOpenAhead{*m_rf};
     uint8_t units[rec::att::HeadUnits * rec::kUnit];
     for (const IndexEntry& e : entries) {
         YearRecord r;

@@ -5,7 +5,7 @@
 #include "store/CDiaryStore.h"
 #include "store/WholeFileOps.h"
 #include "store/internal/Records.h"
-#include "store/internal/SealedAhead.h"
+#include "store/internal/SealedHeads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -192,41 +192,9 @@ bool CRecordFile::WriteKeyBlock(const QByteArray& block)
 bool CRecordFile::OpenSlots(Unit unit, uint64_t units, const uint8_t* slots, uint8_t* plain) const
 {
     for (uint64_t i = 0; i < units; ++i)
-        if (!OpenSlot(unit + i, slots + i * sealed::kSlotSize, plain + i * rec::kUnit))
+        if (!seal::OpenUnit(*m_keys, unit + i, slots + i * sealed::kSlotSize, plain + i * rec::kUnit))
             return false;
     return true;
-}
-
-bool CRecordFile::OpenSlot(Unit unit, const uint8_t* slot, uint8_t* plain) const
-{
-    seal::COpenedUnits::Opened early;
-    if (m_openedAhead && m_openedAheadChanges == m_file.Changes() && m_openedAhead->Find(unit, &early)) {
-        if (early.opened)
-            std::memcpy(plain, early.plain128, rec::kUnit);
-        return early.opened;
-    }
-    return seal::OpenUnit(*m_keys, unit, slot, plain);
-}
-
-void CRecordFile::OpenAhead(const std::vector<std::pair<Unit, uint32_t>>& ranges)
-{
-    m_openedAhead.reset();
-    if (!m_sealedIo || ranges.empty())
-        return;
-    // Below this many units a second thread costs more than it saves.
-    constexpr size_t kUnitsForTwoThreads = 256;
-    auto ahead = std::make_unique<seal::COpenedUnits>();
-    std::vector<uint8_t> slots;
-    for (const auto& [unit, count] : ranges) {
-        slots.resize(size_t(count) * sealed::kSlotSize);
-        if (count == 0 || !ReadEnciphered(unit, count, slots.data()))
-            continue; // left to the reader, which then reports it
-        for (uint32_t i = 0; i < count; ++i)
-            ahead->Add(unit + i, slots.data() + size_t(i) * sealed::kSlotSize);
-    }
-    ahead->OpenAll(*m_keys, kUnitsForTwoThreads);
-    m_openedAheadChanges = m_file.Changes();
-    m_openedAhead = std::move(ahead);
 }
 
 bool CRecordFile::WriteSealedUnits(Unit unit, uint64_t units, const uint8_t* plain, uint32_t headLength)
@@ -261,7 +229,6 @@ bool CRecordFile::PatchHeader(const std::function<void(uint8_t*)>& change)
 
 void CRecordFile::Close()
 {
-    m_openedAhead.reset();
     m_sealedIo = false;
     m_keyBlock.clear();
     m_window.clear();
@@ -323,7 +290,7 @@ void CRecordFile::BuildIndex()
         return v;
     };
     // The heads a sealed chain's clear lengths lead to, opened before the walk.
-    seal::COpenedUnits ahead;
+    seal::COpenedHeads ahead;
     if (m_sealedIo) {
         for (uint64_t v = 0; v < m_total && v < physicalUnits;) {
             const uint8_t* stored = storedAt(v);
@@ -333,11 +300,11 @@ void CRecordFile::BuildIndex()
             ahead.Add(v, stored);
             v += length;
         }
-        ahead.OpenAll(*m_keys, 2048);
+        ahead.OpenAll(*m_keys);
     }
     auto readHead = [&](uint64_t unit, uint8_t* h) {
         damaged = false;
-        seal::COpenedUnits::Opened early;
+        seal::COpenedHeads::Head early;
         const bool opened = m_sealedIo && ahead.Find(unit, &early);
         const uint8_t* stored = opened ? early.slot : storedAt(unit);
         if (!stored)
@@ -345,7 +312,7 @@ void CRecordFile::BuildIndex()
         if (m_sealedIo) {
             uint8_t plain[rec::kUnit];
             if (opened ? early.opened : seal::OpenUnit(*m_keys, unit, stored, plain)) {
-                std::memcpy(h, opened ? early.plain128 : plain, rec::kHeadSize);
+                std::memcpy(h, opened ? early.plain24 : plain, rec::kHeadSize);
             } else {
                 std::memset(h, 0, rec::kHeadSize);
                 rec::SetLength(h, seal::ClearLength(stored));
@@ -488,7 +455,8 @@ bool CRecordFile::ReadHeadAndText(Unit unit, uint64_t units, int textAt, int tex
             return false;
         std::memset(destination, 0, size_t(units * rec::kUnit));
         auto open = [&](uint64_t i) {
-            return OpenSlot(unit + i, m_slots.data() + i * sealed::kSlotSize, destination + i * rec::kUnit);
+            return seal::OpenUnit(*m_keys, unit + i, m_slots.data() + i * sealed::kSlotSize,
+                                  destination + i * rec::kUnit);
         };
         if (headBytes > 0 && !open(0))
             return false;

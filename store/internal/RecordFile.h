@@ -11,7 +11,6 @@
 #include "store/internal/RecordHead.h"
 #include "store/internal/RecordIndex.h"
 #include "store/internal/RecordLayout.h"
-#include "store/internal/SealedAhead.h"
 #include "store/internal/Sealing.h"
 
 #include <QByteArray>
@@ -159,11 +158,6 @@ public:
     // small records (a year's heads, a search). Any write to the file drops the window.
     void BeginReadAhead() { ++m_readAhead; }
     void EndReadAhead();
-    // A sealed file: the units of `ranges` (first unit, count; in rising order, through the read-ahead
-    // window when there is one) opened now, on two threads when they are many; reads take them from
-    // there until EndOpenAhead or the next change of the file. Nothing for a normal file.
-    void OpenAhead(const std::vector<std::pair<Unit, uint32_t>>& ranges);
-    void EndOpenAhead() { m_openedAhead.reset(); }
     class CReadAhead
     {
     public:
@@ -205,8 +199,6 @@ private:
     bool ReadFront();
     // Opens sealed slots into plain units; false when one fails its tag.
     bool OpenSlots(Unit unit, uint64_t units, const uint8_t* slots, uint8_t* plain) const;
-    // One slot, from what OpenAhead opened when it holds the unit.
-    bool OpenSlot(Unit unit, const uint8_t* slot, uint8_t* plain) const;
     // Writes `units` plain units from `unit` on (sealed form); `headLength` is the clear length of
     // the first unit (0: none of them begins a record).
     bool WriteSealedUnits(Unit unit, uint64_t units, const uint8_t* plain, uint32_t headLength);
@@ -244,10 +236,8 @@ private:
     QByteArray m_window;
     Unit m_windowStart = 0;
     uint64_t m_windowChanges = 0;
-    Unit m_lastWritten = 0;                            // where the last WriteRecord put its record
-    std::vector<uint8_t> m_slots;                      // sealed slots being opened
-    std::unique_ptr<seal::COpenedUnits> m_openedAhead; // see OpenAhead
-    uint64_t m_openedAheadChanges = 0;
+    Unit m_lastWritten = 0;       // where the last WriteRecord put its record
+    std::vector<uint8_t> m_slots; // sealed slots being opened
     uint64_t m_damagedRecords = 0;
 
     // The step being built, in the order its actions are carried out.

@@ -4,7 +4,7 @@
 #include "store/AttachmentTypes.h"
 #include "store/CDibImage.h"
 #include "store/WholeFileOps.h"
-#include "store/internal/SealedAhead.h"
+#include "store/internal/SealedHeads.h"
 #include "store/internal/Sealing.h"
 #include "tests/store/StoreTestUtil.h"
 
@@ -127,39 +127,37 @@ TEST(SealedKnownAnswer, UnitSlotIsBoundToItsPlaceAndFile)
     EXPECT_FALSE(seal::OpenUnit(*f.keys, 7, slot, back));
 }
 
-// Units opened ahead of their reader, on one thread or two: each answers for its own unit as opening
-// it alone would, whichever thread opened it, and a unit not gathered is left to the reader.
-TEST(SealedOpenedAhead, EachUnitAnswersAsOpeningItAloneWould)
+// Heads opened ahead of the walk, many enough for two threads: each answers for its own unit, as
+// opening it alone would, whichever thread opened it, and a unit not gathered is left to the walk.
+TEST(SealedHeadsAhead, EachHeadAnswersAsOpeningItAloneWould)
 {
     FixedBlock f;
-    constexpr int kUnits = 5000;
-    const std::set<int> damaged = {0, kUnits / 2 - 1, kUnits / 2, kUnits - 1, 1234, 3777};
-    for (const size_t forTwoThreads : {size_t(1), size_t(kUnits + 1)}) {
-        seal::COpenedUnits ahead;
-        std::vector<uint8_t> slot(sealed::kSlotSize);
-        for (int i = 0; i < kUnits; ++i) {
+    constexpr int kHeads = 5000;
+    const std::set<int> damaged = {0, kHeads / 2 - 1, kHeads / 2, kHeads - 1, 1234, 3777};
+    seal::COpenedHeads ahead;
+    std::vector<uint8_t> slot(sealed::kSlotSize);
+    for (int i = 0; i < kHeads; ++i) {
+        uint8_t plain[128];
+        Fill(plain, 128, i);
+        seal::SealUnit(*f.keys, uint64_t(3 * i + 1), 3, plain, slot.data());
+        if (damaged.count(i))
+            slot[sealed::slot::Tag + 5] ^= 0x40;
+        ahead.Add(uint64_t(3 * i + 1), slot.data());
+    }
+    ahead.OpenAll(*f.keys);
+    seal::COpenedHeads::Head head;
+    for (int i = 0; i < kHeads; ++i) {
+        EXPECT_FALSE(ahead.Find(uint64_t(3 * i), &head)) << i; // between gathered heads
+        ASSERT_TRUE(ahead.Find(uint64_t(3 * i + 1), &head)) << i;
+        EXPECT_EQ(head.opened, damaged.count(i) == 0) << i;
+        EXPECT_EQ(seal::ClearLength(head.slot), 3u);
+        if (head.opened) {
             uint8_t plain[128];
             Fill(plain, 128, i);
-            seal::SealUnit(*f.keys, uint64_t(3 * i + 1), 3, plain, slot.data());
-            if (damaged.count(i))
-                slot[sealed::slot::Tag + 5] ^= 0x40;
-            ahead.Add(uint64_t(3 * i + 1), slot.data());
+            EXPECT_EQ(std::memcmp(head.plain24, plain, 24), 0) << i;
         }
-        ahead.OpenAll(*f.keys, forTwoThreads);
-        seal::COpenedUnits::Opened unit;
-        for (int i = 0; i < kUnits; ++i) {
-            EXPECT_FALSE(ahead.Find(uint64_t(3 * i), &unit)) << i; // between gathered units
-            ASSERT_TRUE(ahead.Find(uint64_t(3 * i + 1), &unit)) << i;
-            EXPECT_EQ(unit.opened, damaged.count(i) == 0) << i;
-            EXPECT_EQ(seal::ClearLength(unit.slot), 3u);
-            if (unit.opened) {
-                uint8_t plain[128];
-                Fill(plain, 128, i);
-                EXPECT_EQ(std::memcmp(unit.plain128, plain, 128), 0) << i;
-            }
-        }
-        EXPECT_FALSE(ahead.Find(uint64_t(3 * kUnits + 1), &unit));
     }
+    EXPECT_FALSE(ahead.Find(uint64_t(3 * kHeads + 1), &head));
 }
 
 TEST(SealedRecoveryCode, ReadsBackAndRefusesWhatIsNotOne)
