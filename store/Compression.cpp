@@ -8,7 +8,21 @@
 namespace
 {
 constexpr size_t kChunk = 500'000;
-}
+
+// An inflate stream ended however the function that made it leaves.
+struct InflateStream {
+    z_stream zs{};
+    const bool ok = inflateInit(&zs) == Z_OK;
+    InflateStream() = default;
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+    ~InflateStream()
+    {
+        if (ok)
+            inflateEnd(&zs);
+    }
+};
+} // namespace
 
 ZResult Deflate(const char* data, size_t size, QByteArray* out)
 {
@@ -48,13 +62,10 @@ ZResult Deflate(const char* data, size_t size, QByteArray* out)
 
 ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t rawSize)
 {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    InflateStream stream;
+    if (!stream.ok)
         return ZResult::Failed;
-    struct End {
-        z_stream* zs;
-        ~End() { inflateEnd(zs); }
-    } end{&zs};
+    z_stream& zs = stream.zs;
     out->clear();
     // One byte of room beyond the declared size tells a stream that runs on from one that ends.
     const size_t room = rawSize + 1;
@@ -97,13 +108,10 @@ ZResult Inflate(const char* data, size_t size, QByteArray* out, size_t rawSize)
 
 ZResult InflateStart(const char* data, size_t size, QByteArray* out, size_t wanted)
 {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    InflateStream stream;
+    if (!stream.ok)
         return ZResult::Failed;
-    struct End {
-        z_stream* zs;
-        ~End() { inflateEnd(zs); }
-    } end{&zs};
+    z_stream& zs = stream.zs;
     try {
         out->resize(qsizetype(wanted));
     } catch (const std::bad_alloc&) {
