@@ -50,7 +50,7 @@ int Rekey(CCliContext& c, QStringList args)
     const QString passphrase = NewPassphrase(args);
     if (!ChangePassphrase(c.OpenStore(), passphrase))
         return 1;
-    PrintJson({{QStringLiteral("sealed"), true}, {QStringLiteral("passphraseChanged"), true}});
+    PrintJson({{QStringLiteral("sealed"), true}, {QStringLiteral("passphrase_changed"), true}});
     return 0;
 }
 

@@ -68,6 +68,7 @@ TEST(CliSealed, SealOpenRekeyRecoverAndUnseal)
 
     r = cli({QStringLiteral("rekey"), QStringLiteral("--new-password-file"), second}, first);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(LastJson(r).value(QStringLiteral("passphrase_changed")).toBool()) << r.out.toStdString();
     EXPECT_EQ(titleWith(first), QString());
     EXPECT_EQ(titleWith(second), title);
     EXPECT_EQ(titleWith(recoveryFile), title);
