@@ -5,7 +5,6 @@
 #include "store/CDiaryStore.h"
 #include "store/WholeFileOps.h"
 #include "store/internal/Records.h"
-#include "store/internal/SealedHeads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -203,9 +202,19 @@ bool CRecordFile::WriteSealedUnits(Unit unit, uint64_t units, const uint8_t* pla
     for (uint64_t i = 0; i < units; ++i)
         seal::SealUnit(*m_keys, unit + i, i == 0 ? headLength : 0, plain + i * rec::kUnit,
                        slots.data() + i * sealed::kSlotSize);
+    // The kept heads follow this write: whatever of it reaches the disk, the units it covers are
+    // forgotten, and a head written whole is kept as written.
+    const bool headsHeld = m_heads.Holds(m_file.Changes());
+    m_heads.Forget(unit, units);
     m_file.Seek(PlaceOf(unit));
     m_file.ArmGuard();
-    return m_file.Write(slots.data(), int64_t(slots.size()));
+    const bool written = m_file.Write(slots.data(), int64_t(slots.size()));
+    if (headsHeld) {
+        if (written && headLength != 0 && seal::CHeadCache::Keeps(plain))
+            m_heads.Put(unit, plain);
+        m_heads.Belong(m_file.Changes());
+    }
+    return written;
 }
 
 bool CRecordFile::CheckFileStillOurs()
@@ -229,6 +238,7 @@ bool CRecordFile::PatchHeader(const std::function<void(uint8_t*)>& change)
 
 void CRecordFile::Close()
 {
+    m_heads.Clear();
     m_sealedIo = false;
     m_keyBlock.clear();
     m_window.clear();
@@ -245,6 +255,7 @@ void CRecordFile::Close()
 void CRecordFile::BuildIndex()
 {
     m_index.Clear();
+    m_heads.Clear();
     m_chainIntact = false;
     m_damagedRecords = 0;
     const uint64_t physicalUnits = UnitsInLength(m_file.Length());
@@ -300,7 +311,7 @@ void CRecordFile::BuildIndex()
             ahead.Add(v, stored);
             v += length;
         }
-        ahead.OpenAll(*m_keys);
+        ahead.OpenAll(*m_keys, &seal::CHeadCache::Keeps);
     }
     auto readHead = [&](uint64_t unit, uint8_t* h) {
         damaged = false;
@@ -313,6 +324,8 @@ void CRecordFile::BuildIndex()
             uint8_t plain[rec::kUnit];
             if (opened ? early.opened : seal::OpenUnit(*m_keys, unit, stored, plain)) {
                 std::memcpy(h, opened ? early.plain24 : plain, rec::kHeadSize);
+                if (!opened && seal::CHeadCache::Keeps(plain))
+                    m_heads.Put(unit, plain);
             } else {
                 std::memset(h, 0, rec::kHeadSize);
                 rec::SetLength(h, seal::ClearLength(stored));
@@ -381,6 +394,8 @@ void CRecordFile::BuildIndex()
         m_total = u;
     }
     m_chainIntact = magicOk && !broken && u == m_total && m_total <= physicalUnits && m_total > 0;
+    if (m_sealedIo)
+        m_heads.Adopt(ahead, m_file.Changes());
 
     if (m_chainIntact)
         for (Unit j : journals)
@@ -423,6 +438,10 @@ bool CRecordFile::ReadEnciphered(Unit unit, uint64_t units, uint8_t* destination
 bool CRecordFile::ReadUnits(Unit unit, uint64_t units, uint8_t* destination)
 {
     if (m_sealedIo) {
+        if (units == 1 && m_heads.Get(m_file.Changes(), unit, destination)) {
+            ShowCommittedStep(unit, units, destination);
+            return true;
+        }
         try {
             m_slots.resize(size_t(units) * sealed::kSlotSize);
         } catch (const std::bad_alloc&) {
@@ -445,24 +464,28 @@ bool CRecordFile::ReadHeadAndText(Unit unit, uint64_t units, int textAt, int tex
 {
     if (m_sealedIo) {
         // Only the units the caller reads are opened (each whole, with its tag): the head unit, and
-        // the text's units up to the one that holds its NUL. The others read as zeros.
-        try {
-            m_slots.resize(size_t(units) * sealed::kSlotSize);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        if (!ReadEnciphered(unit, units, m_slots.data()))
-            return false;
+        // the text's units up to the one that holds its NUL. The others read as zeros. A head kept
+        // from the walk is not read again.
         std::memset(destination, 0, size_t(units * rec::kUnit));
+        const bool headKept = headBytes > 0 && m_heads.Get(m_file.Changes(), unit, destination);
+        const uint64_t end = std::min<uint64_t>(uint64_t(textAt) + uint64_t(textBytes), units * rec::kUnit);
+        const uint64_t firstText = std::max<uint64_t>(uint64_t(textAt), rec::kUnit) / rec::kUnit;
+        if ((headBytes > 0 && !headKept) || firstText * rec::kUnit < end) {
+            try {
+                m_slots.resize(size_t(units) * sealed::kSlotSize);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            if (!ReadEnciphered(unit, units, m_slots.data()))
+                return false;
+        }
         auto open = [&](uint64_t i) {
             return seal::OpenUnit(*m_keys, unit + i, m_slots.data() + i * sealed::kSlotSize,
                                   destination + i * rec::kUnit);
         };
-        if (headBytes > 0 && !open(0))
+        if (headBytes > 0 && !headKept && !open(0))
             return false;
-        const uint64_t end = std::min<uint64_t>(uint64_t(textAt) + uint64_t(textBytes), units * rec::kUnit);
-        for (uint64_t i = std::max<uint64_t>(uint64_t(textAt), rec::kUnit) / rec::kUnit; i * rec::kUnit < end;
-             ++i) {
+        for (uint64_t i = firstText; i * rec::kUnit < end; ++i) {
             if (!open(i))
                 return false;
             const uint64_t to = std::min<uint64_t>(end, (i + 1) * rec::kUnit);

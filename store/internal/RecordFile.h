@@ -11,6 +11,7 @@
 #include "store/internal/RecordHead.h"
 #include "store/internal/RecordIndex.h"
 #include "store/internal/RecordLayout.h"
+#include "store/internal/SealedHeads.h"
 #include "store/internal/Sealing.h"
 
 #include <QByteArray>
@@ -238,6 +239,7 @@ private:
     uint64_t m_windowChanges = 0;
     Unit m_lastWritten = 0;       // where the last WriteRecord put its record
     std::vector<uint8_t> m_slots; // sealed slots being opened
+    seal::CHeadCache m_heads;     // a sealed file's listed heads, kept from the walk
     uint64_t m_damagedRecords = 0;
 
     // The step being built, in the order its actions are carried out.

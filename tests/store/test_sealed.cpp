@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace
@@ -144,7 +145,8 @@ TEST(SealedHeadsAhead, EachHeadAnswersAsOpeningItAloneWould)
             slot[sealed::slot::Tag + 5] ^= 0x40;
         ahead.Add(uint64_t(3 * i + 1), slot.data());
     }
-    ahead.OpenAll(*f.keys);
+    // Heads whose first byte is even are kept whole, in the order of their units across both threads.
+    ahead.OpenAll(*f.keys, [](const uint8_t* plain) { return plain[0] % 2 == 0; });
     seal::COpenedHeads::Head head;
     for (int i = 0; i < kHeads; ++i) {
         EXPECT_FALSE(ahead.Find(uint64_t(3 * i), &head)) << i; // between gathered heads
@@ -158,6 +160,20 @@ TEST(SealedHeadsAhead, EachHeadAnswersAsOpeningItAloneWould)
         }
     }
     EXPECT_FALSE(ahead.Find(uint64_t(3 * kHeads + 1), &head));
+    std::vector<uint64_t> units;
+    std::vector<uint8_t> kept;
+    ahead.TakeKept(&units, &kept);
+    std::vector<uint64_t> expected;
+    for (int i = 0; i < kHeads; i += 2)
+        if (!damaged.count(i))
+            expected.push_back(uint64_t(3 * i + 1));
+    EXPECT_EQ(units, expected);
+    ASSERT_EQ(kept.size(), units.size() * 128);
+    for (size_t k = 0; k < units.size(); ++k) {
+        uint8_t plain[128];
+        Fill(plain, 128, int(units[k] - 1) / 3);
+        EXPECT_EQ(std::memcmp(kept.data() + k * 128, plain, 128), 0) << units[k];
+    }
 }
 
 TEST(SealedRecoveryCode, ReadsBackAndRefusesWhatIsNotOne)
@@ -350,6 +366,73 @@ TEST_F(SealedFixture, EveryRecordKindReadsTheSameSealedReopenedAndUnsealed)
     ASSERT_EQ(OpenWith(plain), CDiaryStore::Opened);
     EXPECT_TRUE(plain.Verify());
     EXPECT_EQ(Snapshot(plain), changed);
+}
+
+// The heads an open sealed store keeps from its walk follow every change it writes: after each, the
+// store answers (colours and the year lists included) as a store that opens the file afresh.
+TEST_F(SealedFixture, KeptHeadsFollowEveryChangeTheStoreWrites)
+{
+    const auto view = [](CDiaryStore& s) {
+        QStringList out = Snapshot(s);
+        for (const DiaryDate& d : s.EntryDates(QString(), QString())) {
+            EntryColours c;
+            if (s.ReadEntryHead(d, nullptr, nullptr, &c))
+                out << QStringLiteral("colours %1 %2 %3 %4")
+                           .arg(d.Key())
+                           .arg(c.titleColour)
+                           .arg(c.blink)
+                           .arg(c.coloursSet);
+        }
+        return out;
+    };
+    const std::vector<std::pair<const char*, std::function<bool(CDiaryStore&)>>> changes = {
+        {"new title",
+         [](CDiaryStore& s) {
+             EntryData e;
+             e.date = kDay;
+             e.title = QStringLiteral("新しい題");
+             e.body = QStringLiteral("書き直した");
+             return s.SaveEntry(e);
+         }},
+        {"colours",
+         [](CDiaryStore& s) {
+             EntryColours c;
+             c.titleColour = 0x0000FF;
+             c.blink = 1;
+             c.coloursSet = true;
+             return s.SetEntryColours(kControl, c);
+         }},
+        {"new day",
+         [](CDiaryStore& s) {
+             EntryData e;
+             e.date = DiaryDate{2024, 3, 20};
+             e.title = QStringLiteral("新しい日");
+             e.body = QStringLiteral("x");
+             return s.SaveEntry(e);
+         }},
+        {"rename attachment",
+         [](CDiaryStore& s) { return s.RenameAttachment(kDay, 1, QStringLiteral("桜.png")); }},
+        {"turn picture", [](CDiaryStore& s) { return s.TurnAttachment(kDay, 1, 1); }},
+        {"delete attachment", [](CDiaryStore& s) { return s.DeleteAttachment(kDay, 1); }},
+        {"delete entry", [](CDiaryStore& s) { return s.DeleteEntry(kRichDay, true, true); }},
+        {"passphrase", [](CDiaryStore& s) { return ChangePassphrase(s, QStringLiteral("別の合言葉")); }},
+        {"after the passphrase", [](CDiaryStore& s) { return s.SetEntryColours(kDay, EntryColours{}); }},
+    };
+    QString secret = kPassphrase;
+    for (const auto& [name, change] : changes) {
+        store.ScanYear(kDay.year, true); // read through the kept heads first
+        ASSERT_TRUE(change(store)) << name;
+        if (std::string(name) == "passphrase")
+            secret = QStringLiteral("別の合言葉");
+        const QStringList seen = view(store);
+        store.Close();
+        {
+            CDiaryStore fresh;
+            ASSERT_EQ(OpenWith(fresh, secret), CDiaryStore::Opened) << name;
+            EXPECT_EQ(seen, view(fresh)) << name;
+        }
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened) << name;
+    }
 }
 
 TEST_F(SealedFixture, OlderProgramsSeeAnInvalidFileOfANewerVersion)
