@@ -202,8 +202,11 @@ int Get(CCliContext& c, QStringList args)
     CDiaryStore& s = c.OpenStore(true);
     if (!HasEntry(s, d))
         throw CliError{Str::CliNoEntry, {}, 1, d.DashText()};
+    // A part that cannot be read (a damaged body) has been told on stderr; the entry is printed as far
+    // as it reads, and the command fails.
+    c.ui.lastMessage = 0;
     PrintJson(EntryJson(s, d, true));
-    return 0;
+    return c.ui.lastMessage == 0 ? 0 : 1;
 }
 
 // A bound key of ParseKey as a date for the walk; a null date for no bound.

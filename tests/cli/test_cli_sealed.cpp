@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -137,5 +138,63 @@ TEST(CliSealed, MergeFromASealedSourceTakesItsPassphrase)
     QFile f(sourceFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), sealedBytes); // the source is only read
+}
+// A day whose sealed body is damaged is not read as an empty body: get says so and fails, and the
+// other days still read.
+TEST(CliSealed, GetOfADamagedBodyFails)
+{
+    const QString root = testenv::NewDir(QStringLiteral("cli-sealed-damage"));
+    const QString dir = root + QStringLiteral("/data");
+    const QString secret = SecretFile(root, QStringLiteral("secret"), QStringLiteral("合言葉"));
+    auto cli = [&](QStringList args) {
+        return testenv::RunCli(dir, QStringList{QStringLiteral("--password-file"), secret} + args);
+    };
+    QString text;
+    for (int i = 0; i < 3000; ++i) // little to compress: the body takes many units
+        text += QChar(0x4E00 + (i * 7919) % 20000);
+    const QString bodyFile = SecretFile(root, QStringLiteral("body"), text);
+    ASSERT_EQ(testenv::RunCli(dir, {QStringLiteral("init")}).exitCode, 0);
+    ASSERT_EQ(testenv::RunCli(dir, {QStringLiteral("put"), QStringLiteral("2024-05-01"),
+                                    QStringLiteral("--title"), QStringLiteral("無事な日")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(
+        testenv::RunCli(dir, {QStringLiteral("put"), QStringLiteral("2024-05-02"), QStringLiteral("--title"),
+                              QStringLiteral("傷む日"), QStringLiteral("--body-file"), bodyFile})
+            .exitCode,
+        0);
+    ASSERT_EQ(cli({QStringLiteral("seal"), QStringLiteral("--new-password-file"), secret}).exitCode, 0);
+    ASSERT_EQ(cli({QStringLiteral("get"), QStringLiteral("2024-05-02")}).exitCode, 0);
+
+    // The longest record by the slots' clear lengths is the body; a byte of its second unit changes.
+    QFile f(dir + QStringLiteral("/Marlune42.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    constexpr qint64 kSlotsAt = 640, kSlot = 176;
+    qint64 longest = -1;
+    uint32_t longestLength = 0;
+    for (qint64 u = 0; kSlotsAt + (u + 1) * kSlot <= bytes.size();) {
+        uint32_t length = 0;
+        std::memcpy(&length, bytes.constData() + kSlotsAt + u * kSlot, 4);
+        if (length == 0)
+            break;
+        if (length > longestLength) {
+            longest = u;
+            longestLength = length;
+        }
+        u += length;
+    }
+    ASSERT_GT(longestLength, 10u);
+    const qint64 at = kSlotsAt + (longest + 1) * kSlot + 40;
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_TRUE(f.putChar(char(bytes.at(at) ^ 0x20)));
+    f.close();
+
+    CliRun r = cli({QStringLiteral("get"), QStringLiteral("2024-05-02")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("解凍に失敗しました"))) << r.err.toStdString();
+    r = cli({QStringLiteral("get"), QStringLiteral("2024-05-01")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(LastJson(r).value(QStringLiteral("title")).toString(), QStringLiteral("無事な日"));
 }
 } // namespace
