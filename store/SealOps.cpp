@@ -171,17 +171,30 @@ BulkResult SealDataFile(CDiaryStore& store, const QString& passphrase, QString* 
     return result == BulkResult::Done ? BulkResult::Failed : result;
 }
 
-BulkResult UnsealDataFile(CDiaryStore& store, IProgress& progress)
+namespace
 {
-    IStoreUi& ui = *store.Ui();
-    fileswap::CHold hold(store, true);
+// The store's file while `hold` holds it, when it is sealed; null otherwise (after its message when
+// the file is not sealed).
+CRecordFile* HeldSealedFile(CDiaryStore& store, const fileswap::CHold& hold)
+{
     if (!hold.Held())
-        return BulkResult::Failed;
+        return nullptr;
     CRecordFile& rf = RecordFileOf(store);
     if (!rf.IsSealed()) {
-        ui.ShowMessage(Str::NotSealed, MsgIcon::Warning);
-        return BulkResult::Failed;
+        store.Ui()->ShowMessage(Str::NotSealed, MsgIcon::Warning);
+        return nullptr;
     }
+    return &rf;
+}
+} // namespace
+
+BulkResult UnsealDataFile(CDiaryStore& store, IProgress& progress)
+{
+    fileswap::CHold hold(store, true);
+    CRecordFile* const sealedFile = HeldSealedFile(store, hold);
+    if (!sealedFile)
+        return BulkResult::Failed;
+    CRecordFile& rf = *sealedFile;
     if (!ReadyToRewrite(store))
         return BulkResult::Failed;
     const BulkResult result =
@@ -197,13 +210,10 @@ bool ChangePassphrase(CDiaryStore& store, const QString& passphrase)
 {
     IStoreUi& ui = *store.Ui();
     fileswap::CHold hold(store, true);
-    if (!hold.Held())
+    CRecordFile* const sealedFile = HeldSealedFile(store, hold);
+    if (!sealedFile)
         return false;
-    CRecordFile& rf = RecordFileOf(store);
-    if (!rf.IsSealed()) {
-        ui.ShowMessage(Str::NotSealed, MsgIcon::Warning);
-        return false;
-    }
+    CRecordFile& rf = *sealedFile;
     const QByteArray& old = rf.KeyBlock();
     const seal::KeyBlockParts parts =
         seal::NewParts(NewLimits(seal::LimitsOf(reinterpret_cast<const uint8_t*>(old.constData()))));
@@ -223,13 +233,10 @@ bool MakeNewRecoveryKey(CDiaryStore& store, QString* recoveryCode)
 {
     IStoreUi& ui = *store.Ui();
     fileswap::CHold hold(store, true);
-    if (!hold.Held())
+    CRecordFile* const sealedFile = HeldSealedFile(store, hold);
+    if (!sealedFile)
         return false;
-    CRecordFile& rf = RecordFileOf(store);
-    if (!rf.IsSealed()) {
-        ui.ShowMessage(Str::NotSealed, MsgIcon::Warning);
-        return false;
-    }
+    CRecordFile& rf = *sealedFile;
     uint8_t recovery[sealed::kRecoveryBytes];
     uint8_t nonce[sealed::kNonceBytes];
     seal::RandomBytes(recovery, sizeof recovery);
