@@ -119,6 +119,7 @@ CDiaryStore& CCliContext::OpenStore(bool readOnly)
     m_store = std::make_unique<CDiaryStore>(&ui);
     m_store->SetKey(DataFileKey());
     m_store->SetPath(DataPath());
+    m_store->UseIndexCache(indexCache);
     // A sealed file opens with its passphrase or its recovery code, from --password-file or typed.
     if (m_store->FileIsSealed(DataPath()))
         m_store->SetPassphrase(ReadPassword(MarluneString(Str::CliPassphrasePrompt)));

@@ -55,6 +55,9 @@ public:
     QString dataDir;
     QString passwordFile;
     QString command; // the command being run, for its usage on a usage error
+    // Read-only opens may take the file's index from the cache of it (CDiaryStore::UseIndexCache);
+    // verify walks the file whatever the cache says.
+    bool indexCache = true;
     CCliUi ui;
 
     QString DataPath() const;

@@ -77,6 +77,7 @@ int Init(CCliContext& c, QStringList args)
 int Verify(CCliContext& c, QStringList args)
 {
     ExpectNoMore(args);
+    c.indexCache = false;
     c.OpenStore(true);
     PrintJson({{QStringLiteral("path"), c.DataPath()}, {QStringLiteral("ok"), true}});
     return 0;

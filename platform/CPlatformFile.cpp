@@ -317,6 +317,15 @@ CPlatformFile::Identity CPlatformFile::FileIdentity() const
             int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
+int64_t CPlatformFile::StatusChangedNs() const
+{
+    struct stat st {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return 0;
+    return int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
 uint64_t CPlatformFile::Length() const
 {
     struct stat st {

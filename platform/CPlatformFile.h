@@ -63,6 +63,9 @@ public:
     };
     // The open file's identity; all zero when none is open.
     Identity FileIdentity() const;
+    // When the file's inode last changed (st_ctime, in ns): any write, rename or change of its times
+    // moves it, and no program can set it back; 0 when none is open.
+    int64_t StatusChangedNs() const;
     // Forces written data to the disk (fdatasync).
     bool Flush();
 

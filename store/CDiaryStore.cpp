@@ -35,6 +35,11 @@ int CDiaryStore::Open(bool readOnly)
     return m_rf->Open(m_path, m_key, readOnly);
 }
 
+void CDiaryStore::UseIndexCache(bool use)
+{
+    m_rf->UseIndexCache(use);
+}
+
 void CDiaryStore::Close()
 {
     m_rf->Close();

@@ -49,6 +49,10 @@ public:
     // ---- container ----
     [[nodiscard]] bool Create(const QString& path);
     [[nodiscard]] int Open(bool readOnly = false);
+    // A store that opens its file for reading only may take the file's index from the user's cache
+    // folder instead of walking the file, and keeps a walked one there (HeadIndexCache.h): for programs
+    // that open the diary once per command. Off by default.
+    void UseIndexCache(bool use);
     void Close();
     [[nodiscard]] bool IsOpen() const;
     // The data file's read-only attribute: the file may be read, never written (messages say so).

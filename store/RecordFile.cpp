@@ -4,7 +4,10 @@
 #include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
 #include "store/WholeFileOps.h"
+#include "store/internal/HeadIndexCache.h"
 #include "store/internal/Records.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <atomic>
@@ -77,8 +80,61 @@ int CRecordFile::Open(const QString& path, const QByteArray& key, bool readOnly)
     }
     uint8_t h[rec::kUnit] = {};
     m_total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
+    // A file this command cannot change may be known from the cache of its index; one walked is
+    // kept there for the next command.
+    const bool cacheable = m_useIndexCache && m_file.IsReadOnly() && !m_sealedIo;
+    const headcache::Stamp stamp = cacheable ? StampOfFile() : headcache::Stamp{};
+    m_indexWasCached = cacheable && IndexFromCache(path, stamp);
+    if (m_indexWasCached)
+        return CDiaryStore::Opened;
     BuildIndex();
+    if (cacheable && m_chainIntact && m_journal == 0 && m_total == stamp.total && StampOfFile() == stamp)
+        headcache::Save(path, stamp, m_index, QDateTime::currentMSecsSinceEpoch() * 1'000'000);
     return CDiaryStore::Opened;
+}
+
+headcache::Stamp CRecordFile::StampOfFile()
+{
+    headcache::Stamp s;
+    const CPlatformFile::Identity id = m_file.FileIdentity();
+    s.device = id.device;
+    s.inode = id.inode;
+    s.size = id.size;
+    s.writtenNs = id.writtenNs;
+    s.changedNs = m_file.StatusChangedNs();
+    uint8_t h[rec::kUnit];
+    s.total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
+    m_file.Seek(0);
+    if (m_file.Read(s.header, rec::kUnit) != rec::kUnit)
+        return {};
+    return s;
+}
+
+bool CRecordFile::IndexFromCache(const QString& path, const headcache::Stamp& stamp)
+{
+    CRecordIndex cached;
+    if (stamp.inode == 0 || stamp.total != m_total || !headcache::Load(path, stamp, &cached))
+        return false;
+    // A sample of the heads, spread over the file, must still be where the cache says.
+    const auto& entries = cached.Entries();
+    constexpr size_t kSample = 32;
+    for (size_t k = 0; k <= kSample && !entries.empty(); ++k) {
+        const IndexEntry& e = entries[std::min(entries.size() - 1, k * entries.size() / kSample)];
+        uint8_t h[rec::kUnit];
+        if (!ReadEnciphered(e.unit, 1, h))
+            return false;
+        m_cipher.Decipher(h, rec::kHeadSize);
+        const RecordHead head = RecordHead::Decode(h);
+        if (head.type != e.type || head.length != e.length || head.year != e.year || head.month != e.month ||
+            head.day != e.day)
+            return false;
+    }
+    if (entries.empty())
+        return false;
+    m_index = std::move(cached);
+    m_damagedRecords = 0;
+    m_chainIntact = true;
+    return true;
 }
 
 void CRecordFile::AdoptFile(CMarluneFile& file, const QByteArray& key, const WalkedFile* walked)
@@ -239,6 +295,7 @@ bool CRecordFile::PatchHeader(const std::function<void(uint8_t*)>& change)
 void CRecordFile::Close()
 {
     m_heads.Clear();
+    m_indexWasCached = false;
     m_sealedIo = false;
     m_keyBlock.clear();
     m_window.clear();

@@ -8,6 +8,7 @@
 #include "store/StoreUi.h"
 #include "store/internal/Blowfish.h"
 #include "store/internal/CMarluneFile.h"
+#include "store/internal/HeadIndexCache.h"
 #include "store/internal/RecordHead.h"
 #include "store/internal/RecordIndex.h"
 #include "store/internal/RecordLayout.h"
@@ -58,6 +59,10 @@ public:
     WalkedFile TakeWalk() const;
     void Close();
     bool IsOpen() const { return m_file.IsOpen(); }
+    // See CDiaryStore::UseIndexCache.
+    void UseIndexCache(bool use) { m_useIndexCache = use; }
+    // Whether the last Open took the index from the cache.
+    bool IndexWasCached() const { return m_indexWasCached; }
 
     // ---- the sealed form ----
     enum class Seal { Normal, Unlocked, NeedSecret, WrongSecret, KeyBlockDamaged, NoMemory };
@@ -206,6 +211,10 @@ private:
     // Reads through the window of CReadAhead; false when the units do not fit one.
     bool ReadThroughWindow(Unit unit, uint64_t units, uint8_t* destination);
     void BuildIndex();
+    // The data file as the cache of its index records it (headcache::Stamp), and the index taken
+    // from that cache when it stands for this file; false leaves the index to a walk.
+    headcache::Stamp StampOfFile();
+    bool IndexFromCache(const QString& path, const headcache::Stamp& stamp);
     bool CarryOut(const std::vector<rec::JournalAction>& actions);
     bool RetireJournal(Unit journal);
     bool LoadJournal(Unit journal);
@@ -241,6 +250,8 @@ private:
     std::vector<uint8_t> m_slots; // sealed slots being opened
     seal::CHeadCache m_heads;     // a sealed file's listed heads, kept from the walk
     uint64_t m_damagedRecords = 0;
+    bool m_useIndexCache = false;
+    bool m_indexWasCached = false;
 
     // The step being built, in the order its actions are carried out.
     std::vector<rec::JournalAction> m_step;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -199,6 +200,35 @@ TEST(Cli, PutWithoutColoursGivesTheWindowDefaults)
     EXPECT_EQ(o.value(QStringLiteral("background_colour")).toInteger(), 0xFFFFFF);
     EXPECT_EQ(o.value(QStringLiteral("blink")).toInt(), 0);
     EXPECT_FALSE(o.value(QStringLiteral("colours_set")).toBool());
+}
+
+// A command that only reads keeps the file's index in the cache folder once the file has settled; the
+// next one answers the same from it, and a change or a damaged cache is seen at once.
+TEST(Cli, ReadingCommandsKeepTheIndexAndSeeEveryChange)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-index-cache")) + QStringLiteral("/data");
+    auto run = [&](const char* args) { return Cli(dir, testenv::Args(args)); };
+    auto title = [&](const char* date) {
+        const CliRun r = Cli(dir, {QStringLiteral("get"), QString::fromLatin1(date)});
+        return QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("title")).toString();
+    };
+    ASSERT_EQ(run("init").exitCode, 0);
+    ASSERT_EQ(run("put 2024-05-01 --title one").exitCode, 0);
+    ASSERT_EQ(run("put 2024-05-03 --title three").exitCode, 0);
+    QThread::msleep(2100); // a file changed within the last two seconds is walked and not kept
+    const CliRun walked = run("list --from 2024");
+    ASSERT_EQ(walked.exitCode, 0);
+    const QDir cache(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/marlune"));
+    const QStringList kept = cache.entryList({QStringLiteral("heads-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(run("list --from 2024").out, walked.out);
+    EXPECT_EQ(title("2024-05-03"), QStringLiteral("three"));
+
+    ASSERT_EQ(run("put 2024-05-03 --title changed").exitCode, 0);
+    EXPECT_EQ(title("2024-05-03"), QStringLiteral("changed"));
+    ASSERT_TRUE(QFile::resize(cache.filePath(kept.first()), 10));
+    EXPECT_EQ(title("2024-05-03"), QStringLiteral("changed"));
+    EXPECT_EQ(run("verify").exitCode, 0);
 }
 
 TEST(Cli, PasswordProtectedFileNeedsThePassword)
