@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <zlib.h>
@@ -77,11 +78,13 @@ bool Load(const QString& dataPath, const Stamp& now, CRecordIndex* index)
         return false;
     index->Clear();
     index->Reserve(size_t(records));
+    // Stored little-endian, as this machine keeps them.
+    static_assert(std::endian::native == std::endian::little);
     for (const uint8_t* r = p + kFront; r < p + kFront + records * kRecord; r += kRecord) {
         IndexEntry e{};
-        e.unit = Get(r, 8);
-        e.length = uint32_t(Get(r + 8, 4));
-        e.year = int16_t(uint16_t(Get(r + 12, 2)));
+        std::memcpy(&e.unit, r, 8);
+        std::memcpy(&e.length, r + 8, 4);
+        std::memcpy(&e.year, r + 12, 2);
         e.month = r[14];
         e.day = r[15];
         e.type = r[16];
