@@ -63,7 +63,8 @@ int main(int argc, char** argv)
         return 0;
     const std::string core = folder + "marlune-cli-core.so";
     // Global: the drawing part, loaded later by the body, shares the body's store and command table.
-    void* body = ::dlopen(core.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    // Lazy: a command binds only the functions it calls (the body and this front are built together).
+    void* body = ::dlopen(core.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     const auto entry =
         body ? reinterpret_cast<int (*)(int, char**)>(::dlsym(body, MARLUNE_CLI_ENTRY)) : nullptr;
     if (!entry) {
