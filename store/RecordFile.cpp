@@ -837,8 +837,10 @@ Unit CRecordFile::Grow(uint64_t newTotal)
     auto fail = [&]() -> Unit {
         if (m_file.LastError() == CPlatformFile::Error::DiskFull)
             Message(Str::CannotWriteMore);
-        if (m_file.Length() > oldLength)
+        if (m_file.Length() > oldLength) {
             m_file.CPlatformFile::SetLength(oldLength);
+            m_heads.Clear(); // nothing kept may stand for units the file no longer has
+        }
         return 0;
     };
     if (LengthFor(newTotal) > oldLength && !m_file.SetLength(LengthFor(newTotal)))

@@ -145,8 +145,10 @@ void CRecordFile::GiveBackGrowth()
         return;
     m_total = m_stepStartTotal;
     m_index.Replace(first, entries.size(), {});
-    if (m_file.Length() > m_stepStartLength)
+    if (m_file.Length() > m_stepStartLength) {
         m_file.CPlatformFile::SetLength(m_stepStartLength);
+        m_heads.Clear(); // nothing kept may stand for units the file no longer has
+    }
 }
 
 // In order, stopping at the first failure: the journal tells a step whose first k actions are done
