@@ -17,7 +17,7 @@ namespace
 {
 constexpr char kMagic[8] = {'M', 'l', 'n', 'H', 'e', 'a', 'd', 's'};
 constexpr uint32_t kVersion = 1;
-constexpr qsizetype kFront = 192, kRecord = 18;
+constexpr qsizetype kFront = 192, kRecord = 10;
 bool g_noSettleTime = false;
 
 void Put(QByteArray& out, uint64_t value, int bytes)
@@ -49,10 +49,9 @@ QByteArray Front(const Stamp& s, uint32_t records)
     return out;
 }
 
-uint32_t Crc(const QByteArray& bytes, qsizetype length)
+uint32_t Crc(const uint8_t* bytes, qsizetype length)
 {
-    return uint32_t(
-        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(length)));
+    return uint32_t(crc32(crc32(0, nullptr, 0), bytes, uInt(length)));
 }
 } // namespace
 
@@ -66,32 +65,38 @@ QString PathFor(const QString& dataPath)
 
 bool Load(const QString& dataPath, const Stamp& now, CRecordIndex* index)
 {
+    // Mapped, not read: the file is in the page cache, and a copy of it would cost more than the rest.
     QFile f(PathFor(dataPath));
     if (!f.open(QIODevice::ReadOnly) || f.size() < kFront + 4)
         return false;
-    const QByteArray bytes = f.readAll();
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype size = qsizetype(f.size());
+    const uint8_t* p = f.map(0, size);
+    if (!p)
+        return false;
     const uint64_t records = Get(p + 12, 4);
-    if (bytes.size() != kFront + qsizetype(records) * kRecord + 4 ||
-        Get(p + bytes.size() - 4, 4) != Crc(bytes, bytes.size() - 4) ||
-        std::memcmp(bytes.constData(), Front(now, uint32_t(records)).constData(), kFront) != 0)
+    if (size != kFront + qsizetype(records) * kRecord + 4 || Get(p + size - 4, 4) != Crc(p, size - 4) ||
+        std::memcmp(p, Front(now, uint32_t(records)).constData(), kFront) != 0)
         return false;
     index->Clear();
     index->Reserve(size_t(records));
-    // Stored little-endian, as this machine keeps them.
+    // Stored little-endian, as this machine keeps them. Each record starts where the one before ends.
     static_assert(std::endian::native == std::endian::little);
+    uint64_t unit = 0;
     for (const uint8_t* r = p + kFront; r < p + kFront + records * kRecord; r += kRecord) {
         IndexEntry e{};
-        std::memcpy(&e.unit, r, 8);
-        std::memcpy(&e.length, r + 8, 4);
-        std::memcpy(&e.year, r + 12, 2);
-        e.month = r[14];
-        e.day = r[15];
-        e.type = r[16];
-        e.hidden = r[17];
+        e.unit = unit;
+        std::memcpy(&e.length, r, 4);
+        std::memcpy(&e.year, r + 4, 2);
+        e.month = r[6];
+        e.day = r[7];
+        e.type = r[8];
+        e.hidden = r[9];
+        if (e.length == 0)
+            return false;
+        unit += e.length;
         index->AppendWalked(e);
     }
-    return true;
+    return unit == now.total;
 }
 
 void Save(const QString& dataPath, const Stamp& stamp, const CRecordIndex& index, int64_t nowNs)
@@ -102,13 +107,18 @@ void Save(const QString& dataPath, const Stamp& stamp, const CRecordIndex& index
     const auto& entries = index.Entries();
     QByteArray out = Front(stamp, uint32_t(entries.size()));
     out.reserve(kFront + qsizetype(entries.size()) * kRecord + 4);
+    uint64_t unit = 0;
     for (const IndexEntry& e : entries) {
-        Put(out, e.unit, 8);
+        if (e.unit != unit || e.length == 0)
+            return; // only a chain without gaps is kept: each record's place is where the last one ends
+        unit += e.length;
         Put(out, e.length, 4);
         Put(out, uint16_t(e.year), 2);
         out.append(char(e.month)).append(char(e.day)).append(char(e.type)).append(char(e.hidden));
     }
-    Put(out, Crc(out, out.size()), 4);
+    if (unit != stamp.total)
+        return;
+    Put(out, Crc(reinterpret_cast<const uint8_t*>(out.constData()), out.size()), 4);
     const QString path = PathFor(dataPath);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;

@@ -19,9 +19,10 @@
 //   48            8     status-change time, ns since 1970
 //   56            8     total units (the header's, which the walk ended at)
 //   64            128   the header unit as stored in the data file (enciphered)
-//   192           n*18  records in the order of the file: unit (8), length in units (4), year (2,
-//                       signed), month, day, type, hidden (1 each)
-//   192 + n*18    4     CRC-32 (zlib) of every byte before it
+//   192           n*10  records in the order of the file, each beginning where the one before ends
+//                       (the first at unit 0, the last ending at the total): length in units (4),
+//                       year (2, signed), month, day, type, hidden (1 each)
+//   192 + n*10    4     CRC-32 (zlib) of every byte before it
 #pragma once
 
 #include "store/internal/RecordIndex.h"
