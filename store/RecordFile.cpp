@@ -102,11 +102,15 @@ headcache::Stamp CRecordFile::StampOfFile()
     s.size = id.size;
     s.writtenNs = id.writtenNs;
     s.changedNs = m_file.StatusChangedNs();
-    uint8_t h[rec::kUnit];
-    s.total = ReadHeader(h) ? rec::Get32(h, rec::hdr::Total) : 0;
+    // One read of the stored header (a normal file's: only those are cached) gives both its bytes
+    // and, deciphered, the total.
     m_file.Seek(0);
     if (m_file.Read(s.header, rec::kUnit) != rec::kUnit)
         return {};
+    uint8_t h[rec::kUnit];
+    std::memcpy(h, s.header, sizeof h);
+    m_cipher.Decipher(h, sizeof h);
+    s.total = rec::Get32(h, rec::hdr::Total);
     return s;
 }
 
