@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
-    zlib1g-dev libwebp-dev libpng-dev libexiv2-dev mdbtools-dev libsodium-dev
+    zlib1g-dev nettle-dev libwebp-dev libpng-dev libexiv2-dev mdbtools-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     fonts-noto-cjk fonts-noto-color-emoji

@@ -116,26 +116,26 @@ headcache::Stamp CRecordFile::StampOfFile()
 
 bool CRecordFile::IndexFromCache(const QString& path, const headcache::Stamp& stamp)
 {
-    CRecordIndex cached;
+    std::vector<headcache::CachedRecord> cached;
     if (stamp.inode == 0 || stamp.total != m_total || !headcache::Load(path, stamp, &cached))
         return false;
     // A sample of the heads, spread over the file, must still be where the cache says.
-    const auto& entries = cached.Entries();
-    constexpr size_t kSample = 32;
-    for (size_t k = 0; k <= kSample && !entries.empty(); ++k) {
-        const IndexEntry& e = entries[std::min(entries.size() - 1, k * entries.size() / kSample)];
-        uint8_t h[rec::kUnit];
-        if (!ReadEnciphered(e.unit, 1, h))
-            return false;
-        m_cipher.Decipher(h, rec::kHeadSize);
-        const RecordHead head = RecordHead::Decode(h);
-        if (head.type != e.type || head.length != e.length || head.year != e.year || head.month != e.month ||
-            head.day != e.day)
-            return false;
-    }
-    if (entries.empty())
+    std::vector<headcache::CachedRecord> sample;
+    for (const size_t place : headcache::SamplePlaces(cached.size()))
+        sample.push_back(cached[place]);
+    if (!headcache::SampleHolds(sample, [this](uint64_t unit, headcache::PlainHead* head) {
+            uint8_t h[rec::kUnit];
+            if (!ReadEnciphered(unit, 1, h))
+                return false;
+            m_cipher.Decipher(h, rec::kHeadSize);
+            *head = headcache::DecodePlainHead(h);
+            return true;
+        }))
         return false;
-    m_index = std::move(cached);
+    m_index.Clear();
+    m_index.Reserve(cached.size());
+    for (const headcache::CachedRecord& r : cached)
+        m_index.AppendWalked({r.unit, r.length, r.year, r.month, r.day, r.type, r.hidden});
     m_damagedRecords = 0;
     m_chainIntact = true;
     return true;

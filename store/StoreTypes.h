@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/DiaryDate.h"
+#include "store/RecordLimits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -62,13 +63,6 @@ struct StickyNote {
     QString text; // up to 64 UTF-16 units
     bool operator==(const StickyNote&) const = default;
 };
-
-// Limits of the stored fields, in UTF-16 code units, and of the lists.
-constexpr int kTitleChars = 64;
-constexpr int kWeatherChars = 10;
-constexpr int kWeatherChoices = 20;
-constexpr int kStickyTextChars = 64;
-constexpr int kMaxAttachmentsPerDate = 50;
 
 // The first `units` UTF-16 units of `text`, one fewer where the cut would split a surrogate pair:
 // a lone half is no character, and the Shift-JIS export stumbles over it.

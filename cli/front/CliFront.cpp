@@ -1,9 +1,11 @@
 // marlune-cli as started: a front that loads no Qt library. Asked only for its usage, it prints the
-// text the build wrote beside the body; everything else is the body's, a library in lib/marlune/
+// text the build wrote beside the body; `get` and `list` on a diary whose index cache stands for it
+// it answers itself (QuickAnswers.h); everything else is the body's, a library in lib/marlune/
 // beside this program's folder (build/cli/ and build/lib/marlune/, or bin/ and lib/marlune/), loaded
 // and called with these same arguments. QtCore's own start costs more than a whole run of most
 // small tools, and nobody asking for the usage should wait for it.
 #include "cli/CliEntry.h"
+#include "cli/front/QuickAnswers.h"
 #include "res/MarluneStringTable.h"
 
 #include <cstdio>
@@ -61,6 +63,8 @@ int main(int argc, char** argv)
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) &&
         PrintFile(folder + "marlune-cli-help.txt"))
         return 0;
+    if (const int answered = quick::Answer(argc, argv); answered >= 0)
+        return answered;
     const std::string core = folder + "marlune-cli-core.so";
     // Global: the drawing part, loaded later by the body, shares the body's store and command table.
     // Lazy: a command binds only the functions it calls (the body and this front are built together).

@@ -25,6 +25,7 @@
 //   192 + n*10    4     CRC-32 (zlib) of every byte before it
 #pragma once
 
+#include "store/internal/HeadIndexFile.h"
 #include "store/internal/RecordIndex.h"
 
 #include <QString>
@@ -32,19 +33,11 @@
 
 namespace headcache
 {
-// What the data file must still be for the cache to stand for it.
-struct Stamp {
-    uint64_t device = 0, inode = 0, size = 0;
-    int64_t writtenNs = 0, changedNs = 0;
-    uint64_t total = 0;
-    uint8_t header[128] = {};
-    bool operator==(const Stamp&) const = default;
-};
 
 // The cache file of the data file at `dataPath`.
 QString PathFor(const QString& dataPath);
-// The cached index of the file stamped `now`; false when there is none that matches it whole.
-bool Load(const QString& dataPath, const Stamp& now, CRecordIndex* index);
+// The cached records of the file stamped `now`; false when there is no cache that matches it whole.
+bool Load(const QString& dataPath, const Stamp& now, std::vector<CachedRecord>* records);
 // Writes the cache (to a new file renamed over the old one); failures are ignored. Not done when the
 // file changed within the last two seconds: a write in the same clock tick as the stamp would not move
 // its times.

@@ -16,10 +16,8 @@
 //     not rewrite.
 #pragma once
 
-#include "store/StoreTypes.h"
+#include "store/RecordLimits.h"
 
-#include <QByteArray>
-#include <QString>
 #include <cstdint>
 #include <cstring>
 
