@@ -19,12 +19,14 @@
 #include "store/CDiaryStore.h"
 #include "store/StoreTypes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -92,7 +94,7 @@ struct Timing {
 
 // Runs the program to its end with its output thrown away; fails the benchmark program when it
 // does not answer with exit code 0 (a baseline that fails would look fast).
-Timing Run(const std::vector<std::string>& args)
+Timing Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -101,6 +103,8 @@ Timing Run(const std::vector<std::string>& args)
     std::vector<char*> envp;
     for (std::string& e : ChildEnvironment())
         envp.push_back(e.data());
+    for (const std::string& e : extraEnv)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -194,13 +198,15 @@ QString SqliteDatabase()
 }
 
 struct Contender {
-    Contender(const char* n, std::vector<std::string> a, std::function<void()> p = {})
-        : name(n), args(std::move(a)), prepare(std::move(p))
+    Contender(const char* n, std::vector<std::string> a, std::function<void()> p = {},
+              std::vector<std::string> e = {})
+        : name(n), args(std::move(a)), prepare(std::move(p)), env(std::move(e))
     {
     }
     const char* name;
     std::vector<std::string> args;
     std::function<void()> prepare; // untimed, before each run (then everything is synced to disk)
+    std::vector<std::string> env;  // added to the children's environment
     std::vector<double> wall, cpu; // seconds, one per run
 };
 
@@ -220,7 +226,7 @@ void Alternate(benchmark::State& state, std::vector<Contender> contenders)
             c.prepare();
             ::sync(); // nothing of the preparation is still being written back
         }
-        return Run(c.args);
+        return Run(c.args, c.env);
     };
     for (Contender& c : contenders) // warm the page cache and the dynamic loader's files
         runOnce(c);
@@ -282,15 +288,42 @@ void BM_CliHelp(benchmark::State& state)
 }
 BENCHMARK(BM_CliHelp)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
+// The front answers get and list from the index cache without loading its body: a copy of it with no
+// body beside it must answer too, or the figures below would be the body's.
+void RequireQuickAnswer(std::vector<std::string> args)
+{
+    static QTemporaryDir folder;
+    const QString alone = folder.path() + QStringLiteral("/bin/marlune-cli");
+    if (!QFile::exists(alone) && !(QDir().mkpath(folder.path() + QStringLiteral("/bin")) &&
+                                   QFile::copy(QStringLiteral(MARLUNE_CLI), alone)))
+        Fail("cannot copy marlune-cli");
+    // A file changed within the last two seconds is not cached: a freshly made diary waits that long.
+    const QDateTime changed = QFileInfo(Diary().path).metadataChangeTime();
+    if (const qint64 since = changed.msecsTo(QDateTime::currentDateTime()); since < 2100)
+        QThread::msleep(unsigned(2100 - std::max<qint64>(since, 0)));
+    Run(args); // makes the index cache, as a user's first command does
+    args[0] = QFile::encodeName(alone).toStdString();
+    Run(args); // fails the program when the front leaves the command to its body
+}
+
+// The same command answered by the body (MARLUNE_CLI_QUICK=0), as for a sealed diary: beside, no target.
+Contender BodyOnly(std::vector<std::string> args)
+{
+    return {"body", std::move(args), {}, {"MARLUNE_CLI_QUICK=0"}};
+}
+
 void BM_CliGet(benchmark::State& state)
 {
     const std::string day = MiddleDay().DashText().toStdString();
-    std::vector<Contender> c{{"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "get", day}},
+    const std::vector<std::string> get{Cli(), "--data-dir", Path(DiaryFolder()), "get", day};
+    RequireQuickAnswer(get);
+    std::vector<Contender> c{{"cli", get},
                              {"reader", {MARLUNE_MINIMAL_READER, "get", Path(Diary().path), day}}};
     if (!Sqlite3().isEmpty())
         c.push_back({"sqlite3",
                      {Path(Sqlite3()), Path(SqliteDatabase()),
                       "select date, title, weather, body from entries where date = '" + day + "'"}});
+    c.push_back(BodyOnly(get));
     Alternate(state, std::move(c));
 }
 BENCHMARK(BM_CliGet)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
@@ -298,14 +331,17 @@ BENCHMARK(BM_CliGet)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisec
 void BM_CliListYear(benchmark::State& state)
 {
     const std::string year = std::to_string(MiddleDay().year), next = std::to_string(MiddleDay().year + 1);
-    std::vector<Contender> c{
-        {"cli", {Cli(), "--data-dir", Path(DiaryFolder()), "list", "--from", year, "--to", year}},
-        {"reader", {MARLUNE_MINIMAL_READER, "list", Path(Diary().path), year}}};
+    const std::vector<std::string> list{Cli(),  "--data-dir", Path(DiaryFolder()), "list", "--from", year,
+                                        "--to", year};
+    RequireQuickAnswer(list);
+    std::vector<Contender> c{{"cli", list},
+                             {"reader", {MARLUNE_MINIMAL_READER, "list", Path(Diary().path), year}}};
     if (!Sqlite3().isEmpty())
         c.push_back({"sqlite3",
                      {Path(Sqlite3()), Path(SqliteDatabase()),
                       "select date, title, weather, length(body) from entries where date >= '" + year +
                           "' and date < '" + next + "'"}});
+    c.push_back(BodyOnly(list));
     Alternate(state, std::move(c));
 }
 BENCHMARK(BM_CliListYear)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
