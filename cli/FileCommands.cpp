@@ -118,7 +118,9 @@ int BackupCommand(CCliContext& c, QStringList args)
     const BackupSettings settings = Settings(args);
     ExpectNoMore(args);
     CCliProgress progress;
-    if (!Backup(c.OpenStore(), manual, settings, QDateTime::currentDateTime(), progress))
+    // Only read: the file is checked as it opens (from the index cache when that stands for it), and a
+    // step not yet carried out goes into the copy as it is, to be finished when the copy is opened.
+    if (!Backup(c.OpenStore(true), manual, settings, QDateTime::currentDateTime(), progress))
         return 1;
     PrintJson({{QStringLiteral("backup"), BackupPath(c.DataPath(), settings, QDateTime::currentDateTime())}});
     return 0;
@@ -141,7 +143,7 @@ int Copy(CCliContext& c, QStringList args)
     const QString folder = OneFolder(args);
     ExpectNoMore(args);
     CCliProgress progress;
-    return CopyDataFile(c.OpenStore(), folder, progress) ? 0 : 1;
+    return CopyDataFile(c.OpenStore(true), folder, progress) ? 0 : 1; // only read, as for a backup
 }
 
 int Export(CCliContext& c, QStringList args)

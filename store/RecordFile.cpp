@@ -326,9 +326,12 @@ void CRecordFile::BuildIndex()
     // One walk reading the file in 64 KB blocks: only the 24-byte heads are deciphered, and heads
     // that lie close together cost one system call between them. (A map of the file costs a page
     // fault per page instead, which on some machines is slower than reading.)
-    constexpr uint64_t kBlock = uint64_t(64) << 10;
+    // Heads far apart (a picture between them) are read with small blocks instead: 64 KB read for
+    // each would copy much of the pictures only to skip them. After a head near the last block the
+    // block doubles again, so runs of small records still cost few calls.
+    constexpr uint64_t kBlock = uint64_t(64) << 10, kSmallBlock = uint64_t(4) << 10;
     std::vector<uint8_t> block(kBlock);
-    uint64_t blockFrom = 0, blockBytes = 0;
+    uint64_t blockFrom = 0, blockBytes = 0, blockSize = kBlock;
     // A sealed head unit is opened whole; one that fails its tag becomes a record nobody reads or
     // reuses, of the length its slot gives in clear, and the walk goes on past it.
     const uint64_t need = m_sealedIo ? uint64_t(sealed::kSlotSize) : uint64_t(rec::kHeadSize);
@@ -336,8 +339,10 @@ void CRecordFile::BuildIndex()
     auto storedAt = [&](uint64_t unit) -> const uint8_t* {
         const uint64_t at = PlaceOf(unit);
         if (at < blockFrom || at + need > blockFrom + blockBytes) {
+            const uint64_t end = blockFrom + blockBytes;
+            blockSize = at >= end && at - end < blockSize ? std::min(kBlock, blockSize * 2) : kSmallBlock;
             m_file.Seek(at);
-            const int64_t n = m_file.Read(block.data(), int64_t(kBlock));
+            const int64_t n = m_file.Read(block.data(), int64_t(std::max(blockSize, need)));
             blockFrom = at;
             blockBytes = n > 0 ? uint64_t(n) : 0;
             if (blockBytes < need)
