@@ -192,7 +192,7 @@ bool CQuickReader::ReadPlainBody(const Record& r, std::u16string* text)
     const uint32_t rawSize = rec::Get32(p, rec::plain::RawSize);
     const uint32_t stored = rec::Get32(p, rec::plain::StoredSize);
     std::string raw;
-    if (p[rec::plain::Compressed] != 1) {
+    if (!rec::IsCompressed(p[rec::plain::Compressed])) {
         if (rawSize > available)
             return false;
         raw.assign(record, size_t(rec::plain::Data), rawSize);
@@ -214,12 +214,5 @@ std::optional<uint32_t> CQuickReader::DeclaredBodyLength(const Record& r)
     std::string unit;
     if (r.kind != Kind::PlainBody || r.unit + r.length > m->stamp.total || !m->Read(r.unit, 1, &unit))
         return std::nullopt;
-    // The same bounds as reading the body checks.
-    const auto* h = reinterpret_cast<const uint8_t*>(unit.data());
-    const uint64_t available = uint64_t(r.length) * rec::kUnit - rec::plain::Data;
-    const uint32_t raw = rec::Get32(h, rec::plain::RawSize);
-    const uint32_t stored = rec::Get32(h, rec::plain::StoredSize);
-    if ((h[rec::plain::Compressed] == 1 ? stored : raw) > available || raw < 2 || raw % 2 != 0)
-        return std::nullopt;
-    return raw / 2 - 1;
+    return rec::plain::DeclaredTextUnits(reinterpret_cast<const uint8_t*>(unit.data()), r.length);
 }

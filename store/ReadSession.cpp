@@ -104,14 +104,7 @@ std::optional<uint32_t> CDiaryStore::CReadSession::BodyLength(RecordId record)
         record.value + index.Entries()[i].length > m_store.m_rf->Total() ||
         !m_store.m_rf->ReadUnits(record.value, 1, head))
         return std::nullopt;
-    // The same bounds as decoding the body checks.
-    const uint64_t available = uint64_t(index.Entries()[i].length) * rec::kUnit - rec::plain::Data;
-    const uint32_t raw = rec::Get32(head, rec::plain::RawSize);
-    const uint32_t stored = rec::Get32(head, rec::plain::StoredSize);
-    const bool compressed = rec::IsCompressed(head[rec::plain::Compressed]);
-    if ((compressed ? stored : raw) > available || raw < 2 || raw % 2 != 0)
-        return std::nullopt;
-    return raw / 2 - 1;
+    return rec::plain::DeclaredTextUnits(head, index.Entries()[i].length);
 }
 
 bool CDiaryStore::CReadSession::ReadStoredBody(RecordId record, QByteArray* stored)

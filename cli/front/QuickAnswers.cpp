@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <nettle/md5.h>
-#include <nettle/sha2.h>
+#include <nettle/nettle-meta.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -173,24 +172,14 @@ std::string Hex(const uint8_t* digest, size_t size)
     return hex;
 }
 
-std::string Md5Hex(const std::string& data)
+// The digest of `data` as lowercase hex, as the body's QCryptographicHash gives it.
+std::string DigestHex(const nettle_hash& hash, const std::string& data)
 {
-    md5_ctx context;
-    md5_init(&context);
-    md5_update(&context, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
-    uint8_t digest[MD5_DIGEST_SIZE];
-    md5_digest(&context, sizeof digest, digest);
-    return Hex(digest, sizeof digest);
-}
-
-std::string Sha256Hex(const std::string& data)
-{
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&context, sizeof digest, digest);
-    return Hex(digest, sizeof digest);
+    std::vector<uint8_t> context(hash.context_size), digest(hash.digest_size);
+    hash.init(context.data());
+    hash.update(context.data(), data.size(), reinterpret_cast<const uint8_t*>(data.data()));
+    hash.digest(context.data(), digest.size(), digest.data());
+    return Hex(digest.data(), digest.size());
 }
 
 // ---- texts and JSON, as the body writes them ----
@@ -425,7 +414,7 @@ int Answer(int argc, char** argv)
         return -1;
     // The key of a normal data file, as the store is given it: MD5 of the phrase, as lowercase hex.
     CQuickReader file;
-    if (!file.Open(path, Md5Hex(BuiltInKeyPhraseBytes())))
+    if (!file.Open(path, DigestHex(nettle_md5, BuiltInKeyPhraseBytes())))
         return -1;
     // One walk of the cache finds what the command reads.
     EntryRecords entry(command.date);
@@ -445,7 +434,9 @@ int Answer(int argc, char** argv)
         if (d.Key() >= command.from.Key() && (!command.to || d.Key() <= command.to->Key()))
             dates.try_emplace(d.Key(), d).first->second.Take(r);
     };
-    if (!file.WalkIndexCache(*cache + "/marlune/heads-" + Sha256Hex(path).substr(0, 32), take) || !sortable)
+    if (!file.WalkIndexCache(*cache + "/marlune/heads-" + DigestHex(nettle_sha256, path).substr(0, 32),
+                             take) ||
+        !sortable)
         return -1;
     std::string out;
     const int code = command.list ? List(file, dates, &out) : Get(file, entry, &out);

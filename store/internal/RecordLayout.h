@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace rec
 {
@@ -242,5 +243,29 @@ inline void Put64(uint8_t* p, int off, uint64_t v)
     Put32(p, off, uint32_t(v));
     Put32(p, off + 4, uint32_t(v >> 32));
 }
+
+// The compressed byte of bodies and attachments. Writers put 1 (a zlib stream) or 0 (the bytes as
+// they are); a reader takes only 1 as compressed, as the compression pass always has, so a record
+// whose byte is anything else is read as raw bytes and never fed to the inflater.
+inline bool IsCompressed(uint8_t flag)
+{
+    return flag == 1;
+}
+
+namespace plain
+{
+// The length of the text, in UTF-16 units without its NUL, that the head of a plain body of
+// `recordUnits` units declares; nothing when its sizes do not fit the record (reading the body
+// checks the same bounds) or do not make a text.
+inline std::optional<uint32_t> DeclaredTextUnits(const uint8_t* head, uint64_t recordUnits)
+{
+    const uint64_t available = recordUnits * kUnit - uint64_t(Data);
+    const uint32_t raw = Get32(head, RawSize);
+    const uint32_t stored = Get32(head, StoredSize);
+    if ((IsCompressed(head[Compressed]) ? stored : raw) > available || raw < 2 || raw % 2 != 0)
+        return std::nullopt;
+    return raw / 2 - 1;
+}
+} // namespace plain
 
 } // namespace rec

@@ -15,14 +15,6 @@
 
 namespace rec
 {
-// The compressed byte of bodies and attachments. Writers put 1 (a zlib stream) or 0 (the bytes as
-// they are); a reader takes only 1 as compressed, as the compression pass always has, so a record
-// whose byte is anything else is read as raw bytes and never fed to the inflater.
-inline bool IsCompressed(uint8_t flag)
-{
-    return flag == 1;
-}
-
 enum class Built { Ok, CompressFailed, NoMemory };
 enum class Decoded { Ok, Damaged, NoMemory };
 

@@ -1,6 +1,7 @@
 // `get` and `list` answered by the front from the index cache: the same bytes and exit code as the
 // body's answer, and no answer at all where the cache does not stand for the file. A copy of the front
 // in a folder without the body shows which commands it answered: there it can answer nothing else.
+#include "res/MarluneStrings.h"
 #include "store/CDiaryStore.h"
 #include "store/DataFolder.h"
 #include "tests/store/StoreTestUtil.h"
@@ -25,6 +26,7 @@ struct Answer {
 enum class Front { Whole, Alone, BodyOnly };
 
 // The front with its body; the front alone (a copy with no body beside it); the body's own answer.
+// A null `dataDir` leaves the default data folder.
 Answer RunCli(const QString& program, const QString& dataDir, const QString& args, Front how)
 {
     QProcess p;
@@ -33,7 +35,8 @@ Answer RunCli(const QString& program, const QString& dataDir, const QString& arg
         env.insert(QStringLiteral("MARLUNE_CLI_QUICK"), QStringLiteral("0"));
     p.setProcessEnvironment(env);
     p.setProgram(how == Front::Alone ? program : QStringLiteral(MARLUNE_CLI));
-    p.setArguments(QStringList{QStringLiteral("--data-dir"), dataDir} + args.split(QLatin1Char(' ')));
+    const QStringList given = args.split(QLatin1Char(' '));
+    p.setArguments(dataDir.isNull() ? given : QStringList{QStringLiteral("--data-dir"), dataDir} + given);
     p.start();
     p.waitForFinished(60000);
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -150,6 +153,18 @@ TEST(CliQuick, AnswersGetAndListByteForByteAsTheBody)
             EXPECT_TRUE(quick.err.contains("marlune-cli-core")) << c.args << quick.err.toStdString();
         }
     }
+
+    // The default data folder of a child process (this test process runs Qt's test paths); the body's
+    // own answer there says that it is the body's default too.
+    const QString folder =
+        qEnvironmentVariable("XDG_DATA_HOME") + QLatin1Char('/') + MarluneString(Str::ProgramName);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(path, DataFilePath(folder)));
+    Settle(folder);
+    const Answer byDefault = RunCli(alone, QString(), QStringLiteral("get 2024-05-01"), Front::Alone);
+    EXPECT_EQ(byDefault.exitCode, 0) << byDefault.err.toStdString();
+    EXPECT_EQ(byDefault.out, RunCli({}, QString(), QStringLiteral("get 2024-05-01"), Front::BodyOnly).out);
+    EXPECT_FALSE(byDefault.out.isEmpty());
 }
 
 // The front takes the cache only when it stands for the file: another writer that keeps the file's
