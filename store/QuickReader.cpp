@@ -47,8 +47,10 @@ CQuickReader::Kind KindOf(uint8_t type)
 // give more, or does not end within `size`, is damaged.
 bool InflateDeclared(const uint8_t* data, uint32_t size, uint32_t rawSize, std::string* raw)
 {
-    // One byte of room beyond the declared size tells a stream that runs on from one that ends.
-    raw->resize(size_t(rawSize) + 1);
+    // One byte of room beyond the declared size tells a stream that runs on from one that ends. A
+    // stream gives at most about 1,032 bytes for each of its own, so a damaged size asks for no more.
+    const uint64_t most = uint64_t(size) * 1032 + 1024;
+    raw->resize(size_t(std::min<uint64_t>(rawSize, most)) + 1);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <nettle/nettle-meta.h>
 #include <optional>
@@ -390,9 +391,8 @@ bool ParseCommand(int argc, char** argv, Command* c)
     }
     return true;
 }
-} // namespace
 
-int Answer(int argc, char** argv)
+int TryAnswer(int argc, char** argv)
 {
     if (const char* off = std::getenv("MARLUNE_CLI_QUICK"); off && std::strcmp(off, "0") == 0)
         return -1;
@@ -445,5 +445,16 @@ int Answer(int argc, char** argv)
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     return code;
+}
+} // namespace
+
+int Answer(int argc, char** argv)
+{
+    // Whatever goes wrong here (memory for a damaged size, say) leaves the command to the body.
+    try {
+        return TryAnswer(argc, argv);
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 } // namespace quick

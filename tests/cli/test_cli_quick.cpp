@@ -13,6 +13,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -27,9 +28,15 @@ enum class Front { Whole, Alone, BodyOnly };
 
 // The front with its body; the front alone (a copy with no body beside it); the body's own answer.
 // A null `dataDir` leaves the default data folder.
-Answer RunCli(const QString& program, const QString& dataDir, const QString& args, Front how)
+Answer RunCli(const QString& program, const QString& dataDir, const QString& args, Front how,
+              bool smallMemory = false)
 {
     QProcess p;
+    if (smallMemory) // 256 MB of address space: a front that asks for more fails
+        p.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(256) << 20, rlim_t(256) << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (how == Front::BodyOnly)
         env.insert(QStringLiteral("MARLUNE_CLI_QUICK"), QStringLiteral("0"));
@@ -240,4 +247,42 @@ TEST(CliQuick, LeavesTheCommandToTheBodyWhereTheCacheDoesNotStand)
     QThread::msleep(2100);
     EXPECT_EQ(RunCli({}, dir, QStringLiteral("list"), Front::BodyOnly).exitCode, 1);
     EXPECT_NE(RunCli(alone, dir, QStringLiteral("get 2024-05-09"), Front::Alone).exitCode, 0);
+}
+
+// A plain body whose head declares far more text than its stream gives reads as the store reads it
+// (the text the stream gives), without asking for memory the stream could never fill.
+TEST(CliQuick, ADamagedTextSizeAsksNoMoreThanTheStreamGives)
+{
+    const QString dir = testenv::NewDir(QStringLiteral("cli-quick-size"));
+    const QString path = DataFilePath(dir);
+    uint64_t total = 0;
+    {
+        CDiaryStore store;
+        store.SetPath(path);
+        ASSERT_TRUE(store.Create(path));
+        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+        ASSERT_TRUE(
+            store.SaveEntry(Entry("2024-05-01", QStringLiteral("one"), QString(), QStringLiteral("本文"))));
+        total = store.TotalUnits();
+    }
+    // The chain of heads leads to the body.
+    uint64_t body = 0;
+    for (uint64_t unit = 1; unit < total && body == 0;) {
+        const QByteArray head = PlainUnit(path, unit);
+        ASSERT_EQ(head.size(), int(rec::kUnit));
+        const auto* h = reinterpret_cast<const uint8_t*>(head.constData());
+        if (h[0] == rec::PlainBody)
+            body = unit;
+        unit += rec::Get32(h, rec::kLength);
+    }
+    ASSERT_NE(body, 0u);
+    PatchUnit(path, body, [](uint8_t* h) { rec::Put32(h, rec::plain::RawSize, 0xFFFFFFF0u); });
+    Settle(dir);
+    const QString get = QStringLiteral("get 2024-05-01");
+    const Answer fromBody = RunCli({}, dir, get, Front::BodyOnly);
+    ASSERT_EQ(fromBody.exitCode, 0) << fromBody.err.toStdString();
+    EXPECT_TRUE(fromBody.out.contains("\"body\":\"本文\""));
+    const Answer quick = RunCli(AloneFront(), dir, get, Front::Alone, true);
+    EXPECT_EQ(quick.exitCode, 0) << quick.err.toStdString();
+    EXPECT_EQ(quick.out, fromBody.out);
 }
