@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -68,6 +69,22 @@ EntryData Entry(const char* date, const QString& title, const QString& weather, 
     return e;
 }
 
+// A new data file at `path` holding `entries`; `then` looks at it while it is still open.
+void MakeDiary(const QString& path, const std::vector<EntryData>& entries, bool plainText = true,
+               const std::function<void(CDiaryStore&)>& then = {})
+{
+    CDiaryStore store;
+    store.SetPath(path);
+    ASSERT_TRUE(store.Create(path));
+    ASSERT_EQ(store.Open(), CDiaryStore::Opened);
+    if (!plainText)
+        store.SetPlainTextMode(false);
+    for (const EntryData& e : entries)
+        ASSERT_TRUE(store.SaveEntry(e)) << e.date.DashText().toStdString();
+    if (then)
+        then(store);
+}
+
 // Waits until the file may be cached and lets one walk keep its index.
 void Settle(const QString& dir)
 {
@@ -80,34 +97,26 @@ TEST(CliQuick, AnswersGetAndListByteForByteAsTheBody)
 {
     const QString dir = testenv::NewDir(QStringLiteral("cli-quick"));
     const QString path = DataFilePath(dir);
-    {
-        CDiaryStore store;
-        store.SetPath(path);
-        ASSERT_TRUE(store.Create(path));
-        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-        store.SetPlainTextMode(false);
-        const QString c0 = QString(QChar(0x01)) + QChar(0x1B) + QChar(0x7F) + QChar(0x85) + QChar(0x9B);
-        EntryData coloured = Entry("2024-05-01", QStringLiteral("五月 \"引用\" \\ 終わり"),
-                                   QStringLiteral("晴れ"), QStringLiteral("一行目\r\n二行目\tタブ"));
-        coloured.colours = EntryColours{0x0000FF, true, 0xFFFFFF, 2, true};
-        EntryData rich = Entry("2024-05-02", QStringLiteral("装飾"), QString(), QStringLiteral("太字"));
-        rich.rtf = QByteArray("{\\rtf1 {\\b 太字}}");
-        const std::vector<EntryData> entries = {
-            coloured,
-            rich,
-            Entry("2024-05-03", QStringLiteral("制御") + c0, QStringLiteral("雨") + c0,
-                  QStringLiteral("本文") + c0),
-            Entry("2024-05-04", QStringLiteral("絵文字 😀 𠮷"), QStringLiteral("☀"), QStringLiteral("😀\r\n")),
-            Entry("2024-05-05", QString(), QString(), QString()),
-            Entry("2026-02-02", QStringLiteral("半分") + QChar(0xD83D), QString(), QStringLiteral("lone")),
-            Entry("2024-05", QStringLiteral("月ノート"), QString(), QStringLiteral("五月のまとめ")),
-            Entry("2024", QStringLiteral("年ノート"), QString(), QStringLiteral("二〇二四年")),
-            Entry("2023-12-31", QStringLiteral("大晦日"), QStringLiteral("雪"), QString(3000, QChar(u'長'))),
-            Entry("2025-01-01", QStringLiteral("元日"), QString(), QStringLiteral("新年")),
-        };
-        for (const EntryData& e : entries)
-            ASSERT_TRUE(store.SaveEntry(e));
-    }
+    const QString c0 = QString(QChar(0x01)) + QChar(0x1B) + QChar(0x7F) + QChar(0x85) + QChar(0x9B);
+    EntryData coloured = Entry("2024-05-01", QStringLiteral("五月 \"引用\" \\ 終わり"),
+                               QStringLiteral("晴れ"), QStringLiteral("一行目\r\n二行目\tタブ"));
+    coloured.colours = EntryColours{0x0000FF, true, 0xFFFFFF, 2, true};
+    EntryData rich = Entry("2024-05-02", QStringLiteral("装飾"), QString(), QStringLiteral("太字"));
+    rich.rtf = QByteArray("{\\rtf1 {\\b 太字}}");
+    const std::vector<EntryData> entries = {
+        coloured,
+        rich,
+        Entry("2024-05-03", QStringLiteral("制御") + c0, QStringLiteral("雨") + c0,
+              QStringLiteral("本文") + c0),
+        Entry("2024-05-04", QStringLiteral("絵文字 😀 𠮷"), QStringLiteral("☀"), QStringLiteral("😀\r\n")),
+        Entry("2024-05-05", QString(), QString(), QString()),
+        Entry("2026-02-02", QStringLiteral("半分") + QChar(0xD83D), QString(), QStringLiteral("lone")),
+        Entry("2024-05", QStringLiteral("月ノート"), QString(), QStringLiteral("五月のまとめ")),
+        Entry("2024", QStringLiteral("年ノート"), QString(), QStringLiteral("二〇二四年")),
+        Entry("2023-12-31", QStringLiteral("大晦日"), QStringLiteral("雪"), QString(3000, QChar(u'長'))),
+        Entry("2025-01-01", QStringLiteral("元日"), QString(), QStringLiteral("新年")),
+    };
+    ASSERT_NO_FATAL_FAILURE(MakeDiary(path, entries, false));
     Settle(dir);
     const QString alone = AloneFront();
     struct Case {
@@ -182,17 +191,13 @@ TEST(CliQuick, LeavesTheCommandToTheBodyWhereTheCacheDoesNotStand)
     const QString dir = testenv::NewDir(QStringLiteral("cli-quick-stale"));
     const QString path = DataFilePath(dir);
     Unit head = 0;
-    {
-        CDiaryStore store;
-        store.SetPath(path);
-        ASSERT_TRUE(store.Create(path));
-        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-        ASSERT_TRUE(
-            store.SaveEntry(Entry("2024-05-01", QStringLiteral("one"), QString(), QStringLiteral("a"))));
-        ASSERT_TRUE(
-            store.SaveEntry(Entry("2024-05-02", QStringLiteral("two"), QString(), QStringLiteral("b"))));
-        head = StoreInternals::EntryHead(store, DiaryDate{2024, 5, 2});
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        MakeDiary(path,
+                  {Entry("2024-05-01", QStringLiteral("one"), QString(), QStringLiteral("a")),
+                   Entry("2024-05-02", QStringLiteral("two"), QString(), QStringLiteral("b"))},
+                  true, [&](CDiaryStore& store) {
+                      head = StoreInternals::EntryHead(store, DiaryDate{2024, 5, 2});
+                  }));
     ASSERT_NE(head, 0u);
     Settle(dir);
     const QString alone = AloneFront();
@@ -256,15 +261,9 @@ TEST(CliQuick, ADamagedTextSizeAsksNoMoreThanTheStreamGives)
     const QString dir = testenv::NewDir(QStringLiteral("cli-quick-size"));
     const QString path = DataFilePath(dir);
     uint64_t total = 0;
-    {
-        CDiaryStore store;
-        store.SetPath(path);
-        ASSERT_TRUE(store.Create(path));
-        ASSERT_EQ(store.Open(), CDiaryStore::Opened);
-        ASSERT_TRUE(
-            store.SaveEntry(Entry("2024-05-01", QStringLiteral("one"), QString(), QStringLiteral("本文"))));
-        total = store.TotalUnits();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        MakeDiary(path, {Entry("2024-05-01", QStringLiteral("one"), QString(), QStringLiteral("本文"))}, true,
+                  [&](CDiaryStore& store) { total = store.TotalUnits(); }));
     // The chain of heads leads to the body.
     uint64_t body = 0;
     for (uint64_t unit = 1; unit < total && body == 0;) {
